@@ -1,0 +1,220 @@
+#include "tools/assetgen/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace assetgen {
+
+Fonts::~Fonts() {
+    for (auto& [size, font] : open_)
+        TTF_CloseFont(font);
+}
+
+TTF_Font* Fonts::at(int size) {
+    auto it = open_.find(size);
+    if (it != open_.end()) {
+        TTF_SetFontSize(it->second, size);  // Canvas::text may have shrunk it
+        return it->second;
+    }
+    TTF_Font* font = TTF_OpenFont(path_.c_str(), size);
+    open_[size] = font;
+    return font;
+}
+
+int NameHue(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name)
+        h = (h ^ c) * 16777619u;
+    return static_cast<int>(h % 360u);
+}
+
+namespace {
+
+// The hue of a button ignores the state digit so that both looks of a button match.
+std::string StateFreeName(const std::string& name) {
+    std::string base = name;
+    if (base.size() > 5 && base.ends_with(".png")) {
+        char last = base[base.size() - 5];
+        if (last == '1' || last == '2') base.erase(base.size() - 5, 1);
+    }
+    return base;
+}
+
+bool IsPressedLook(const std::string& name) {
+    return name.ends_with("2.png");
+}
+
+void PaintButton(Canvas& c, const ImageSpec& s, Fonts& fonts) {
+    bool pressed = IsPressedLook(s.name);
+    Rgba base = HueColor(NameHue(StateFreeName(s.name)), 0.65f, 0.85f);
+    if (pressed) base = Shade(base, 0.7f);
+    int r = std::min(s.width, s.height) / 4;
+    c.roundedBox(0, 0, s.width, s.height, r, Shade(base, 1.25f), Shade(base, 0.75f));
+    c.roundedBorder(0, 0, s.width, s.height, r, std::max(2, s.height / 20), Shade(base, 0.45f));
+    int size = std::clamp(s.height * 2 / 5, 10, 36);
+    int dy = pressed ? 2 : 0;
+    c.text(fonts.at(size), s.label, s.width / 2, s.height / 2 + dy, s.width - 8,
+           {255, 255, 255, 255});
+}
+
+void PaintBackground(Canvas& c, const ImageSpec& s) {
+    Rgba base = HueColor(NameHue(s.name), 0.45f, 0.35f);
+    c.roundedBox(0, 0, s.width, s.height, 0, Shade(base, 1.4f), Shade(base, 0.6f));
+    // Diagonal stripes make scaling and placement visible on screen.
+    for (int k = -s.height; k < s.width; k += 64)
+        for (int t = 0; t < s.height; ++t)
+            c.fillRect(k + t, t, 6, 1, {255, 255, 255, 18});
+}
+
+void PaintPanel(Canvas& c, const ImageSpec& s) {
+    Rgba base = HueColor(NameHue(s.name), 0.35f, 0.45f);
+    int r = std::clamp(std::min(s.width, s.height) / 10, 4, 24);
+    c.roundedBox(0, 0, s.width, s.height, r, Shade(base, 1.2f), Shade(base, 0.8f));
+    c.roundedBorder(0, 0, s.width, s.height, r, 3, HueColor(45, 0.7f, 0.9f));
+}
+
+void PaintFrameBorder(Canvas& c, const ImageSpec& s) {
+    int r = std::clamp(std::min(s.width, s.height) / 10, 4, 24);
+    c.roundedBorder(0, 0, s.width, s.height, r, std::max(3, std::min(s.width, s.height) / 30),
+                    HueColor(NameHue(s.name), 0.6f, 0.9f));
+}
+
+void PaintIcon(Canvas& c, const ImageSpec& s, Fonts& fonts) {
+    Rgba base = HueColor(NameHue(s.name), 0.7f, 0.9f);
+    int r = std::min(s.width, s.height) / 2;
+    c.roundedBox(0, 0, s.width, s.height, r, Shade(base, 1.2f), Shade(base, 0.8f));
+    int size = std::clamp(s.height * 3 / 5, 8, 40);
+    c.text(fonts.at(size), s.label, s.width / 2, s.height / 2, s.width - 4, {255, 255, 255, 255});
+}
+
+void PaintTitle(Canvas& c, const ImageSpec& s, Fonts& fonts) {
+    Rgba base = HueColor(NameHue(s.name), 0.6f, 0.6f);
+    c.roundedBox(0, 0, s.width, s.height, s.height / 3, Shade(base, 1.3f), Shade(base, 0.7f));
+    c.roundedBorder(0, 0, s.width, s.height, s.height / 3, 2, HueColor(45, 0.8f, 1.0f));
+    c.text(fonts.at(std::clamp(s.height / 2, 10, 64)), s.label, s.width / 2, s.height / 2,
+           s.width - 12, {255, 236, 160, 255});
+}
+
+void PaintBar(Canvas& c, const ImageSpec& s) {
+    Rgba base = HueColor(NameHue(s.name), 0.8f, 0.9f);
+    c.roundedBox(0, 0, s.width, s.height, s.height / 2, Shade(base, 1.3f), Shade(base, 0.7f));
+}
+
+// A glyph sheet: ten cells of glyphW x glyphH holding "0" to "9", left to right.
+void PaintDigits(Canvas& c, const ImageSpec& s, Fonts& fonts) {
+    Rgba color = HueColor(NameHue(s.name), 0.6f, 1.0f);
+    if (s.name.find("Blue") != std::string::npos) color = {120, 200, 255, 255};
+    if (s.name.find("Yellow") != std::string::npos) color = {255, 220, 60, 255};
+    TTF_Font* font = fonts.at(s.height);
+    for (int d = 0; d < 10; ++d) {
+        Canvas cell(s.width, s.height);
+        cell.text(font, std::string(1, static_cast<char>('0' + d)), s.width / 2, s.height / 2,
+                  s.width, color, true);
+        c.copyFrom(cell, d * s.width, 0);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Canvas> PaintImage(const ImageSpec& spec, Fonts& fonts) {
+    int w = spec.kind == Kind::Digits ? spec.width * 10 : spec.width;
+    auto c = std::make_unique<Canvas>(w, spec.height);
+    switch (spec.kind) {
+        case Kind::Button:
+            PaintButton(*c, spec, fonts);
+            break;
+        case Kind::Background:
+            PaintBackground(*c, spec);
+            break;
+        case Kind::Panel:
+            PaintPanel(*c, spec);
+            break;
+        case Kind::Frame:
+            PaintFrameBorder(*c, spec);
+            break;
+        case Kind::Icon:
+            PaintIcon(*c, spec, fonts);
+            break;
+        case Kind::Title:
+            PaintTitle(*c, spec, fonts);
+            break;
+        case Kind::Bar:
+            PaintBar(*c, spec);
+            break;
+        case Kind::Digits:
+            PaintDigits(*c, spec, fonts);
+            break;
+        case Kind::Plain:
+            c->clear({255, 255, 255, 255});
+            break;
+        case Kind::Mask:
+            c->clear({0, 0, 0, 150});
+            break;
+    }
+    return c;
+}
+
+std::unique_ptr<Canvas> PaintNumbered(const NumberedSpec& spec, int number, Fonts& fonts) {
+    auto c = std::make_unique<Canvas>(spec.width, spec.height);
+    // Neighbouring numbers get clearly different hues.
+    Rgba base = HueColor(number * 47, 0.6f, 0.85f);
+    int w = spec.width, h = spec.height;
+    c->roundedBox(0, 0, w, h, std::min(w, h) / 8, Shade(base, 1.2f), Shade(base, 0.6f));
+    c->roundedBorder(0, 0, w, h, std::min(w, h) / 8, 3, Shade(base, 0.4f));
+    if (spec.portrait) {
+        Rgba skin = Shade(base, 1.5f);
+        c->circle(w * 0.5f, h * 0.38f, std::min(w, h) * 0.2f, skin);
+        c->roundedBox(w / 5, h * 6 / 10, w * 3 / 5, h * 3 / 10, w / 8, skin, Shade(skin, 0.8f));
+        c->text(fonts.at(std::max(10, h / 4)), std::to_string(number), w / 2, h - h / 6, w - 6,
+                {255, 255, 255, 255});
+    } else {
+        c->circle(w * 0.5f, h * 0.5f, std::min(w, h) * 0.32f, Shade(base, 1.4f));
+        c->text(fonts.at(std::max(10, std::min(w, h) / 3)), std::to_string(number), w / 2, h / 2,
+                w - 6, {255, 255, 255, 255});
+    }
+    return c;
+}
+
+std::unique_ptr<Canvas> PaintFrame(const FrameSequence& seq, const std::string& variant, int frame,
+                                   Fonts& fonts) {
+    auto c = std::make_unique<Canvas>(seq.width, seq.height);
+    float w = static_cast<float>(seq.width), h = static_cast<float>(seq.height);
+    int count = seq.last - seq.first + 1;
+    float t =
+        count > 1 ? static_cast<float>(frame - seq.first) / static_cast<float>(count - 1) : 0.0f;
+    int hue = NameHue(variant.empty() ? seq.pattern : variant);
+    if (variant == "ice") hue = 200;
+    if (variant == "fire") hue = 15;
+    if (variant == "poison") hue = 110;
+    if (variant == "tunder") hue = 270;
+    if (variant == "light") hue = 55;
+    Rgba color = HueColor(hue, 0.8f, 1.0f);
+    if (seq.pattern.starts_with("redSign")) {
+        // A red badge with "!" that swells and settles.
+        float r = std::min(w, h) * (0.36f + 0.1f * std::sin(t * std::numbers::pi_v<float>));
+        c->circle(w / 2, h / 2, r, {220, 30, 30, 255});
+        c->text(fonts.at(std::max(8, static_cast<int>(h * 0.6f))), "!", seq.width / 2,
+                seq.height / 2, seq.width, {255, 255, 255, 255}, false);
+    } else if (seq.pattern.starts_with("move")) {
+        // A travelling ball with a short tail.
+        for (int k = 3; k >= 0; --k) {
+            Rgba tail = color;
+            tail.a = static_cast<uint8_t>(255 - k * 55);
+            c->circle(w * (0.65f - 0.12f * k) + t * 4, h / 2, std::min(w, h) * (0.22f - 0.03f * k),
+                      tail);
+        }
+    } else {
+        // Bursts and glows: rings that grow (and, for loops, pulse) frame by frame.
+        bool loop = seq.pattern.starts_with("overheatloop") || seq.pattern.starts_with("mainFlash");
+        float grow = loop ? 0.75f + 0.25f * std::sin(t * 2 * std::numbers::pi_v<float>) : t;
+        float r = std::min(w, h) * (0.15f + 0.33f * grow);
+        Rgba outer = color;
+        outer.a = static_cast<uint8_t>(loop ? 140 : 255 - 150 * t);
+        c->circle(w / 2, h / 2, r, outer);
+        c->circle(w / 2, h / 2, r * 0.55f, Shade(color, 1.4f));
+    }
+    return c;
+}
+
+}  // namespace assetgen
