@@ -1,0 +1,382 @@
+#pragma once
+// The client's mirror of the player's state on the server, and the game's global constants.
+//
+// Conventions:
+// - Every list that the game counts from 1 (equipment slots, skills, team places, shop slots,
+//   attributes, stars) is stored 0-based: item i lives at index i - 1. PropIndex() and
+//   SlotIndex() spell that out where it helps.
+// - A value that may be absent is a std::optional, or an entry missing from a map; a 0 never
+//   stands for "absent".
+// - The records are written by the message handlers and the login steps (and the few client
+//   writes named at each record), on the main thread only. InitMaindefUnit() puts every record
+//   back to its initial value; MainInit calls it once per run.
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/tables/TableTypes.h"
+#include "engine/Geometry.h"
+
+using GoodsCount = tables::GoodsCount;
+
+// ---------------------------------------------------------------------------------------------
+// Constants
+
+// Attribute IDs: the index (from 1) of a hero's prop list and of HeroPropName.
+inline constexpr int enPROP_HP_Max = 1;   // maximum hit points
+inline constexpr int enPROP_Close_A = 2;  // physical attack
+inline constexpr int enPROP_Magic_A = 3;  // magic attack
+inline constexpr int enPROP_Close_D = 4;  // physical defence
+inline constexpr int enPROP_Magic_D = 5;  // magic defence
+inline constexpr int enPROP_LiLiang = 6;  // strength
+inline constexpr int enPROP_ZhiLi = 7;    // intelligence
+inline constexpr int enPROP_MinJie = 8;   // agility
+inline constexpr int enPROP_Miss = 9;     // dodge
+inline constexpr int enPROP_BaoJi = 10;   // critical hit
+inline constexpr int enPROP_Max = 11;     // one past the last; messages carry enPROP_Max - 1
+inline constexpr int kPropCount = enPROP_Max - 1;
+
+// Index of attribute propID (enPROP_*) in a 0-based list such as HeroData::prop.
+constexpr std::size_t PropIndex(int propID) {
+    return static_cast<std::size_t>(propID - 1);
+}
+// Index of slot / place / skill number n (counting from 1) in a 0-based list.
+constexpr std::size_t SlotIndex(int n) {
+    return static_cast<std::size_t>(n - 1);
+}
+
+inline constexpr int BOTTOMMENU_HEIGHT = 150;  // height of the bottom menu band
+inline constexpr int REDSIGN_BASETAG = 3000;   // a badge keyed by k has tag 3000 + k
+
+// Centre of the battle area; absent until the idle battle screen is built and sets it.
+extern std::optional<engine::Vec2> IDLEBATTLE_CENTERPOS;
+// The value the idle battle screen stores: the middle of the visible area horizontally; the top
+// edge minus 110 minus half of the band left between the top bar (110), the gap (45), the
+// statistics panel (182) and the bottom menu.
+engine::Vec2 ComputeIdleBattleCenterPos(engine::Vec2 visibleOrigin, float visibleWidth,
+                                        float visibleHeight);
+
+// Base gold cost of skills 1, 2, 3; raising a skill from level L costs (L + 1)^2 times the base.
+inline constexpr std::array<int, 3> g_skillMoneyRequire{500, 25000, 300000};
+// Hero level factor of skills 1, 2, 3 (skills 1 and 2 at level L need factor * L, skill 3
+// needs factor * (L + 1)).
+inline constexpr std::array<int, 3> g_skillLvRequire{10, 50, 100};
+
+// Soul goods per star: row s (1..9) at index s - 1.
+struct StarUpRequire {
+    int forThisStar;  // soul goods to go from s - 1 to s stars
+    int total;        // soul goods to reach s stars from none
+};
+inline constexpr std::array<StarUpRequire, 9> g_heroStarUpRequire{{{10, 10},
+                                                                   {20, 30},
+                                                                   {50, 80},
+                                                                   {100, 180},
+                                                                   {150, 330},
+                                                                   {200, 530},
+                                                                   {300, 830},
+                                                                   {400, 1230},
+                                                                   {500, 1730}}};
+// Row s of g_heroStarUpRequire; absent outside 1..9 (a hero with 9 stars has no next row).
+std::optional<StarUpRequire> HeroStarUpRequire(int star);
+
+// Name of each price currency 0..3; the price sign image is "shop/<name>Sign.png".
+inline constexpr std::array<std::string_view, 4> g_shopTypeName{"money", "honor", "medal",
+                                                                "diamond"};
+
+// ---------------------------------------------------------------------------------------------
+// Login and connection
+
+struct ServerEntry {
+    int index = 0;  // server number
+    std::string name;
+    int status = 0;  // 1..5
+    std::string ip;
+    int port = 0;
+};
+extern std::vector<ServerEntry> g_serverList;  // file order
+extern int g_lastSelServer;                    // position (from 1) in g_serverList; 0 = none
+extern std::string g_noticeDesc;               // rich-text markup
+extern std::string g_userID;
+extern bool g_mainInited;
+extern std::string g_partyMsg;  // event notice, rich-text markup
+
+// ---------------------------------------------------------------------------------------------
+// Player
+
+struct ActorData {
+    std::optional<int> actorID;
+    std::string strName;  // empty while the player has not chosen a name
+    int headID = 1;       // portrait "head/<headID>.png"
+    int level = 1;
+    int exp = 0;
+    int nextExp = 0;
+    int money = 0;
+    int diamond = 0;
+    int honor = 0;
+    int medal = 0;
+    std::optional<int> payValue;  // total paid
+    std::optional<int> vipRank;   // 0..11, derived from payValue; set with it
+};
+extern ActorData g_actorData;
+
+// The VIP level rule over the loaded VIP table (g_VIPInfo).
+int GetVIPRankByPayValue(int payValue);
+// Sets payValue and the vipRank derived from it together.
+void SetActorPayValue(ActorData& actor, int payValue);
+
+// ---------------------------------------------------------------------------------------------
+// Bag: goods ID -> count; only counts above 0 have an entry.
+extern std::map<int, int> g_packageData;
+// Sets one goods' count; a count of 0 or less removes the entry.
+void SetPackageGoodsCount(int goodsID, int count);
+
+// ---------------------------------------------------------------------------------------------
+// Heroes
+
+// An entry of g_heroData. A hero with level 0 is not owned: its entry holds only the level and
+// the other fields are left at their empty values and carry no meaning (test IsOwned() before
+// reading them). An owned hero has every field.
+struct HeroData {
+    int level = 0;  // 0 = not owned
+    int exp = 0;
+    int nextExp = 0;
+    int star = 0;
+    int rank = 0;
+    std::array<int, 6> hasEquip{};       // slot s at index s - 1: 0 empty, above 0 worn
+    std::array<int, 6> equipExp{};       // enchant experience per slot, slot s at index s - 1
+    std::array<int, 3> skillLv{};        // skill k (hero's skill list order) at index k - 1
+    std::array<int, kPropCount> prop{};  // attribute ID p at index p - 1 (PropIndex)
+    int strength = 0;                    // combat power
+
+    bool IsOwned() const { return level > 0; }
+};
+// Hero ID -> entry. Rebuilt by MSG_SC_HEROINFO: one not-owned entry per hero ID from 1 to the
+// number of heroes, then the owned heroes replace theirs.
+extern std::map<int, HeroData> g_heroData;
+// Fills g_heroData with a not-owned entry for each hero ID 1..heroCount.
+void ResetHeroDataToUnowned(int heroCount);
+
+// Hero ID -> six equipment tip states (slot s at index s - 1): 0 worn, 1 held and wearable,
+// 2 held but level too low, 3 combinable and wearable, 4 combinable but level too low,
+// 5 neither.
+extern std::map<int, std::array<int, 6>> g_heroEquipTipStatus;
+
+// A team: five hero IDs, place p at index p - 1, 0 for an empty place.
+using Team = std::array<int, 5>;
+extern Team g_curSelHero;          // idle battle team
+extern Team g_curBossHero;         // boss challenge team
+extern Team g_curArenaHero;        // arena team
+extern Team g_curBattleFieldHero;  // battlefield team; written by the battlefield team selection
+
+// ---------------------------------------------------------------------------------------------
+// Idle play
+
+struct IdleStats {
+    int battlePerHour = 0;
+    int winRate = 0;  // per cent
+    int dropPerHour = 0;
+};
+extern int g_curSelMapID;   // 1
+extern int g_canIdleMapID;  // 0
+extern IdleStats g_curIdleStats;
+extern int g_buyQuickBattle;
+extern int g_isIdleNewbie;
+extern int g_isMapNewbie;
+extern int g_isNameNewbie;
+
+// ---------------------------------------------------------------------------------------------
+// Challenge modes
+
+extern int g_fightBossNum;
+extern int g_buyFightBossNum;
+extern int g_curBossRound;
+
+struct BossPrize {
+    int result = 0;                 // 0 lost, 1 won
+    std::vector<GoodsCount> goods;  // the places whose goods ID is above 0, in place order
+    int haveBox = 0;                // level of the treasure box found, 0 none
+    int openBox = 0;                // above 0 when the box was opened
+};
+// Result of the last boss battle until the prize box has shown it; absent otherwise.
+extern std::optional<BossPrize> g_curBossPrize;
+
+struct ArenaEnemy {
+    int rank = 0;
+    std::string name;
+    int icon = 0;  // portrait number
+    int level = 0;
+    int strength = 0;
+    Team heroList{};
+};
+struct ArenaData {
+    int selfRank = 0;  // above 10000 = unranked
+    std::array<ArenaEnemy, 3> enemyInfo{};
+};
+// Absent (the empty record) until the first MSG_SC_PKSORTINFO, which replaces it whole.
+extern std::optional<ArenaData> g_arenaData;
+
+struct ArenaTopEntry {
+    std::string name;
+    int icon = 0;
+    int level = 0;
+    int strength = 0;
+    Team hero{};
+};
+extern std::vector<ArenaTopEntry> g_arenaSortlistData;  // rank order
+extern int g_curArenaRound;
+extern int g_fightArenaLeftNum;
+
+struct BattleFieldEnemyHero {
+    int heroID = 0;
+    int maxHp = 0;
+    int hp = 0;
+};
+struct BattleFieldData {
+    // Remaining hit points by hero ID h at index h - 1: -1 unhurt, 0 dead.
+    std::array<int, 25> selfHeroList{};
+    int stageID = 0;  // above 15 = all stages cleared
+    std::string enemyName;
+    int enemyIcon = 0;
+    int enemyLv = 0;
+    int enemyStr = 0;
+    std::array<BattleFieldEnemyHero, 5> enemyHero{};
+    int canGetPrize = 0;
+    int moneyPrize = 0;
+    int medalPrize = 0;
+};
+// Absent (the empty record) until the first MSG_SC_XFZCINFO, which replaces it whole.
+extern std::optional<BattleFieldData> g_battleFieldData;
+extern int g_curBattleFieldRound;
+extern int g_battleFieldCanResetNum;
+
+// Battle flags: true while that mode's battle screen plays a fight.
+extern bool g_isFightingBoss;
+extern bool g_isFightingArena;
+extern bool g_isFightingBattleField;
+
+// ---------------------------------------------------------------------------------------------
+// Clan
+
+struct ClanMember {
+    int id = 0;  // actor ID
+    std::string name;
+    int icon = 0;
+    int level = 0;
+    int battleKill = 0;
+};
+// Kept field by field from message to message: each field is absent until a message sets it.
+struct SelfFactionData {
+    std::optional<std::string> name;
+    std::optional<int> canGetFuli;
+    std::optional<int> icon;      // emblem number
+    std::optional<int> leaderID;  // actor ID of the leader
+    std::optional<std::string> leaderName;
+    std::optional<std::string> desc;
+    std::optional<int> diamond;
+    std::optional<int> money;
+    std::vector<ClanMember> memberInfo;  // at most 20
+};
+extern int g_selfFactionID;  // 0 = no clan
+extern SelfFactionData g_selfFactionData;
+
+struct ClanBattlePlace {
+    int id = 0;  // hero ID, 0 empty
+    int maxhp = 0;
+    int hp = 0;  // below 0 full health, 0 fallen
+};
+struct ClanBattleTeams {
+    std::array<ClanBattlePlace, 5> team1{};
+    std::array<ClanBattlePlace, 5> team2{};
+};
+struct ClanBattleData {
+    std::optional<ClanBattleTeams> selfHero;  // empty until the server sends the teams
+};
+extern ClanBattleData g_clanBattleData;
+extern bool g_clanBattleSigned;
+extern int g_clanBattleStatus;    // 0 sign-up, 1 waiting, 2 battle, 3 rest
+extern int g_clanBattleLeftTime;  // seconds
+extern int g_curClanRound;
+
+// ---------------------------------------------------------------------------------------------
+// Mail, tasks, achievements and sign-in
+
+struct MailData {
+    std::string title;
+    std::string time;
+    int isOpened = 0;
+    int hasPack = 0;
+};
+extern std::map<int, MailData> g_mailData;
+
+struct TaskData {
+    std::string title;
+    std::string desc;
+    std::string proc;  // progress text
+    int canGet = 0;
+    std::array<GoodsCount, 2> goods{};
+};
+extern std::map<int, TaskData> g_taskData;
+extern std::map<int, TaskData> g_achievementData;
+
+struct SigninData {
+    std::vector<GoodsCount> prizeList;  // day order; days with goods ID 0 left out
+    std::optional<int> month;           // absent until the first MSG_SC_QIANDAO
+    std::optional<int> signNum;
+    std::optional<int> canSign;
+};
+extern SigninData g_signinData;
+
+// ---------------------------------------------------------------------------------------------
+// Shops and payment
+
+struct ShopSlot {
+    int goodsID = 0;
+    int goodsNum = 0;
+    int priceType = 0;  // index of g_shopTypeName
+    int priceValue = 0;
+    int isDiscount = 0;
+    int isGone = 0;
+};
+// Slots 1..6 at index slot - 1; an empty slot record is absent.
+using ShopSlots = std::array<std::optional<ShopSlot>, 6>;
+extern ShopSlots g_moneyShopData;
+extern ShopSlots g_honorShopData;
+extern ShopSlots g_medalShopData;
+extern int g_moneyShopReflushNum;
+extern int g_honorShopReflushNum;
+extern int g_medalShopReflushNum;
+
+struct TreasureShopData {
+    int needMoney = 0;
+    int goodsID = 0;              // goods last drawn, 0 none
+    std::optional<int> goodsNum;  // absent until the first MSG_SC_BAOWUDATA
+};
+extern TreasureShopData g_treasureShopData;
+extern int g_treasureReflushNum;
+extern int g_treasureReflushMaxNum;
+
+struct BuyMoneyData {
+    std::optional<int> moneyNum;
+    std::optional<int> buyNum;  // an absent buyNum counts as 0
+    std::optional<int> isCrti;
+};
+extern BuyMoneyData g_buyMoney;
+
+struct PayData {
+    std::optional<int> canBuyTicket;  // absent until the first MSG_SC_PAYINFO
+    std::string ticketDesc;
+    int isLimitPay1 = 0;
+    int isLimitPay2 = 0;
+    int isLimitPay3 = 0;
+};
+extern PayData g_payData;
+
+// ---------------------------------------------------------------------------------------------
+
+// Every record of this unit back to its initial value.
+void InitMaindefUnit();
