@@ -1,0 +1,104 @@
+#include "protocol/FrameDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace protocol {
+
+namespace {
+
+std::uint32_t LoadLength(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
+void AppendFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> payload) {
+    auto length = static_cast<std::uint32_t>(payload.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+std::vector<std::uint8_t> Frame(std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> out;
+    out.reserve(kFrameHeaderSize + payload.size());
+    AppendFrame(out, payload);
+    return out;
+}
+
+bool FrameDecoder::acceptLength(std::uint32_t length) {
+    if (length == 0) {
+        error_ = "frame of length 0";
+    } else if (length > kMaxPayload) {
+        error_ = "frame of length " + std::to_string(length) + " is over the limit of " +
+                 std::to_string(kMaxPayload);
+    }
+    return !error_;
+}
+
+std::optional<std::size_t> FrameDecoder::pendingLength() const {
+    if (pending_.size() < kFrameHeaderSize) return std::nullopt;
+    return LoadLength(pending_.data());
+}
+
+std::size_t FrameDecoder::consumeFrames(std::span<const std::uint8_t> data,
+                                        const PayloadSink& sink) {
+    std::size_t used = 0;
+    while (data.size() - used >= kFrameHeaderSize) {
+        std::uint32_t length = LoadLength(data.data() + used);
+        if (!acceptLength(length)) return used;
+        if (data.size() - used - kFrameHeaderSize < length) break;
+        sink(data.subspan(used + kFrameHeaderSize, length));
+        used += kFrameHeaderSize + length;
+    }
+    return used;
+}
+
+bool FrameDecoder::feed(std::span<const std::uint8_t> chunk, const PayloadSink& sink) {
+    if (error_) return false;
+    if (!pending_.empty()) {
+        // Complete the held-back frame first, copying only what it still needs.
+        if (pending_.size() < kFrameHeaderSize) {
+            std::size_t need = std::min(kFrameHeaderSize - pending_.size(), chunk.size());
+            pending_.insert(pending_.end(), chunk.begin(), chunk.begin() + need);
+            chunk = chunk.subspan(need);
+            if (pending_.size() < kFrameHeaderSize) return true;
+            if (!acceptLength(LoadLength(pending_.data()))) return false;
+        }
+        std::size_t total = kFrameHeaderSize + LoadLength(pending_.data());
+        std::size_t need = std::min(total - pending_.size(), chunk.size());
+        pending_.insert(pending_.end(), chunk.begin(), chunk.begin() + need);
+        chunk = chunk.subspan(need);
+        if (pending_.size() < total) return true;
+        sink(std::span<const std::uint8_t>(pending_).subspan(kFrameHeaderSize));
+        pending_.clear();
+    }
+    // Whole frames straight from the chunk, without copying.
+    std::size_t used = consumeFrames(chunk, sink);
+    if (error_) return false;
+    auto rest = chunk.subspan(used);
+    if (!rest.empty()) {
+        if (rest.size() >= kFrameHeaderSize) {
+            // The length was checked by consumeFrames, so this reservation is bounded.
+            pending_.reserve(kFrameHeaderSize + LoadLength(rest.data()));
+        }
+        pending_.assign(rest.begin(), rest.end());
+    }
+    return true;
+}
+
+bool FrameDecoder::feed(std::span<const std::uint8_t> chunk,
+                        std::vector<std::vector<std::uint8_t>>& out) {
+    return feed(chunk, [&out](std::span<const std::uint8_t> payload) {
+        out.emplace_back(payload.begin(), payload.end());
+    });
+}
+
+void FrameDecoder::reset() {
+    pending_.clear();
+    error_.reset();
+}
+
+}  // namespace protocol
