@@ -13,11 +13,11 @@
 #include <string_view>
 
 // Connection status values of GetNetStatus.
-inline constexpr int NET_STATUS_IDLE = 0;        // no connect since start-up
+inline constexpr int NET_STATUS_IDLE = 0;  // no connect since start-up
 inline constexpr int NET_STATUS_CONNECTED = 1;
 inline constexpr int NET_STATUS_CONNECTING = 2;
-inline constexpr int NET_STATUS_FAILED = -1;     // resolving or connecting failed
-inline constexpr int NET_STATUS_BROKEN = -2;     // the link broke or was closed
+inline constexpr int NET_STATUS_FAILED = -1;  // resolving or connecting failed
+inline constexpr int NET_STATUS_BROKEN = -2;  // the link broke or was closed
 
 // Starts connecting to ip:port; an existing connection is dropped first and its packets with it.
 void NetConnect(std::string_view ip, int port);

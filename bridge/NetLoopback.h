@@ -5,6 +5,7 @@
 // the client sent.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ public:
 
     // Installs the loopback in place of TCP (any open connection is dropped).
     NetLoopback();
-    // Restores TCP; the bridge is left closed.
+    // Restores TCP; the bridge starts afresh (status 0, nothing waiting).
     ~NetLoopback();
     NetLoopback(const NetLoopback&) = delete;
     NetLoopback& operator=(const NetLoopback&) = delete;
@@ -57,4 +58,9 @@ public:
     // Removes and returns what the client sent so far.
     std::vector<protocol::Message> TakeSentMessages();
     void ClearSent();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
 };
