@@ -1,0 +1,246 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/Log.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+BackendKind BackendFromEnvironment(BackendKind fallback) {
+    const char* value = std::getenv("MOONSTAR_RENDER");
+    if (!value) return fallback;
+    std::string_view v(value);
+    if (v == "window") return BackendKind::Window;
+    if (v == "offscreen") return BackendKind::Offscreen;
+    if (v == "none") return BackendKind::None;
+    return fallback;
+}
+
+std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->kind_ = config.kind;
+    int w = std::max(1, config.pixelWidth), h = std::max(1, config.pixelHeight);
+    switch (config.kind) {
+        case BackendKind::Window: {
+            if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                Log(std::string("Renderer, cannot start video: ") + SDL_GetError());
+                return nullptr;
+            }
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+            r->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (!r->window_) {
+                Log(std::string("Renderer, cannot open a window: ") + SDL_GetError());
+                return nullptr;
+            }
+            r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+            if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, 0);
+            if (!r->renderer_) {
+                Log(std::string("Renderer, cannot create a renderer: ") + SDL_GetError());
+                return nullptr;
+            }
+            SDL_GetRendererOutputSize(r->renderer_, &w, &h);
+            break;
+        }
+        case BackendKind::Offscreen:
+            r->target_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+            if (r->target_) r->renderer_ = SDL_CreateSoftwareRenderer(r->target_);
+            if (!r->renderer_) {
+                Log(std::string("Renderer, cannot create the offscreen surface: ") +
+                    SDL_GetError());
+                return nullptr;
+            }
+            break;
+        case BackendKind::None:
+            break;
+    }
+    if (r->renderer_) SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
+    r->resize(w, h);
+    return r;
+}
+
+Renderer::~Renderer() {
+    if (renderer_) {
+        Texture::releaseUploadsFor(renderer_);
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (target_) SDL_FreeSurface(target_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void Renderer::resize(int pixelWidth, int pixelHeight) {
+    pixelWidth_ = std::max(1, pixelWidth);
+    pixelHeight_ = std::max(1, pixelHeight);
+    float pw = static_cast<float>(pixelWidth_), ph = static_cast<float>(pixelHeight_);
+    float visibleHeight = std::clamp(kDesignWidth * ph / pw, kMinVisibleHeight, kMaxVisibleHeight);
+    visibleSize_ = {kDesignWidth, visibleHeight};
+    scale_ = std::min(pw / kDesignWidth, ph / visibleHeight);
+    offset_ = {(pw - kDesignWidth * scale_) / 2.0f, (ph - visibleHeight * scale_) / 2.0f};
+}
+
+Vec2 Renderer::windowToDesign(Vec2 pixel) const {
+    return {(pixel.x - offset_.x) / scale_, visibleSize_.height - (pixel.y - offset_.y) / scale_};
+}
+
+Vec2 Renderer::designToWindow(Vec2 design) const {
+    return {offset_.x + design.x * scale_, offset_.y + (visibleSize_.height - design.y) * scale_};
+}
+
+void Renderer::beginFrame(Color4B clearColor) {
+    stats_ = {};
+    vertices_.clear();
+    indices_.clear();
+    batchOpen_ = false;
+    clips_.clear();
+    if (!renderer_) return;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the letter-box bars
+    SDL_Rect surface{static_cast<int>(std::lround(offset_.x)),
+                     static_cast<int>(std::lround(offset_.y)),
+                     static_cast<int>(std::lround(kDesignWidth * scale_)),
+                     static_cast<int>(std::lround(visibleSize_.height * scale_))};
+    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    SDL_RenderFillRect(renderer_, &surface);
+}
+
+SDL_Texture* Renderer::switchTexture(SDL_Texture* texture) {
+    if (!batchOpen_ || texture != batchTexture_) {
+        flush();
+        batchTexture_ = texture;
+        batchOpen_ = true;
+    }
+    return texture;
+}
+
+void Renderer::pushVertex(Vec2 design, float u, float v, SDL_Color color) {
+    Vec2 p = designToWindow(design);
+    vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{u, v}});
+}
+
+void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTransform& world,
+                           Size size, Color4B color, bool flipX, bool flipY) {
+    ++stats_.quads;
+    if (!renderer_ || color.a == 0) return;
+    SDL_Texture* sdl = texture.sdlTexture(renderer_);
+    if (!sdl) return;
+    switchTexture(sdl);
+    float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+    float u0 = texRect.minX() / tw, u1 = texRect.maxX() / tw;
+    // Texture rows run downwards, design y upwards: the top edge of the quad takes v0.
+    float v0 = texRect.minY() / th, v1 = texRect.maxY() / th;
+    if (flipX) std::swap(u0, u1);
+    if (flipY) std::swap(v0, v1);
+    SDL_Color c{color.r, color.g, color.b, color.a};
+    int base = static_cast<int>(vertices_.size());
+    pushVertex(world.apply(Vec2{0, size.height}), u0, v0, c);           // top-left
+    pushVertex(world.apply(Vec2{size.width, size.height}), u1, v0, c);  // top-right
+    pushVertex(world.apply(Vec2{size.width, 0}), u1, v1, c);            // bottom-right
+    pushVertex(world.apply(Vec2{0, 0}), u0, v1, c);                     // bottom-left
+    for (int i : {0, 1, 2, 0, 2, 3})
+        indices_.push_back(base + i);
+}
+
+void Renderer::drawSolid(const AffineTransform& world, Size size, Color4B color) {
+    ++stats_.quads;
+    if (!renderer_ || color.a == 0) return;
+    switchTexture(nullptr);
+    SDL_Color c{color.r, color.g, color.b, color.a};
+    int base = static_cast<int>(vertices_.size());
+    pushVertex(world.apply(Vec2{0, size.height}), 0, 0, c);
+    pushVertex(world.apply(Vec2{size.width, size.height}), 0, 0, c);
+    pushVertex(world.apply(Vec2{size.width, 0}), 0, 0, c);
+    pushVertex(world.apply(Vec2{0, 0}), 0, 0, c);
+    for (int i : {0, 1, 2, 0, 2, 3})
+        indices_.push_back(base + i);
+}
+
+void Renderer::flush() {
+    if (renderer_ && !indices_.empty()) {
+        SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
+                           static_cast<int>(vertices_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
+        ++stats_.submissions;
+    }
+    vertices_.clear();
+    indices_.clear();
+    batchOpen_ = false;
+}
+
+SDL_Rect Renderer::clipToPixels(const Rect& worldRect) const {
+    Vec2 topLeft = designToWindow(Vec2{worldRect.minX(), worldRect.maxY()});
+    Vec2 bottomRight = designToWindow(Vec2{worldRect.maxX(), worldRect.minY()});
+    int x0 = static_cast<int>(std::floor(topLeft.x)), y0 = static_cast<int>(std::floor(topLeft.y));
+    int x1 = static_cast<int>(std::ceil(bottomRight.x));
+    int y1 = static_cast<int>(std::ceil(bottomRight.y));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void Renderer::applyClip() {
+    if (!renderer_) return;
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r = clipToPixels(clips_.back());
+    if (r.w == 0 || r.h == 0) r = {-1, -1, 0, 0};  // an empty clip must hide everything
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void Renderer::pushClip(const Rect& worldRect) {
+    flush();
+    Rect clip = worldRect;
+    if (!clips_.empty()) {
+        const Rect& outer = clips_.back();
+        float x0 = std::max(outer.minX(), clip.minX()), y0 = std::max(outer.minY(), clip.minY());
+        float x1 = std::min(outer.maxX(), clip.maxX()), y1 = std::min(outer.maxY(), clip.maxY());
+        clip = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    clips_.push_back(clip);
+    applyClip();
+}
+
+void Renderer::popClip() {
+    flush();
+    if (!clips_.empty()) clips_.pop_back();
+    applyClip();
+}
+
+void Renderer::endFrame() {
+    flush();
+    if (renderer_ && window_) SDL_RenderPresent(renderer_);
+    if (renderer_ && target_) SDL_RenderFlush(renderer_);
+}
+
+SDL_Surface* Renderer::readPixels() const {
+    if (!renderer_) return nullptr;
+    if (target_) {
+        SDL_RenderFlush(renderer_);
+        return SDL_ConvertSurfaceFormat(target_, SDL_PIXELFORMAT_RGBA32, 0);
+    }
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, pixelWidth_, pixelHeight_, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels,
+                                  s->pitch) != 0) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+bool Renderer::saveFrame(const std::string& pngPath) const {
+    SDL_Surface* s = readPixels();
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace engine

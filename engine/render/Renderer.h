@@ -1,0 +1,121 @@
+#pragma once
+// The drawing back end of the engine.
+//
+// One Renderer is made at start for one of three back ends:
+//  - Window: a real, resizable SDL window. The 640-unit-wide portrait design surface is scaled
+//    to fit the window and letter-boxed (bars where the window's shape is outside the
+//    supported portrait range).
+//  - Offscreen: a software renderer drawing into a memory surface whose frames can be read
+//    back or saved as PNG (screenshots, CI, benchmarks). Needs no display.
+//  - None: nothing is drawn; draw calls are only counted (the fastest tests).
+//
+// Coordinates handed to the renderer are design units with y up (the node tree's world
+// space); the renderer maps them to pixels. Quads are batched: consecutive quads of the same
+// texture go to the GPU (or software rasteriser) in one geometry submission, so the cost of a
+// frame follows the number of texture changes rather than the number of draw calls.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+class Texture;
+
+enum class BackendKind { Window, Offscreen, None };
+
+struct RendererConfig {
+    BackendKind kind = BackendKind::Offscreen;
+    int pixelWidth = 640;  // window or surface size in pixels
+    int pixelHeight = 1136;
+    std::string title = "Moonstar";
+};
+
+// The back end named by the environment variable MOONSTAR_RENDER ("window", "offscreen",
+// "none"); `fallback` when unset or unknown.
+BackendKind BackendFromEnvironment(BackendKind fallback);
+
+struct RenderStats {
+    int quads = 0;        // quads drawn this frame
+    int submissions = 0;  // geometry submissions this frame
+};
+
+class Renderer {
+public:
+    static constexpr float kDesignWidth = 640.0f;
+    // Portrait shapes between these visible heights fill the window; others are letter-boxed.
+    static constexpr float kMinVisibleHeight = 960.0f;
+    static constexpr float kMaxVisibleHeight = 1386.0f;
+
+    // Null (and a log line) when the back end cannot be started.
+    static std::unique_ptr<Renderer> create(const RendererConfig& config);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    BackendKind kind() const { return kind_; }
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    SDL_Window* window() const { return window_; }
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+
+    // The visible design surface: 640 wide, the height following the window's shape.
+    Size visibleSize() const { return visibleSize_; }
+    float pixelsPerUnit() const { return scale_; }
+    // Window pixels (y down) to design units (y up) and back.
+    Vec2 windowToDesign(Vec2 pixel) const;
+    Vec2 designToWindow(Vec2 design) const;
+    // Recomputes the design mapping for a new window size (the window back end calls it on
+    // resize events).
+    void resize(int pixelWidth, int pixelHeight);
+
+    // --- a frame ---
+    void beginFrame(Color4B clearColor = {0, 0, 0, 255});
+    // The rectangle `texRect` of `texture` (pixels, y down) drawn over the local rectangle
+    // (0, 0)-(size) placed by `world`, modulated by `color`.
+    void drawTexture(Texture& texture, const Rect& texRect, const AffineTransform& world, Size size,
+                     Color4B color, bool flipX = false, bool flipY = false);
+    // A filled local rectangle (0, 0)-(size) placed by `world`.
+    void drawSolid(const AffineTransform& world, Size size, Color4B color);
+    // Restricts drawing to a world rectangle, intersected with the current clip.
+    void pushClip(const Rect& worldRect);
+    void popClip();
+    // Sends the pending batch.
+    void flush();
+    // Flushes and shows the frame (window) or keeps it for reading (offscreen).
+    void endFrame();
+    const RenderStats& stats() const { return stats_; }
+
+    // The last frame as an RGBA32 surface (offscreen and window); null for None.
+    SDL_Surface* readPixels() const;
+    bool saveFrame(const std::string& pngPath) const;
+
+private:
+    Renderer() = default;
+    void pushVertex(Vec2 design, float u, float v, SDL_Color color);
+    SDL_Texture* switchTexture(SDL_Texture* texture);
+    SDL_Rect clipToPixels(const Rect& worldRect) const;
+    void applyClip();
+
+    BackendKind kind_ = BackendKind::None;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* target_ = nullptr;  // the offscreen surface
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    Size visibleSize_{kDesignWidth, 1136.0f};
+    float scale_ = 1.0f;
+    Vec2 offset_;
+
+    SDL_Texture* batchTexture_ = nullptr;
+    bool batchOpen_ = false;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<Rect> clips_;
+    RenderStats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// A text node drawn with the UI font (UTF-8). Without dimensions the content size is the
+// text's size; with dimensions the text wraps at their width and is aligned inside the box.
+// The node's colour (setColor) colours the text.
+#include <memory>
+#include <string>
+
+#include "engine/Node.h"
+#include "engine/text/TextCache.h"
+
+namespace engine {
+
+class Label : public Node {
+public:
+    using Ptr = std::shared_ptr<Label>;
+
+    Label() = default;
+    static Ptr create(const std::string& text = "", int fontSize = 20, Size dimensions = {},
+                      TextHAlign hAlign = TextHAlign::Left, TextVAlign vAlign = TextVAlign::Top);
+
+    const std::string& string() const { return text_; }
+    void setString(const std::string& text);
+    int fontSize() const { return fontSize_; }
+    void setFontSize(int size);
+    // A zero width means no wrapping; a zero height means as tall as the text.
+    Size dimensions() const { return dimensions_; }
+    void setDimensions(Size dimensions);
+    TextHAlign horizontalAlignment() const { return hAlign_; }
+    TextVAlign verticalAlignment() const { return vAlign_; }
+    void setHorizontalAlignment(TextHAlign align);
+    void setVerticalAlignment(TextVAlign align);
+
+    // The size the text itself takes (may exceed the dimensions' height).
+    Size textSize();
+
+    void draw(Renderer& renderer, const AffineTransform& world) override;
+
+private:
+    void refresh();
+
+    std::string text_;
+    int fontSize_ = 20;
+    Size dimensions_;
+    TextHAlign hAlign_ = TextHAlign::Left;
+    TextVAlign vAlign_ = TextVAlign::Top;
+    std::shared_ptr<Texture> texture_;
+};
+
+}  // namespace engine

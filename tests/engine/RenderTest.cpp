@@ -1,0 +1,303 @@
+// Drawing on the offscreen software back end: placement, colour, flips, clipping, batching,
+// the design mapping, textures, greying and frame atlases.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+
+using namespace engine;
+
+namespace {
+
+struct Pixel {
+    Uint8 r, g, b, a;
+};
+
+Pixel At(SDL_Surface* s, int x, int y) {
+    auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// A w x h image, each quadrant its own colour: top-left red, top-right green, bottom-left
+// blue, bottom-right white.
+SDL_Surface* Quadrants(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            bool right = x >= w / 2, bottom = y >= h / 2;
+            Pixel c = !bottom ? (right ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255})
+                              : (right ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 255, 255});
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return s;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        renderer = Renderer::create({BackendKind::Offscreen, 640, 1136});
+        ASSERT_NE(renderer, nullptr);
+        texture = TextureCache::instance().add("test/quadrants", Quadrants(40, 40));
+    }
+    void TearDown() override { TextureCache::instance().remove("test/quadrants"); }
+
+    // The frame's pixel at a design point (y up).
+    Pixel Sample(Vec2 design) {
+        SDL_Surface* s = renderer->readPixels();
+        Vec2 p = renderer->designToWindow(design);
+        Pixel px = At(s, static_cast<int>(p.x), static_cast<int>(p.y));
+        SDL_FreeSurface(s);
+        return px;
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    std::shared_ptr<Texture> texture;
+};
+
+TEST_F(RenderTest, TextureQuadLandsWhereTheTransformPutsItWithYUp) {
+    renderer->beginFrame({0, 0, 0, 255});
+    renderer->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::translation(100, 200),
+                          Size(40, 40), {255, 255, 255, 255});
+    renderer->endFrame();
+    // The image's top row is drawn at the top (larger y) of the quad.
+    EXPECT_EQ(Sample({105, 235}).r, 255);  // top-left quadrant: red
+    EXPECT_EQ(Sample({135, 235}).g, 255);  // top-right: green
+    EXPECT_EQ(Sample({105, 205}).b, 255);  // bottom-left: blue
+    EXPECT_EQ(Sample({135, 205}).r, 255);  // bottom-right: white
+    EXPECT_EQ(Sample({135, 205}).b, 255);
+    EXPECT_EQ(Sample({95, 205}).b, 0);  // outside: background
+}
+
+TEST_F(RenderTest, FlipsMirrorTheImageInsideTheQuad) {
+    struct Case {
+        bool flipX, flipY;
+        Pixel topLeft;
+    };
+    for (Case c : {Case{true, false, {0, 255, 0, 255}}, Case{false, true, {0, 0, 255, 255}},
+                   Case{true, true, {255, 255, 255, 255}}}) {
+        renderer->beginFrame();
+        renderer->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::translation(100, 200),
+                              Size(40, 40), {255, 255, 255, 255}, c.flipX, c.flipY);
+        renderer->endFrame();
+        Pixel p = Sample({105, 235});
+        EXPECT_EQ(p.r, c.topLeft.r) << c.flipX << c.flipY;
+        EXPECT_EQ(p.g, c.topLeft.g) << c.flipX << c.flipY;
+        EXPECT_EQ(p.b, c.topLeft.b) << c.flipX << c.flipY;
+    }
+}
+
+TEST_F(RenderTest, ColourAndOpacityModulateTheTexture) {
+    renderer->beginFrame({0, 0, 0, 255});
+    renderer->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::translation(100, 200),
+                          Size(40, 40), {80, 80, 80, 255});
+    renderer->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::translation(300, 200),
+                          Size(40, 40), {255, 255, 255, 128});
+    renderer->endFrame();
+    Pixel dimmed = Sample({135, 205});  // white * 80
+    EXPECT_NEAR(dimmed.r, 80, 2);
+    Pixel half = Sample({335, 205});  // white at half opacity over black
+    EXPECT_NEAR(half.r, 128, 3);
+}
+
+TEST_F(RenderTest, ClipHidesWhatLiesOutsideAndNests) {
+    renderer->beginFrame({0, 0, 0, 255});
+    renderer->pushClip(Rect(100, 100, 50, 50));
+    renderer->pushClip(Rect(120, 0, 500, 500));  // intersected: x 120..150
+    renderer->drawSolid(AffineTransform::identity(), Size(640, 1136), {255, 0, 0, 255});
+    renderer->popClip();
+    renderer->popClip();
+    renderer->endFrame();
+    EXPECT_EQ(Sample({130, 120}).r, 255);
+    EXPECT_EQ(Sample({110, 120}).r, 0);  // cut by the inner clip
+    EXPECT_EQ(Sample({130, 160}).r, 0);  // cut by the outer clip
+}
+
+TEST_F(RenderTest, OneSubmissionPerRunOfTheSameTexture) {
+    auto other = TextureCache::instance().add("test/other", Quadrants(8, 8));
+    renderer->beginFrame();
+    for (int i = 0; i < 100; ++i)
+        renderer->drawTexture(*texture, Rect(0, 0, 40, 40),
+                              AffineTransform::translation(i * 4.0f, 10), Size(40, 40),
+                              {255, 255, 255, 255});
+    renderer->drawTexture(*other, Rect(0, 0, 8, 8), AffineTransform::identity(), Size(8, 8),
+                          {255, 255, 255, 255});
+    renderer->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::identity(), Size(8, 8),
+                          {255, 255, 255, 255});
+    renderer->endFrame();
+    EXPECT_EQ(renderer->stats().quads, 102);
+    EXPECT_EQ(renderer->stats().submissions, 3);
+    TextureCache::instance().remove("test/other");
+}
+
+TEST(RenderMapping, DesignSurfaceIsLetterBoxedOutsideThePortraitRange) {
+    struct Case {
+        int w, h;
+        float visibleHeight, scale, offsetX, offsetY;
+    };
+    for (Case c : {Case{640, 1136, 1136, 1, 0, 0},       // the design shape
+                   Case{320, 568, 1136, 0.5f, 0, 0},     // same shape, half size
+                   Case{640, 1000, 1000, 1, 0, 0},       // the visible height follows
+                   Case{1280, 720, 960, 0.75f, 400, 0},  // landscape: bars left and right
+                   Case{640, 2000, 1386, 1, 0, 307}}) {  // very tall: bars top and bottom
+        auto r = Renderer::create({BackendKind::None, c.w, c.h});
+        ASSERT_NE(r, nullptr);
+        EXPECT_FLOAT_EQ(r->visibleSize().width, 640);
+        EXPECT_FLOAT_EQ(r->visibleSize().height, c.visibleHeight) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r->pixelsPerUnit(), c.scale) << c.w << "x" << c.h;
+        Vec2 topLeft = r->designToWindow({0, c.visibleHeight});
+        EXPECT_NEAR(topLeft.x, c.offsetX, 0.5f);
+        EXPECT_NEAR(topLeft.y, c.offsetY, 0.5f);
+        Vec2 back = r->windowToDesign(r->designToWindow({123, 456}));
+        EXPECT_NEAR(back.x, 123, 1e-3);
+        EXPECT_NEAR(back.y, 456, 1e-3);
+    }
+}
+
+TEST(RenderBackend, NoneCountsDrawsButHasNoPixels) {
+    auto r = Renderer::create({BackendKind::None, 640, 1136});
+    auto tex = Texture::fromSurface(Quadrants(4, 4), "t");
+    r->beginFrame();
+    r->drawTexture(*tex, Rect(0, 0, 4, 4), AffineTransform::identity(), Size(4, 4),
+                   {255, 255, 255, 255});
+    r->endFrame();
+    EXPECT_EQ(r->stats().quads, 1);
+    EXPECT_EQ(r->stats().submissions, 0);
+    EXPECT_EQ(r->readPixels(), nullptr);
+}
+
+TEST_F(RenderTest, TexturesOutliveTheirRenderer) {
+    renderer->beginFrame();
+    renderer->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::identity(), Size(40, 40),
+                          {255, 255, 255, 255});
+    renderer->endFrame();
+    renderer.reset();  // releases the upload; the texture must not touch it again
+    auto again = Renderer::create({BackendKind::Offscreen, 64, 64});
+    again->beginFrame();
+    again->drawTexture(*texture, Rect(0, 0, 40, 40), AffineTransform::identity(), Size(40, 40),
+                       {255, 255, 255, 255});
+    again->endFrame();
+    EXPECT_EQ(again->stats().submissions, 1);
+}
+
+TEST(RenderTextures, GreyCopyKeepsAlphaAndIsCached) {
+    auto tex = Texture::fromSurface(Quadrants(4, 4), "q");
+    auto grey = tex->grey();
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey, tex->grey());
+    auto* p = static_cast<const Uint8*>(grey->surface()->pixels);  // red: luma 76
+    EXPECT_EQ(p[0], 76);
+    EXPECT_EQ(p[1], 76);
+    EXPECT_EQ(p[2], 76);
+    EXPECT_EQ(p[3], 255);
+    auto* orig = static_cast<const Uint8*>(tex->surface()->pixels);
+    EXPECT_EQ(orig[0], 255);  // the original keeps its colours
+}
+
+TEST(RenderTextures, MissingImageIsLoggedAndGivesNothing) {
+    LogCapture log;
+    EXPECT_EQ(TextureCache::instance().load("no/such/image.png"), nullptr);
+    EXPECT_TRUE(log.contains("no/such/image.png"));
+    EXPECT_EQ(TextureCache::instance().load("../outside.png"), nullptr);
+    auto sprite = Sprite::create("no/such/image.png");
+    EXPECT_FALSE(sprite->hasImage());
+    EXPECT_EQ(sprite->contentSize(), Size());
+}
+
+TEST(RenderTextures, GeneratedArtIsFound) {
+    auto sprite = Sprite::create("okBtn1.png");
+    ASSERT_TRUE(sprite->hasImage());
+    EXPECT_GT(sprite->contentSize().width, 0);
+    EXPECT_TRUE(Sprite::create("head/130.png")->hasImage());
+    EXPECT_TRUE(Sprite::create("goods/300.png")->hasImage());
+}
+
+// Atlases written to a temporary folder and loaded by absolute path.
+class RenderAtlasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("moonstar-atlas-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        SDL_Surface* sheet = Quadrants(40, 40);
+        IMG_SavePNG(sheet, (dir / "sheet.png").c_str());
+        SDL_FreeSurface(sheet);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& body) {
+        std::ofstream(dir / name) << body;
+        return (dir / name).string();
+    }
+    std::string sheet() const { return (dir / "sheet.png").string(); }
+    std::filesystem::path dir;
+};
+
+TEST_F(RenderAtlasTest, FramesOfAnAtlasAreNamedRectangles) {
+    auto plist = write("a.plist", R"({"texture": ")" + sheet() + R"(", "frames": {
+        "fx/1.png": {"x": 20, "y": 0, "w": 20, "h": 20},
+        "fx/2.png": {"x": 0, "y": 20, "w": 20, "h": 20}}})");
+    auto& frames = SpriteFrameCache::instance();
+    ASSERT_TRUE(frames.addSpriteFramesWithFile(plist));
+    auto sprite = Sprite::createWithSpriteFrameName("fx/1.png");
+    ASSERT_TRUE(sprite->hasImage());
+    EXPECT_EQ(sprite->textureRect(), Rect(20, 0, 20, 20));
+    EXPECT_EQ(sprite->contentSize(), Size(20, 20));
+    sprite->setDisplayFrameName("fx/2.png");  // what a frame animation does
+    EXPECT_EQ(sprite->textureRect(), Rect(0, 20, 20, 20));
+    EXPECT_EQ(sprite->displayFrameName(), "fx/2.png");
+}
+
+TEST_F(RenderAtlasTest, BrokenAtlasesAreRefusedWhole) {
+    LogCapture log;
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    std::string tex = R"("texture": ")" + sheet() + R"(")";
+    for (const Case& c :
+         {Case{"notjson.plist", "{ not json"}, Case{"noframes.plist", "{" + tex + "}"},
+          Case{"outside.plist", "{" + tex + R"(, "frames": {"ok/1.png": {"x":0,"y":0,"w":10,"h":10},
+                     "bad/1.png": {"x": 30, "y": 30, "w": 20, "h": 20}}})"},
+          Case{"missingkey.plist", "{" + tex + R"(, "frames": {"bad/2.png": {"x": 0}}})"},
+          Case{"notexture.plist", R"({"texture": "nope.png", "frames": {}})"}}) {
+        EXPECT_FALSE(SpriteFrameCache::instance().addSpriteFramesWithFile(write(c.name, c.body)))
+            << c.name;
+    }
+    EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("ok/1.png"));  // nothing half-loaded
+    EXPECT_FALSE(SpriteFrameCache::instance().addSpriteFramesWithFile("absent/atlas.plist"));
+    EXPECT_TRUE(log.contains("absent/atlas.plist"));
+}
+
+TEST(RenderAtlas, GeneratedAtlasesHoldEveryNamedFrame) {
+    auto& frames = SpriteFrameCache::instance();
+    ASSERT_TRUE(frames.addSpriteFramesWithFile("mainlayer/mainFlash.plist"));
+    ASSERT_TRUE(frames.addSpriteFramesWithFile("battleView/effect.plist"));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(frames.hasFrame("mainFlash/" + std::to_string(i) + ".png"));
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(frames.hasFrame("redSign/" + std::to_string(i) + ".png"));
+    for (const char* fx : {"ice", "fire", "poison", "tunder", "light"}) {
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_TRUE(
+                frames.hasFrame("hit/" + std::string(fx) + "/" + std::to_string(i) + ".png"));
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_TRUE(
+                frames.hasFrame("move/" + std::string(fx) + "/" + std::to_string(i) + ".png"));
+    }
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_TRUE(frames.hasFrame("overheat/" + std::to_string(i) + ".png"));
+        EXPECT_TRUE(frames.hasFrame("overheatloop/" + std::to_string(i) + ".png"));
+    }
+    EXPECT_NE(TextureCache::instance().load("battleView/effect.png"), nullptr);
+}
+
+}  // namespace
