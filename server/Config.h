@@ -1,0 +1,58 @@
+#pragma once
+// The server's settings: a `key = value` file (lines starting with '#' are comments) and
+// command-line overrides. A port of 0 means "choose a free port".
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerConfig {
+    std::string bind = "127.0.0.1";  // address both listeners bind to
+    std::string advertisedIp;        // game address written into server.txt; empty: `bind`
+    int gamePort = 28000;
+    int httpPort = 28080;
+    std::filesystem::path dataDir = "moonstar-data";
+    std::filesystem::path updateDir;  // empty: <dataDir>/updates
+    // Folders holding "scripts/*.script", searched in order; empty: the source assets, then
+    // the build's generated assets.
+    std::vector<std::filesystem::path> assetRoots;
+    std::filesystem::path giftCodesFile;     // empty: <dataDir>/giftcodes.txt
+    double timeScale = 1.0;                  // game time runs this many times faster (tests)
+    std::optional<std::string> maintenance;  // when set, every login gets this notice
+    std::string notice;                      // rich-text notice of the server list
+    int serverIndex = 1;
+    std::string serverName = "星辰一区";
+    int serverStatus = 1;
+    int maxSessions = 1000;
+    double loginTimeoutSeconds = 60;  // a connection that does not log in by then is closed
+    int renameCost = 100;             // diamonds for every rename after the first name
+
+    std::filesystem::path effectiveUpdateDir() const;
+    std::filesystem::path effectiveGiftCodesFile() const;
+    std::vector<std::filesystem::path> effectiveAssetRoots() const;
+    std::string effectiveAdvertisedIp() const;
+};
+
+// Applies one `key = value` setting; returns an error text for an unknown key or a bad value.
+std::optional<std::string> ApplySetting(ServerConfig& config, const std::string& key,
+                                        const std::string& value);
+
+// Reads a settings file into config; returns an error text naming the line at fault.
+std::optional<std::string> LoadConfigFile(const std::filesystem::path& path, ServerConfig& config);
+
+struct CommandLine {
+    ServerConfig config;
+    bool showHelp = false;
+};
+
+// `--config FILE` is read first, then the other options override it: --data-dir, --game-port,
+// --http-port, --bind, --time-scale, --maintenance TEXT, --assets DIR (repeatable).
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
+
+std::string UsageText();
+
+}  // namespace server

@@ -1,0 +1,56 @@
+#include "server/Dispatcher.h"
+
+#include <stdexcept>
+
+#include "protocol/Catalogue.h"
+#include "server/ServerLog.h"
+#include "server/Sqlite.h"
+
+namespace server {
+
+void Dispatcher::on(std::int32_t requestID, Access access, RequestHandler handler) {
+    const protocol::MessageSpec* spec = protocol::FindMessage(requestID);
+    if (!spec || spec->direction != protocol::Direction::ToServer) {
+        throw std::logic_error("no request with ID " + std::to_string(requestID));
+    }
+    rules_[requestID] = Rule{access, std::move(handler)};
+}
+
+void Dispatcher::dispatch(Session& session, std::span<const std::uint8_t> payload) const {
+    auto drop = [&](const std::string& why) {
+        ServerLog("dropped a request from " + session.peer() + ": " + why);
+    };
+    auto decoded = protocol::DecodePayload(payload);
+    if (!decoded) return drop(decoded.error);
+    const protocol::Message& message = *decoded.value;
+    const protocol::MessageSpec* spec = protocol::FindMessage(message.id);
+    if (!spec || spec->direction != protocol::Direction::ToServer) {
+        return drop(message.name + " is not a request");
+    }
+    if (message.truncated || message.trailingBytes != 0) {
+        return drop(message.name + " of the wrong size (" + std::to_string(payload.size()) +
+                    " bytes)");
+    }
+    auto rule = rules_.find(message.id);
+    if (rule == rules_.end()) return drop(message.name + " has no rule on this server");
+    if (rule->second.access == Access::LoggedIn && !session.player) {
+        return drop(message.name + " before login");
+    }
+    try {
+        rule->second.handler(session, message);
+    } catch (const SqliteError& error) {
+        // The transaction rolled back: nothing of the request was kept.
+        ServerLog(message.name + " from " + session.peer() + " failed: " + error.what());
+        session.send("MSG_SC_FLOATMSG", {std::string("服务器繁忙，请稍后再试")});
+    }
+}
+
+std::int64_t IntField(const protocol::Message& message, std::size_t index) {
+    return std::get<std::int64_t>(message.values.at(index));
+}
+
+const std::string& TextField(const protocol::Message& message, std::size_t index) {
+    return std::get<std::string>(message.values.at(index));
+}
+
+}  // namespace server

@@ -1,0 +1,105 @@
+#include "server/HttpService.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "server/ServerLog.h"
+
+namespace server {
+namespace {
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+void ServeFile(const std::filesystem::path& path, const char* contentType, httplib::Response& res) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(path)) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    res.set_content(content.str(), contentType);
+}
+
+}  // namespace
+
+std::string ServerListText(const ServerConfig& config, unsigned short gamePort) {
+    std::string text = "# moonstar server list\r\n";
+    text += OneLine(config.notice) + "\r\n";
+    text += "# index,name,status,ip,port\r\n";
+    text += std::to_string(config.serverIndex) + "," + OneLine(config.serverName) + "," +
+            std::to_string(config.serverStatus) + "," + config.effectiveAdvertisedIp() + "," +
+            std::to_string(gamePort);
+    return text;
+}
+
+HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList)
+    : http_(std::make_unique<httplib::Server>()),
+      bind_(config.bind),
+      requestedPort_(config.httpPort),
+      updateDir_(config.effectiveUpdateDir()),
+      key_(key),
+      serverList_(std::move(serverList)) {
+    routes();
+}
+
+HttpService::~HttpService() {
+    stop();
+}
+
+void HttpService::routes() {
+    http_->set_payload_max_length(16 * 1024);
+    http_->Get("/ver.txt", [this](const httplib::Request&, httplib::Response& res) {
+        ServeFile(updateDir_ / "ver.txt", "text/plain", res);
+    });
+    http_->Get("/update.zip", [this](const httplib::Request&, httplib::Response& res) {
+        ServeFile(updateDir_ / "update.zip", "application/zip", res);
+    });
+    http_->Get("/server.txt", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(serverList_, "text/plain; charset=utf-8");
+    });
+    http_->Post("/store/login", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string device = req.has_param("device") ? req.get_param_value("device") : "";
+        if (!IsValidDeviceId(device)) {
+            res.status = 400;
+            res.set_content("malformed device account", "text/plain");
+            return;
+        }
+        // The code goes to the client only; it is never logged.
+        res.set_content(MakeAccountCode(key_, device), "text/plain");
+    });
+}
+
+void HttpService::start() {
+    if (requestedPort_ == 0) {
+        int port = http_->bind_to_any_port(bind_);
+        if (port <= 0) throw std::runtime_error("cannot bind the HTTP port on " + bind_);
+        port_ = static_cast<unsigned short>(port);
+    } else {
+        if (!http_->bind_to_port(bind_, requestedPort_)) {
+            throw std::runtime_error("cannot bind the HTTP port " + std::to_string(requestedPort_) +
+                                     " on " + bind_);
+        }
+        port_ = static_cast<unsigned short>(requestedPort_);
+    }
+    thread_ = std::thread([this] {
+        if (!http_->listen_after_bind()) ServerLog("the HTTP service stopped with an error");
+    });
+}
+
+void HttpService::stop() {
+    if (!thread_.joinable()) return;
+    http_->stop();
+    thread_.join();
+}
+
+}  // namespace server

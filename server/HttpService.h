@@ -1,0 +1,47 @@
+#pragma once
+// The HTTP side of the reference server, on its own thread: the update files ("ver.txt",
+// "update.zip"), the server list ("server.txt") and the store stand-in's account service
+// ("POST /store/login"). It touches only what it was given at start and the update folder.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/AccountCode.h"
+#include "server/Config.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+// The server list: a comment, the notice, a comment, then this server as
+// "index,name,status,ip,port"; lines joined by CR LF.
+std::string ServerListText(const ServerConfig& config, unsigned short gamePort);
+
+class HttpService {
+public:
+    HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList);
+    ~HttpService();
+
+    // Binds (port 0: a free port) and serves on a thread of its own. Throws on failure.
+    void start();
+    void stop();
+    unsigned short port() const { return port_; }
+
+private:
+    void routes();
+
+    std::unique_ptr<httplib::Server> http_;
+    std::string bind_;
+    int requestedPort_;
+    std::filesystem::path updateDir_;
+    AccountKey key_;
+    std::string serverList_;
+    std::thread thread_;
+    unsigned short port_ = 0;
+};
+
+}  // namespace server

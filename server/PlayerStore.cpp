@@ -1,0 +1,303 @@
+#include "server/PlayerStore.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include "server/ServerLog.h"
+
+namespace server {
+namespace {
+
+// Migrations in order: entry k brings the schema from version k to version k + 1. Never edit a
+// migration that has shipped; add a new one.
+const std::vector<std::string_view>& Migrations() {
+    static const std::vector<std::string_view> migrations = {
+        R"sql(
+        CREATE TABLE accounts (
+            actor_id   INTEGER PRIMARY KEY AUTOINCREMENT,
+            device     TEXT NOT NULL UNIQUE,
+            name       TEXT NOT NULL DEFAULT '',
+            head_id    INTEGER NOT NULL,
+            level      INTEGER NOT NULL,
+            exp        INTEGER NOT NULL,
+            money      INTEGER NOT NULL,
+            diamond    INTEGER NOT NULL,
+            honor      INTEGER NOT NULL,
+            medal      INTEGER NOT NULL,
+            pay_value  INTEGER NOT NULL,
+            created_at INTEGER NOT NULL,
+            last_login INTEGER NOT NULL
+        );
+        CREATE UNIQUE INDEX accounts_name ON accounts(name) WHERE name <> '';
+        INSERT INTO sqlite_sequence(name, seq) VALUES ('accounts', 100000);
+        CREATE TABLE heroes (
+            actor_id   INTEGER NOT NULL REFERENCES accounts(actor_id),
+            hero_id    INTEGER NOT NULL,
+            level      INTEGER NOT NULL,
+            exp        INTEGER NOT NULL,
+            star       INTEGER NOT NULL,
+            rank       INTEGER NOT NULL,
+            equip_bits INTEGER NOT NULL,
+            equip_exp1 INTEGER NOT NULL, equip_exp2 INTEGER NOT NULL, equip_exp3 INTEGER NOT NULL,
+            equip_exp4 INTEGER NOT NULL, equip_exp5 INTEGER NOT NULL, equip_exp6 INTEGER NOT NULL,
+            skill1     INTEGER NOT NULL, skill2 INTEGER NOT NULL, skill3 INTEGER NOT NULL,
+            PRIMARY KEY (actor_id, hero_id)
+        );
+        CREATE TABLE bag (
+            actor_id INTEGER NOT NULL REFERENCES accounts(actor_id),
+            goods_id INTEGER NOT NULL,
+            count    INTEGER NOT NULL CHECK (count > 0),
+            PRIMARY KEY (actor_id, goods_id)
+        );
+        CREATE TABLE gift_redemptions (
+            actor_id    INTEGER NOT NULL REFERENCES accounts(actor_id),
+            code        TEXT NOT NULL,
+            redeemed_at INTEGER NOT NULL,
+            PRIMARY KEY (actor_id, code)
+        );
+        )sql",
+    };
+    return migrations;
+}
+
+constexpr std::string_view kActorColumns =
+    "actor_id, device, name, head_id, level, exp, money, diamond, honor, medal, pay_value";
+
+Actor ReadActor(const Statement& s) {
+    Actor actor;
+    actor.actorID = s.columnInt(0);
+    actor.device = s.columnText(1);
+    actor.name = s.columnText(2);
+    actor.headID = static_cast<int>(s.columnInt(3));
+    actor.level = static_cast<int>(s.columnInt(4));
+    actor.exp = static_cast<int>(s.columnInt(5));
+    actor.money = static_cast<int>(s.columnInt(6));
+    actor.diamond = static_cast<int>(s.columnInt(7));
+    actor.honor = static_cast<int>(s.columnInt(8));
+    actor.medal = static_cast<int>(s.columnInt(9));
+    actor.payValue = static_cast<int>(s.columnInt(10));
+    return actor;
+}
+
+}  // namespace
+
+struct PlayerStore::Statements {
+    explicit Statements(sqlite3* db)
+        : actorByDevice(
+              db, "SELECT " + std::string(kActorColumns) + " FROM accounts WHERE device = ?1"),
+          actorByID(db,
+                    "SELECT " + std::string(kActorColumns) + " FROM accounts WHERE actor_id = ?1"),
+          heroesOf(db,
+                   "SELECT hero_id, level, exp, star, rank, equip_bits, equip_exp1, equip_exp2, "
+                   "equip_exp3, equip_exp4, equip_exp5, equip_exp6, skill1, skill2, skill3 "
+                   "FROM heroes WHERE actor_id = ?1 ORDER BY hero_id"),
+          bagOf(db, "SELECT goods_id, count FROM bag WHERE actor_id = ?1 ORDER BY goods_id"),
+          insertActor(db,
+                      "INSERT INTO accounts (device, name, head_id, level, exp, money, diamond, "
+                      "honor, medal, pay_value, created_at, last_login) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11)"),
+          updateActor(db,
+                      "UPDATE accounts SET name = ?2, head_id = ?3, level = ?4, exp = ?5, "
+                      "money = ?6, diamond = ?7, honor = ?8, medal = ?9, pay_value = ?10 "
+                      "WHERE actor_id = ?1"),
+          upsertHero(db,
+                     "INSERT OR REPLACE INTO heroes (actor_id, hero_id, level, exp, star, rank, "
+                     "equip_bits, equip_exp1, equip_exp2, equip_exp3, equip_exp4, equip_exp5, "
+                     "equip_exp6, skill1, skill2, skill3) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                     "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
+          upsertGoods(db,
+                      "INSERT OR REPLACE INTO bag (actor_id, goods_id, count) VALUES (?1, ?2, ?3)"),
+          deleteGoods(db, "DELETE FROM bag WHERE actor_id = ?1 AND goods_id = ?2"),
+          touchLogin(db, "UPDATE accounts SET last_login = ?2 WHERE actor_id = ?1"),
+          nameTaken(db, "SELECT 1 FROM accounts WHERE name = ?1 AND actor_id <> ?2"),
+          redeemGift(db,
+                     "INSERT OR IGNORE INTO gift_redemptions (actor_id, code, redeemed_at) "
+                     "VALUES (?1, ?2, ?3)") {}
+
+    Statement actorByDevice;
+    Statement actorByID;
+    Statement heroesOf;
+    Statement bagOf;
+    Statement insertActor;
+    Statement updateActor;
+    Statement upsertHero;
+    Statement upsertGoods;
+    Statement deleteGoods;
+    Statement touchLogin;
+    Statement nameTaken;
+    Statement redeemGift;
+};
+
+PlayerStore::PlayerStore(const std::filesystem::path& path) : db_(path) {
+    migrate();
+    sql_ = std::make_unique<Statements>(db_.handle());
+}
+
+PlayerStore::~PlayerStore() = default;
+
+int PlayerStore::LatestSchemaVersion() {
+    return static_cast<int>(Migrations().size());
+}
+
+int PlayerStore::schemaVersion() {
+    Statement query(db_.handle(), "SELECT version FROM schema_version");
+    return query.step() ? static_cast<int>(query.columnInt(0)) : 0;
+}
+
+void PlayerStore::migrate() {
+    db_.execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    {
+        Transaction tx(db_);
+        Statement count(db_.handle(), "SELECT COUNT(*) FROM schema_version");
+        count.step();
+        if (count.columnInt(0) == 0) db_.execute("INSERT INTO schema_version VALUES (0)");
+        tx.commit();
+    }
+    int version = schemaVersion();
+    int latest = LatestSchemaVersion();
+    if (version > latest) {
+        throw std::runtime_error("the database has schema version " + std::to_string(version) +
+                                 ", newer than this server's " + std::to_string(latest));
+    }
+    for (; version < latest; ++version) {
+        Transaction tx(db_);
+        db_.execute(Migrations()[static_cast<std::size_t>(version)]);
+        Statement set(db_.handle(), "UPDATE schema_version SET version = ?1");
+        set.reset().bind(1, version + 1).run();
+        tx.commit();
+        ServerLog("database schema migrated to version " + std::to_string(version + 1));
+    }
+}
+
+Player PlayerStore::loadRest(Actor actor) {
+    Player player;
+    player.actor = std::move(actor);
+    auto& heroes = sql_->heroesOf;
+    heroes.reset().bind(1, player.actor.actorID);
+    while (heroes.step()) {
+        Hero hero;
+        hero.heroID = static_cast<int>(heroes.columnInt(0));
+        hero.level = static_cast<int>(heroes.columnInt(1));
+        hero.exp = static_cast<int>(heroes.columnInt(2));
+        hero.star = static_cast<int>(heroes.columnInt(3));
+        hero.rank = static_cast<int>(heroes.columnInt(4));
+        hero.equipBits = static_cast<int>(heroes.columnInt(5));
+        for (int i = 0; i < kEquipSlots; ++i) {
+            hero.equipExp[static_cast<std::size_t>(i)] = static_cast<int>(heroes.columnInt(6 + i));
+        }
+        for (int i = 0; i < kHeroSkills; ++i) {
+            hero.skillLv[static_cast<std::size_t>(i)] = static_cast<int>(heroes.columnInt(12 + i));
+        }
+        player.heroes[hero.heroID] = hero;
+    }
+    auto& bag = sql_->bagOf;
+    bag.reset().bind(1, player.actor.actorID);
+    while (bag.step()) {
+        player.bag[static_cast<int>(bag.columnInt(0))] = static_cast<int>(bag.columnInt(1));
+    }
+    return player;
+}
+
+std::optional<Player> PlayerStore::loadByDevice(std::string_view device) {
+    auto& query = sql_->actorByDevice;
+    query.reset().bind(1, device);
+    if (!query.step()) return std::nullopt;
+    Actor actor = ReadActor(query);
+    query.reset();
+    return loadRest(std::move(actor));
+}
+
+std::optional<Player> PlayerStore::loadByActorID(std::int64_t actorID) {
+    auto& query = sql_->actorByID;
+    query.reset().bind(1, actorID);
+    if (!query.step()) return std::nullopt;
+    Actor actor = ReadActor(query);
+    query.reset();
+    return loadRest(std::move(actor));
+}
+
+Player PlayerStore::create(std::string_view device, const Player& start, std::int64_t now) {
+    Player player = start;
+    player.actor.device = std::string(device);
+    const Actor& a = player.actor;
+    sql_->insertActor.reset()
+        .bind(1, a.device)
+        .bind(2, a.name)
+        .bind(3, a.headID)
+        .bind(4, a.level)
+        .bind(5, a.exp)
+        .bind(6, a.money)
+        .bind(7, a.diamond)
+        .bind(8, a.honor)
+        .bind(9, a.medal)
+        .bind(10, a.payValue)
+        .bind(11, now)
+        .run();
+    player.actor.actorID = db_.lastInsertId();
+    for (const auto& [id, hero] : player.heroes)
+        saveHero(player.actor.actorID, hero);
+    for (const auto& [goodsID, count] : player.bag) {
+        setGoodsCount(player.actor.actorID, goodsID, count);
+    }
+    return player;
+}
+
+void PlayerStore::saveActor(const Actor& a) {
+    sql_->updateActor.reset()
+        .bind(1, a.actorID)
+        .bind(2, a.name)
+        .bind(3, a.headID)
+        .bind(4, a.level)
+        .bind(5, a.exp)
+        .bind(6, a.money)
+        .bind(7, a.diamond)
+        .bind(8, a.honor)
+        .bind(9, a.medal)
+        .bind(10, a.payValue)
+        .run();
+}
+
+void PlayerStore::saveHero(std::int64_t actorID, const Hero& hero) {
+    auto& s = sql_->upsertHero;
+    s.reset()
+        .bind(1, actorID)
+        .bind(2, hero.heroID)
+        .bind(3, hero.level)
+        .bind(4, hero.exp)
+        .bind(5, hero.star)
+        .bind(6, hero.rank)
+        .bind(7, hero.equipBits);
+    for (int i = 0; i < kEquipSlots; ++i)
+        s.bind(8 + i, hero.equipExp[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kHeroSkills; ++i)
+        s.bind(14 + i, hero.skillLv[static_cast<std::size_t>(i)]);
+    s.run();
+}
+
+void PlayerStore::setGoodsCount(std::int64_t actorID, int goodsID, int count) {
+    if (count > 0) {
+        sql_->upsertGoods.reset().bind(1, actorID).bind(2, goodsID).bind(3, count).run();
+    } else {
+        sql_->deleteGoods.reset().bind(1, actorID).bind(2, goodsID).run();
+    }
+}
+
+void PlayerStore::touchLogin(std::int64_t actorID, std::int64_t now) {
+    sql_->touchLogin.reset().bind(1, actorID).bind(2, now).run();
+}
+
+bool PlayerStore::nameTaken(std::string_view name, std::int64_t self) {
+    auto& query = sql_->nameTaken;
+    query.reset().bind(1, name).bind(2, self);
+    bool taken = query.step();
+    query.reset();
+    return taken;
+}
+
+bool PlayerStore::redeemGift(std::int64_t actorID, std::string_view code, std::int64_t now) {
+    sql_->redeemGift.reset().bind(1, actorID).bind(2, code).bind(3, now).run();
+    return sqlite3_changes(db_.handle()) == 1;
+}
+
+}  // namespace server

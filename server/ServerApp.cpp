@@ -1,0 +1,78 @@
+#include "server/ServerApp.h"
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+#include "server/ServerLog.h"
+
+namespace server {
+
+ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)), clock_(config_.timeScale) {
+    std::error_code ec;
+    if (!std::filesystem::exists(config_.dataDir)) {
+        std::filesystem::create_directories(config_.dataDir, ec);
+        if (ec) {
+            throw std::runtime_error("cannot create the data directory " +
+                                     config_.dataDir.string() + ": " + ec.message());
+        }
+        ::chmod(config_.dataDir.c_str(), 0700);
+    }
+    std::string error;
+    auto key = LoadOrCreateAccountKey(config_.dataDir / "account.key", error);
+    if (!key) throw std::runtime_error(error);
+    key_ = *key;
+
+    data_ = LoadGameData(config_.effectiveAssetRoots(), error);
+    if (!data_) throw std::runtime_error(error);
+    gifts_ = GiftCodeTable::Load(config_.effectiveGiftCodesFile(), error);
+    if (!gifts_) throw std::runtime_error(error);
+    ServerLog(std::to_string(gifts_->size()) + " gift codes loaded");
+
+    try {
+        store_ = std::make_unique<PlayerStore>(config_.dataDir / "players.db");
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(std::string("player database: ") + failure.what());
+    }
+    game_ = std::make_unique<GameServer>(
+        io_, ServerContext{config_, *data_, *gifts_, *store_, clock_, key_});
+    RegisterAllRules(*game_);
+}
+
+ServerApp::~ServerApp() {
+    shutdown();
+}
+
+void ServerApp::start() {
+    try {
+        game_->start();
+    } catch (const std::exception& failure) {
+        throw std::runtime_error("cannot listen on the game port " +
+                                 std::to_string(config_.gamePort) + ": " + failure.what());
+    }
+    http_ = std::make_unique<HttpService>(config_, key_, ServerListText(config_, game_->port()));
+    http_->start();
+}
+
+void ServerApp::run() {
+    auto guard = asio::make_work_guard(io_);
+    asio::post(io_, [] {});
+    io_.run();
+    shutdown();
+}
+
+void ServerApp::stop() {
+    asio::post(io_, [this] {
+        game_->stop();
+        io_.stop();
+    });
+}
+
+void ServerApp::shutdown() {
+    if (stopped_) return;
+    stopped_ = true;
+    if (http_) http_->stop();
+    if (game_) game_->stop();
+}
+
+}  // namespace server

@@ -1,0 +1,55 @@
+#pragma once
+// The whole reference server: settings, data directory, account secret, player database, data
+// tables, gift codes, the game service and the HTTP service, wired together. The executable and
+// the tests both run it.
+
+#include <asio.hpp>
+#include <memory>
+#include <optional>
+
+#include "server/AccountCode.h"
+#include "server/Config.h"
+#include "server/GameClock.h"
+#include "server/GameData.h"
+#include "server/GameServer.h"
+#include "server/GiftCodes.h"
+#include "server/HttpService.h"
+#include "server/PlayerStore.h"
+
+namespace server {
+
+class ServerApp {
+public:
+    // Prepares the data directory (created 0700 when missing), the account secret, the database
+    // and the tables. Throws std::runtime_error with a message for the operator.
+    explicit ServerApp(ServerConfig config);
+    ~ServerApp();
+
+    // Binds both ports and starts serving.
+    void start();
+    // Runs the game service on this thread until stop().
+    void run();
+    // Stops both services; callable from any thread.
+    void stop();
+
+    unsigned short gamePort() const { return game_->port(); }
+    unsigned short httpPort() const { return http_ ? http_->port() : 0; }
+    asio::io_context& io() { return io_; }
+    const ServerConfig& config() const { return config_; }
+
+private:
+    void shutdown();
+
+    ServerConfig config_;
+    asio::io_context io_;
+    AccountKey key_{};
+    std::optional<GameData> data_;
+    std::optional<GiftCodeTable> gifts_;
+    std::unique_ptr<PlayerStore> store_;
+    GameClock clock_;
+    std::unique_ptr<GameServer> game_;
+    std::unique_ptr<HttpService> http_;
+    bool stopped_ = false;
+};
+
+}  // namespace server

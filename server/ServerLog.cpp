@@ -1,0 +1,71 @@
+#include "server/ServerLog.h"
+
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace server {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::shared_ptr<spdlog::logger> logger = spdlog::stderr_logger_mt("moonstar-server");
+    bool toStderr = true;
+    std::vector<ServerLogCapture*> captures;
+
+    LogState() { logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %v"); }
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+}  // namespace
+
+void ServerLog(std::string_view line) {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.toStderr) state.logger->info("{}", line);
+    for (ServerLogCapture* capture : state.captures)
+        capture->add(line);
+}
+
+void SetServerLogToStderr(bool enabled) {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.toStderr = enabled;
+}
+
+ServerLogCapture::ServerLogCapture() {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.captures.push_back(this);
+}
+
+ServerLogCapture::~ServerLogCapture() {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.captures.erase(std::remove(state.captures.begin(), state.captures.end(), this),
+                         state.captures.end());
+}
+
+void ServerLogCapture::add(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+}
+
+std::vector<std::string> ServerLogCapture::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool ServerLogCapture::contains(std::string_view text) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(), [text](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+}
+
+}  // namespace server

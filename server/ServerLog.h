@@ -1,0 +1,38 @@
+#pragma once
+// The server's log: one line per event, to stderr, with a timestamp. The server writes from its
+// game thread and from the HTTP thread, so every line passes one lock. Tests read the lines
+// through ServerLogCapture.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+void ServerLog(std::string_view line);
+
+// Turns the stderr copy on or off.
+void SetServerLogToStderr(bool enabled);
+
+// Collects every line written while it lives (from any thread).
+class ServerLogCapture {
+public:
+    ServerLogCapture();
+    ~ServerLogCapture();
+    ServerLogCapture(const ServerLogCapture&) = delete;
+    ServerLogCapture& operator=(const ServerLogCapture&) = delete;
+
+    std::vector<std::string> lines() const;
+    bool contains(std::string_view text) const;
+
+private:
+    friend void ServerLog(std::string_view line);
+    void add(std::string_view line);
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace server

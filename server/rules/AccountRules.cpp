@@ -1,0 +1,170 @@
+// The player's own account: the state sent at login, renaming, the portrait and gift codes.
+
+#include <algorithm>
+
+#include "protocol/MessageIds.h"
+#include "server/ServerLog.h"
+#include "server/rules/Rules.h"
+
+namespace server {
+namespace {
+
+constexpr std::size_t kMaxNameChars = 10;
+constexpr std::size_t kMaxNameBytes = 31;
+
+const std::string kNameEmpty = "名字不能为空";
+const std::string kNameTooLong = "名字太长了";
+const std::string kNameBad = "名字含有不能使用的字符";
+const std::string kNameTaken = "这个名字已经有人使用了";
+const std::string kNoDiamond = "钻石不足";
+const std::string kHeadNotOwned = "还没有拥有这个英雄，不能使用这个头像";
+const std::string kGiftInvalid = "礼包码无效";
+const std::string kGiftUsed = "这个礼包码已经使用过了";
+const std::string kGiftDone = "领取成功";
+
+// Counts the characters of valid UTF-8 text; nothing when the text is not valid UTF-8 or holds
+// a control character.
+std::optional<std::size_t> NameCharacters(std::string_view text) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
+        if (length == 0 || i + length > text.size()) return std::nullopt;
+        std::uint32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kMinForLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return std::nullopt;  // overlong forms and surrogates
+        }
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) return std::nullopt;
+        i += length;
+        ++chars;
+    }
+    return chars;
+}
+
+std::optional<std::string> CheckName(std::string_view name) {
+    if (name.empty()) return kNameEmpty;
+    auto chars = NameCharacters(name);
+    if (!chars) return kNameBad;
+    if (name.front() == ' ' || name.back() == ' ') return kNameBad;
+    if (*chars > kMaxNameChars || name.size() > kMaxNameBytes) return kNameTooLong;
+    return std::nullopt;
+}
+
+void HandleRename(ServerContext& ctx, Session& session, const protocol::Message& request) {
+    const std::string& name = TextField(request, 0);
+    if (auto refusal = CheckName(name)) return SendFloat(session, *refusal);
+    Player next = *session.player;
+    if (name == next.actor.name) {
+        session.send("MSG_SC_ACTORNAME", {name});
+        return;
+    }
+    // The first name is free; later changes cost diamonds.
+    int cost = next.actor.name.empty() ? 0 : ctx.config.renameCost;
+    if (next.actor.diamond < cost) return SendFloat(session, kNoDiamond);
+
+    Transaction tx = ctx.store.begin();
+    if (ctx.store.nameTaken(name, next.actor.actorID)) return SendFloat(session, kNameTaken);
+    next.actor.name = name;
+    next.actor.diamond -= cost;
+    try {
+        ctx.store.saveActor(next.actor);
+    } catch (const SqliteError& error) {
+        if (!error.isConstraint()) throw;
+        return SendFloat(session, kNameTaken);
+    }
+    tx.commit();
+    session.player = std::move(next);
+    session.send("MSG_SC_ACTORNAME", {name});
+    if (cost > 0) {
+        session.send("MSG_SC_ACTORDIAMOND", {std::int64_t{session.player->actor.diamond}});
+    }
+}
+
+void HandleSetFace(ServerContext& ctx, Session& session, const protocol::Message& request) {
+    std::int64_t headID = IntField(request, 0);
+    const Player& player = *session.player;
+    bool owned = std::any_of(player.heroes.begin(), player.heroes.end(), [&](const auto& entry) {
+        const auto& [heroID, hero] = entry;
+        auto info = ctx.data.heroes.find(heroID);
+        return hero.level > 0 && info != ctx.data.heroes.end() && info->second.resID == headID;
+    });
+    if (!owned) return SendFloat(session, kHeadNotOwned);
+    Player next = player;
+    next.actor.headID = static_cast<int>(headID);
+    Transaction tx = ctx.store.begin();
+    ctx.store.saveActor(next.actor);
+    tx.commit();
+    session.player = std::move(next);
+    session.send("MSG_SC_ACTORFACE", {headID});
+}
+
+void HandleGift(ServerContext& ctx, Session& session, const protocol::Message& request) {
+    auto code = GiftCodeTable::Normalise(TextField(request, 0));
+    const GiftReward* reward = code ? ctx.gifts.find(*code) : nullptr;
+    if (!reward) return SendFloat(session, kGiftInvalid);
+
+    Player next = *session.player;
+    Transaction tx = ctx.store.begin();
+    if (!ctx.store.redeemGift(next.actor.actorID, *code, ctx.clock.nowSeconds())) {
+        return SendFloat(session, kGiftUsed);
+    }
+    next.actor.money = AddCapped(next.actor.money, reward->money);
+    next.actor.diamond = AddCapped(next.actor.diamond, reward->diamond);
+    std::vector<std::pair<int, int>> changed;
+    for (const auto& goods : reward->goods) {
+        int count = AddGoods(next, goods.goodsID, goods.count);
+        ctx.store.setGoodsCount(next.actor.actorID, goods.goodsID, count);
+        changed.emplace_back(goods.goodsID, count);
+    }
+    ctx.store.saveActor(next.actor);
+    tx.commit();
+    session.player = std::move(next);
+    ServerLog("player " + std::to_string(session.player->actor.actorID) + " redeemed a gift code");
+
+    const Actor& actor = session.player->actor;
+    if (reward->money > 0) session.send("MSG_SC_ACTORMONEY", {std::int64_t{actor.money}});
+    if (reward->diamond > 0) session.send("MSG_SC_ACTORDIAMOND", {std::int64_t{actor.diamond}});
+    for (const auto& [goodsID, count] : changed) {
+        session.send("MSG_SC_ACTORGOODS", {std::int64_t{goodsID}, std::int64_t{count}});
+    }
+    SendFloat(session, kGiftDone);
+}
+
+}  // namespace
+
+void RegisterAccountRules(GameServer& server) {
+    ServerContext& ctx = server.context();
+    Dispatcher& d = server.dispatcher();
+    d.on(MSG_CS_RENAME, Access::LoggedIn,
+         [&ctx](Session& s, const protocol::Message& m) { HandleRename(ctx, s, m); });
+    d.on(MSG_CS_SETFACE, Access::LoggedIn,
+         [&ctx](Session& s, const protocol::Message& m) { HandleSetFace(ctx, s, m); });
+    d.on(MSG_CS_GETGIFT, Access::LoggedIn,
+         [&ctx](Session& s, const protocol::Message& m) { HandleGift(ctx, s, m); });
+
+    auto& login = server.loginSequence();
+    login.push_back(
+        [](Session& s, const Player& p) { s.send("MSG_SC_ACTORINFO", ActorInfoValues(p.actor)); });
+    login.push_back(
+        [](Session& s, const Player& p) { s.send("MSG_SC_PACKAGEINFO", PackageInfoValues(p)); });
+    login.push_back([&ctx](Session& s, const Player& p) {
+        s.send("MSG_SC_HEROINFO", HeroInfoValues(p, ctx.data));
+    });
+}
+
+void RegisterAllRules(GameServer& server) {
+    RegisterLoginRules(server);
+    RegisterAccountRules(server);
+}
+
+}  // namespace server

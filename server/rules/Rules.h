@@ -1,0 +1,28 @@
+#pragma once
+// The rule modules. Each registers its request handlers with the dispatcher and, when it has
+// state to send at login, its part of the login sequence.
+
+#include <vector>
+
+#include "protocol/Codec.h"
+#include "server/GameServer.h"
+
+namespace server {
+
+void RegisterLoginRules(GameServer& server);
+void RegisterAccountRules(GameServer& server);
+
+// Field values of the account, bag and hero messages for a player.
+std::vector<protocol::Value> ActorInfoValues(const Actor& actor);
+std::vector<protocol::Value> PackageInfoValues(const Player& player);
+std::vector<protocol::Value> HeroInfoValues(const Player& player, const GameData& data);
+
+// Sends a floating message (how every refusal reaches the player).
+void SendFloat(Session& session, const std::string& text);
+
+// Adds to a goods count, keeping it inside what the bag can hold; returns the new count.
+int AddGoods(Player& player, int goodsID, int count);
+// Adds to a currency without overflowing it.
+int AddCapped(int value, int amount);
+
+}  // namespace server
