@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "bridge/EncodeScript.h"
+#include "bridge/ScriptCodec.h"
+
+namespace {
+
+const std::string kPlain = "ID,名称\r\nid,name\r\n1,岳山之魂,2+7+100\r\n";
+
+TEST(ScriptsCodec, RoundTripsAnyText) {
+    for (const std::string& plain : {kPlain, std::string(), std::string("\0\xff\r\n", 4)}) {
+        const std::string encoded = scriptcodec::Encode(plain);
+        EXPECT_EQ(encoded.size(), scriptcodec::kHeaderSize + plain.size());
+        EXPECT_EQ(scriptcodec::Decode(encoded), plain);
+    }
+    // The stored body does not show the text.
+    EXPECT_EQ(scriptcodec::Encode(kPlain).find("岳山"), std::string::npos);
+}
+
+TEST(ScriptsCodec, DamagedDataIsNeverReturnedAsText) {
+    const std::string good = scriptcodec::Encode(kPlain);
+    struct Damage {
+        const char* label;
+        std::function<void(std::string&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"body byte flipped", [](std::string& s) { s[scriptcodec::kHeaderSize + 3] ^= 0x01; }},
+        {"checksum changed", [](std::string& s) { s[12] ^= 0x40; }},
+        {"truncated", [](std::string& s) { s.pop_back(); }},
+        {"byte appended", [](std::string& s) { s.push_back('x'); }},
+        {"length changed", [](std::string& s) { s[8] ^= 0x01; }},
+        {"wrong magic", [](std::string& s) { s[0] = 'X'; }},
+        {"unknown version", [](std::string& s) { s[4] = 2; }},
+        {"header only half there", [](std::string& s) { s.resize(10); }},
+        {"empty file", [](std::string& s) { s.clear(); }},
+        {"plain text instead", [](std::string& s) { s = kPlain; }},
+    };
+    for (const auto& d : damages) {
+        std::string bad = good;
+        d.apply(bad);
+        EXPECT_FALSE(scriptcodec::Decode(bad).has_value()) << d.label;
+    }
+}
+
+class EncodeScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        root_ = std::filesystem::temp_directory_path() /
+                ("moonstar-codec-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(root_ / "scripts");
+        second_ = root_ / "second";
+        std::filesystem::create_directories(second_ / "scripts");
+        SetScriptSearchRoots({root_, second_});
+    }
+    void TearDown() override {
+        ResetScriptSearchRoots();
+        std::filesystem::remove_all(root_);
+    }
+    static void Write(const std::filesystem::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    std::filesystem::path root_;
+    std::filesystem::path second_;
+};
+
+TEST_F(EncodeScriptTest, ReturnsThePlainTextOfTheFirstRootHoldingTheFile) {
+    Write(second_ / "scripts/Goods.script", scriptcodec::Encode(kPlain));
+    EXPECT_EQ(EncodeScript("scripts/Goods.script"), kPlain);
+    Write(root_ / "scripts/Goods.script", scriptcodec::Encode("first"));
+    EXPECT_EQ(EncodeScript("scripts/Goods.script"), "first");
+}
+
+TEST_F(EncodeScriptTest, MissingOrDamagedFilesGiveNothing) {
+    EXPECT_FALSE(EncodeScript("scripts/Goods.script").has_value());
+    std::string damaged = scriptcodec::Encode(kPlain);
+    damaged[damaged.size() - 1] ^= 0x20;
+    Write(root_ / "scripts/Goods.script", damaged);
+    EXPECT_FALSE(EncodeScript("scripts/Goods.script").has_value());
+    // A directory where a file is expected is not a file.
+    std::filesystem::create_directories(root_ / "scripts/Skill.script");
+    EXPECT_FALSE(EncodeScript("scripts/Skill.script").has_value());
+}
+
+}  // namespace
