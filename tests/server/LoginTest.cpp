@@ -1,0 +1,146 @@
+// Login over real TCP: the login sequence, refusals, kicks and the maintenance notice.
+
+#include <gtest/gtest.h>
+
+#include "tests/server/ServerHarness.h"
+
+namespace servertest {
+namespace {
+
+constexpr const char* kDevice = "00112233445566ff";
+
+class LoginTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    server::ServerConfig config = TestConfig(dir.path());
+};
+
+TEST_F(LoginTest, NewAccountGetsTheLoginSequenceWithStartingState) {
+    RunningServer server(config);
+    TestClient client(server.gamePort());
+    auto messages = client.login(server.codeFor(kDevice));
+
+    EXPECT_EQ(Names(messages),
+              (std::vector<std::string>{"MSG_SC_USERID", "MSG_SC_USERLOGINRET", "MSG_SC_ACTORINFO",
+                                        "MSG_SC_PACKAGEINFO", "MSG_SC_HEROINFO"}));
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(Text(messages[0], 0), kDevice);
+    EXPECT_NE(Int(messages[1], 0), 0);
+
+    const auto& actor = messages[2];  // actorID, name, headID, level, money, diamond, exp, ...
+    EXPECT_GT(Int(actor, 0), 0);
+    EXPECT_EQ(Text(actor, 1), "");
+    EXPECT_EQ(Int(actor, 2), 11) << "portrait of the starting hero";
+    EXPECT_EQ(Int(actor, 3), 1);
+    EXPECT_GT(Int(actor, 4), 0) << "some gold";
+    EXPECT_EQ(Int(actor, 6), 0);
+    EXPECT_GT(Int(actor, 7), 0) << "experience for the next level";
+
+    const auto& bag = messages[3];  // count, then goodsID, count pairs
+    ASSERT_EQ(Int(bag, 0), 2);
+    EXPECT_EQ(Int(bag, 1), 501);
+    EXPECT_EQ(Int(bag, 2), 5);
+    EXPECT_EQ(Int(bag, 3), 601);
+    EXPECT_EQ(Int(bag, 4), 1);
+
+    const auto& heroes = messages[4];
+    ASSERT_EQ(Int(heroes, 0), 1);
+    EXPECT_EQ(Int(heroes, 1), 1) << "hero ID";
+    EXPECT_EQ(Int(heroes, 2), 1) << "level";
+    EXPECT_EQ(Int(heroes, 5), 1) << "the hero table's base star";
+    // heroID, level, exp, nextExp, star, rank, bits, 6 exp, 3 skills, prop0, 10 props, strength
+    ASSERT_EQ(heroes.values.size(), 1u + 28u);
+    EXPECT_GT(Int(heroes, 18), 0) << "maximum hit points";
+    EXPECT_GT(Int(heroes, 28), 0) << "combat power";
+}
+
+TEST_F(LoginTest, ReturningPlayerKeepsTheSameAccount) {
+    RunningServer server(config);
+    std::int64_t first = 0;
+    {
+        TestClient client(server.gamePort());
+        first = Int(*Find(client.login(server.codeFor(kDevice)), "MSG_SC_ACTORINFO"), 0);
+    }
+    TestClient again(server.gamePort());
+    auto messages = again.login(server.codeFor(kDevice));
+    ASSERT_NE(Find(messages, "MSG_SC_ACTORINFO"), nullptr);
+    EXPECT_EQ(Int(*Find(messages, "MSG_SC_ACTORINFO"), 0), first);
+
+    TestClient other(server.gamePort());
+    auto otherMessages = other.login(server.codeFor("ffffffffffffffff"));
+    ASSERT_NE(Find(otherMessages, "MSG_SC_ACTORINFO"), nullptr);
+    EXPECT_NE(Int(*Find(otherMessages, "MSG_SC_ACTORINFO"), 0), first);
+}
+
+TEST_F(LoginTest, ForgedOrMalformedCodesAreRefusedWithAReason) {
+    RunningServer server(config);
+    std::string good = server.codeFor(kDevice);
+    std::string alteredTag = good;
+    alteredTag.back() = alteredTag.back() == 'A' ? 'B' : 'A';
+    std::string otherDevice = good;
+    otherDevice[4] = otherDevice[4] == '0' ? '1' : '0';  // tag of another device
+    server::AccountKey otherKey{};
+    otherKey.fill(7);
+    const std::vector<std::string> codes = {
+        "",
+        "garbage",
+        alteredTag,
+        otherDevice,
+        server::MakeAccountCode(otherKey, kDevice),
+        "MS2" + good.substr(3),
+        good + "x",
+    };
+    for (const auto& code : codes) {
+        TestClient client(server.gamePort());
+        auto messages = client.login(code);
+        ASSERT_EQ(Names(messages), std::vector<std::string>{"MSG_SC_USERLOGINRET"}) << code;
+        EXPECT_EQ(Int(messages[0], 0), 0) << code;
+        EXPECT_FALSE(Text(messages[0], 1).empty()) << code;
+    }
+}
+
+TEST_F(LoginTest, UnexpectedLoginFieldsAreRefused) {
+    RunningServer server(config);
+    const std::string code = server.codeFor(kDevice);
+    for (const auto& [reserved, kind] :
+         std::vector<std::pair<std::string, std::int64_t>>{{"", 3}, {"x", 4}}) {
+        TestClient client(server.gamePort());
+        client.send("MSG_CS_USERLOGIN", {code, reserved, kind});
+        auto reply = client.readUntil("MSG_SC_USERLOGINRET");
+        ASSERT_EQ(reply.size(), 1u);
+        EXPECT_EQ(Int(reply[0], 0), 0);
+    }
+}
+
+TEST_F(LoginTest, SecondLoginOfTheSameAccountKicksTheFirst) {
+    RunningServer server(config);
+    const std::string code = server.codeFor(kDevice);
+    TestClient first(server.gamePort());
+    ASSERT_NE(Find(first.login(code), "MSG_SC_HEROINFO"), nullptr);
+
+    TestClient second(server.gamePort());
+    ASSERT_NE(Find(second.login(code), "MSG_SC_HEROINFO"), nullptr);
+
+    auto kicked = first.readUntil("MSG_SC_BEKICKED");
+    ASSERT_FALSE(kicked.empty());
+    EXPECT_FALSE(Text(kicked.back(), 0).empty());
+    EXPECT_TRUE(first.waitClosed());
+
+    // The second session plays on.
+    second.send("MSG_CS_RENAME", {std::string("Keeper")});
+    auto renamed = second.readUntil("MSG_SC_ACTORNAME");
+    EXPECT_EQ(Text(renamed.back(), 0), "Keeper");
+}
+
+TEST_F(LoginTest, MaintenanceAnswersEveryLoginWithTheNotice) {
+    config.maintenance = "服务器维护中";
+    RunningServer server(config);
+    TestClient client(server.gamePort());
+    auto messages = client.login(server.codeFor(kDevice));
+    ASSERT_EQ(Names(messages), std::vector<std::string>{"MSG_SC_SERVERMSG"});
+    EXPECT_EQ(Text(messages[0], 0), "服务器维护中");
+    EXPECT_TRUE(client.waitClosed());
+}
+
+}  // namespace
+}  // namespace servertest

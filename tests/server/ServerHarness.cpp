@@ -1,0 +1,234 @@
+#include "tests/server/ServerHarness.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "bridge/ScriptCodec.h"
+#include "protocol/FrameDecoder.h"
+#include "server/ServerLog.h"
+
+namespace servertest {
+namespace {
+
+void WriteEncoded(const std::filesystem::path& path, const std::string& lines) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << scriptcodec::Encode(lines);
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    char name[8];
+    std::array<unsigned char, 6> random{};
+    randombytes_buf(random.data(), random.size());
+    std::string suffix;
+    for (unsigned char byte : random) {
+        std::snprintf(name, sizeof name, "%02x", byte);
+        suffix += name;
+    }
+    path_ = std::filesystem::temp_directory_path() / ("moonstar-server-test-" + suffix);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFixtureTables(const std::filesystem::path& root) {
+    const std::string header = "h1\r\nh2\r\n";
+    auto scripts = root / "scripts";
+    WriteEncoded(scripts / "Hero.script",
+                 header + Crlf({"1,Alpha,first hero,11,1,1,0,0,0,120,80,90,1,2,3,501,1",
+                                "2,Beta,second hero,12,2,2,0,0,0,80,120,90,4,5,6,502,2"}));
+    WriteEncoded(scripts / "Goods.script",
+                 header + Crlf({"501,Alpha soul,soul,1+2+100,,,,,,drop",
+                                "502,Beta soul,soul,1+3+100,,,,,,drop",
+                                "601,Sword,equip,4+5+100,1,,,,2+10+2,shop",
+                                "602,Shield,equip,4+6+100,1,,,,4+10+2,shop",
+                                "603,Helm,equip,4+7+100,1,,,,1+50+5,shop",
+                                "604,Boots,equip,4+8+100,1,,,,8+5+1,shop",
+                                "605,Ring,equip,4+9+100,1,,,,3+10+2,shop",
+                                "606,Cape,equip,4+10+100,1,,,,5+10+2,shop"}));
+    WriteEncoded(scripts / "JinJie.script", header + Crlf({"1,1,601,602,603,604,605,606"}));
+    for (const char* name : {"Skill", "Monster", "Map", "FuMo", "Vip"}) {
+        WriteEncoded(scripts / (std::string(name) + ".script"), header);
+    }
+    WriteEncoded(scripts / "RandName.script", Crlf({"h1", "a,b,c"}));
+}
+
+server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
+    server::ServerConfig config;
+    config.dataDir = dataDir;
+    config.gamePort = 0;
+    config.httpPort = 0;
+    config.assetRoots = {dataDir / "assets"};
+    WriteFixtureTables(dataDir / "assets");
+    std::filesystem::create_directories(dataDir);
+    std::ofstream(dataDir / "giftcodes.txt") << "# test codes\nWELCOME,1000,50,501+3\nGEMS,0,20,\n";
+    return config;
+}
+
+RunningServer::RunningServer(server::ServerConfig config) : config_(std::move(config)) {
+    server::SetServerLogToStderr(false);
+    app_ = std::make_unique<server::ServerApp>(config_);
+    app_->start();
+    thread_ = std::thread([this] { app_->run(); });
+}
+
+RunningServer::~RunningServer() {
+    app_->stop();
+    thread_.join();
+    app_.reset();
+}
+
+server::AccountKey RunningServer::accountKey() const {
+    std::string error;
+    auto key = server::LoadOrCreateAccountKey(config_.dataDir / "account.key", error);
+    EXPECT_TRUE(key) << error;
+    return key.value_or(server::AccountKey{});
+}
+
+std::string RunningServer::codeFor(const std::string& device) const {
+    return server::MakeAccountCode(accountKey(), device);
+}
+
+TestClient::TestClient(unsigned short port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval timeout{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "cannot connect to 127.0.0.1:" << port << ": " << std::strerror(errno);
+    }
+}
+
+TestClient::~TestClient() {
+    close();
+}
+
+void TestClient::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void TestClient::send(std::string_view name, const std::vector<protocol::Value>& values) {
+    auto frame = protocol::EncodeFrame(name, values);
+    ASSERT_TRUE(frame) << frame.error;
+    sendRaw(*frame.value);
+}
+
+void TestClient::sendRaw(const std::vector<std::uint8_t>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            ADD_FAILURE() << "send failed: " << std::strerror(errno);
+            return;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+bool TestClient::fill(std::size_t bytes) {
+    while (buffer_.size() < bytes) {
+        std::uint8_t chunk[4096];
+        ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            peerClosed_ = true;
+        }
+        if (n <= 0) return false;
+        buffer_.insert(buffer_.end(), chunk, chunk + n);
+    }
+    return true;
+}
+
+std::optional<protocol::Message> TestClient::read() {
+    if (fd_ < 0 || !fill(protocol::kFrameHeaderSize)) return std::nullopt;
+    std::size_t length = buffer_[0] | (buffer_[1] << 8) | (buffer_[2] << 16) |
+                         (static_cast<std::size_t>(buffer_[3]) << 24);
+    if (!fill(protocol::kFrameHeaderSize + length)) return std::nullopt;
+    std::vector<std::uint8_t> frame(buffer_.begin(),
+                                    buffer_.begin() + static_cast<long>(4 + length));
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(4 + length));
+    auto decoded = protocol::DecodeFrame(frame);
+    EXPECT_TRUE(decoded) << decoded.error;
+    if (!decoded) return std::nullopt;
+    EXPECT_FALSE(decoded.value->truncated) << decoded.value->name;
+    EXPECT_EQ(decoded.value->trailingBytes, 0u) << decoded.value->name;
+    return decoded.value;
+}
+
+std::vector<protocol::Message> TestClient::readUntil(std::string_view name) {
+    std::vector<protocol::Message> messages;
+    while (auto message = read()) {
+        messages.push_back(*message);
+        if (message->name == name) return messages;
+    }
+    ADD_FAILURE() << "no " << name
+                  << " arrived; got: " << ::testing::PrintToString(Names(messages));
+    return messages;
+}
+
+bool TestClient::waitClosed() {
+    while (read()) {
+    }
+    // read() also ends on a timeout: only a close by the server counts.
+    return peerClosed_;
+}
+
+std::vector<protocol::Message> TestClient::login(const std::string& code) {
+    send("MSG_CS_USERLOGIN", {code, std::string(), std::int64_t{4}});
+    std::vector<protocol::Message> messages;
+    while (auto message = read()) {
+        messages.push_back(*message);
+        if (message->name == "MSG_SC_HEROINFO" || message->name == "MSG_SC_SERVERMSG") break;
+        if (message->name == "MSG_SC_USERLOGINRET" && Int(*message, 0) == 0) break;
+    }
+    return messages;
+}
+
+const protocol::Message* Find(const std::vector<protocol::Message>& messages,
+                              std::string_view name) {
+    for (const auto& message : messages) {
+        if (message.name == name) return &message;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Names(const std::vector<protocol::Message>& messages) {
+    std::vector<std::string> names;
+    for (const auto& message : messages)
+        names.push_back(message.name);
+    return names;
+}
+
+std::int64_t Int(const protocol::Message& message, std::size_t index) {
+    return std::get<std::int64_t>(message.values.at(index));
+}
+
+std::string Text(const protocol::Message& message, std::size_t index) {
+    return std::get<std::string>(message.values.at(index));
+}
+
+}  // namespace servertest

@@ -1,0 +1,92 @@
+#pragma once
+// Test fixtures for the reference server: a data directory with small data tables of its own,
+// the server running on a thread of its own on free ports of 127.0.0.1, and a blocking test
+// client that speaks through the catalogue.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/Codec.h"
+#include "server/AccountCode.h"
+#include "server/Config.h"
+#include "server/ServerApp.h"
+
+namespace servertest {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes the nine encoded data files under root/scripts: two heroes (IDs 1 and 2, portraits 11
+// and 12, soul goods 501 and 502), goods 501, 502 and 601..606 (hero 1's rank-1 equipment).
+void WriteFixtureTables(const std::filesystem::path& root);
+
+// A config for a test: free ports, the given data dir, fixture tables in dataDir/assets, and
+// these gift codes: "WELCOME" (1000 money, 50 diamonds, 3 x goods 501), "GEMS" (20 diamonds).
+server::ServerConfig TestConfig(const std::filesystem::path& dataDir);
+
+// The server on its own thread, stopped and joined on destruction.
+class RunningServer {
+public:
+    explicit RunningServer(server::ServerConfig config);
+    ~RunningServer();
+
+    unsigned short gamePort() const { return app_->gamePort(); }
+    unsigned short httpPort() const { return app_->httpPort(); }
+    // The account secret the server uses (read from its data dir).
+    server::AccountKey accountKey() const;
+    std::string codeFor(const std::string& device) const;
+
+private:
+    std::unique_ptr<server::ServerApp> app_;
+    std::thread thread_;
+    server::ServerConfig config_;
+};
+
+// A blocking client over a real socket. Every read gives up after a few seconds, so a test
+// that waits for a message the server never sends fails instead of hanging.
+class TestClient {
+public:
+    explicit TestClient(unsigned short port);
+    ~TestClient();
+
+    void send(std::string_view name, const std::vector<protocol::Value>& values);
+    void sendRaw(const std::vector<std::uint8_t>& bytes);
+    // The next message, or nothing when the server closed the connection (or nothing came).
+    std::optional<protocol::Message> read();
+    // Messages up to and including the first with this name; fails the test if it never comes.
+    std::vector<protocol::Message> readUntil(std::string_view name);
+    // True when the server closes the connection (reading past any messages still queued).
+    bool waitClosed();
+    // Logs in with the code and returns every message up to and including the hero list (or
+    // up to a refusal).
+    std::vector<protocol::Message> login(const std::string& code);
+    void close();
+
+private:
+    bool fill(std::size_t bytes);
+
+    int fd_ = -1;
+    bool peerClosed_ = false;
+    std::vector<std::uint8_t> buffer_;
+};
+
+const protocol::Message* Find(const std::vector<protocol::Message>& messages,
+                              std::string_view name);
+std::vector<std::string> Names(const std::vector<protocol::Message>& messages);
+std::int64_t Int(const protocol::Message& message, std::size_t index);
+std::string Text(const protocol::Message& message, std::size_t index);
+
+}  // namespace servertest
