@@ -1,0 +1,283 @@
+#include "bridge/TarvoSdk.h"
+
+#include <curl/curl.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bridge/Net.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Scheduler.h"
+#include "engine/UserDefault.h"
+
+#ifndef MOONSTAR_STORE_BASE_URL
+#define MOONSTAR_STORE_BASE_URL "http://127.0.0.1:28080/"
+#endif
+
+namespace {
+
+constexpr const char* kDeviceKey = "TarvoDeviceId";
+constexpr std::size_t kDeviceChars = 16;
+constexpr std::size_t kMaxReplyBytes = 4096;
+constexpr const char* kPollKey = "TarvoSdk.poll";
+constexpr const char* kRetryKey = "TarvoSdk.retry";
+// What the player reads when the store login fails.
+constexpr const char* kLoginFailedText = "账号登录失败，请检查网络";
+
+bool IsDeviceId(std::string_view id) {
+    return id.size() == kDeviceChars && std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// "MS1.<device>.<22 base64url chars>": the form the account service signs.
+bool IsAccountCodeFor(std::string_view code, std::string_view device) {
+    const std::string prefix = "MS1." + std::string(device) + ".";
+    if (code.size() != prefix.size() + 22 || code.substr(0, prefix.size()) != prefix) return false;
+    return std::all_of(code.begin() + static_cast<std::ptrdiff_t>(prefix.size()), code.end(),
+                       [](char c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9') || c == '-' || c == '_';
+                       });
+}
+
+std::string NewDeviceId() {
+    if (sodium_init() < 0) std::abort();  // no random source: nothing safe can be made
+    unsigned char bytes[kDeviceChars / 2];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[kDeviceChars + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
+struct LoginResult {
+    std::uint64_t job = 0;
+    bool ok = false;
+    std::string code;    // the account code on success; never logged
+    std::string detail;  // why it failed, for the debug log
+};
+
+std::size_t CollectReply(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* reply = static_cast<std::string*>(user);
+    const std::size_t bytes = size * count;
+    if (reply->size() + bytes > kMaxReplyBytes) return 0;
+    reply->append(data, bytes);
+    return bytes;
+}
+
+int StopWhenAsked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+// POSTs the device account to the store service; runs on the worker thread.
+LoginResult RequestAccountCode(const std::string& url, const std::string& device, bool fresh,
+                               const std::atomic<bool>& stop) {
+    LoginResult result;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
+        result.detail = "curl_easy_init failed";
+        return result;
+    }
+    CURL* h = curl.get();
+    const std::string body = "device=" + device + "&fresh=" + (fresh ? "1" : "0");
+    std::string reply;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop);
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        result.detail = std::string("request failed: ") + curl_easy_strerror(rc);
+        return result;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        result.detail = "store service answered " + std::to_string(status);
+        return result;
+    }
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.pop_back();
+    if (!IsAccountCodeFor(reply, device)) {
+        result.detail = "store service answered no account code for this device";
+        sodium_memzero(reply.data(), reply.size());
+        return result;
+    }
+    result.ok = true;
+    result.code = std::move(reply);
+    return result;
+}
+
+class Sdk {
+public:
+    ~Sdk() { Halt(); }
+
+    void Halt() {
+        if (stop_) stop_->store(true);
+        if (thread_.joinable()) thread_.join();
+        stop_.reset();
+    }
+
+    void Start(bool newAccount) {
+        Halt();
+        engine::Scheduler& scheduler = engine::Director::instance().scheduler();
+        scheduler.unschedule(this, kRetryKey);
+        std::string device = engine::UserDefault::instance().getStringForKey(kDeviceKey);
+        bool fresh = false;
+        if (newAccount || !IsDeviceId(device)) {
+            device = NewDeviceId();
+            engine::UserDefault::instance().setStringForKey(kDeviceKey, device);
+            fresh = true;
+        }
+        static std::once_flag curlInit;
+        std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        status = TARVO_STATUS_RUNNING;
+        const std::uint64_t job = ++job_;
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        stop_ = stop;
+        ++busy;
+        const std::string url = TarvoStoreBaseUrl() + "store/login";
+        thread_ = std::thread([this, url, device, fresh, stop, job] {
+            LoginResult result = RequestAccountCode(url, device, fresh, *stop);
+            result.job = job;
+            {
+                std::lock_guard lock(mutex_);
+                results_.push_back(std::move(result));
+            }
+            --busy;
+        });
+        if (!scheduler.isUpdateScheduled(this, kPollKey)) {
+            scheduler.scheduleUpdate(this, kPollKey, [](double) { TarvoPoll(); });
+        }
+    }
+
+    // Runs on the main thread: hands the finished login to the callback.
+    void Deliver() {
+        std::vector<LoginResult> ready;
+        {
+            std::lock_guard lock(mutex_);
+            ready.swap(results_);
+        }
+        for (LoginResult& result : ready) {
+            if (result.job != job_) continue;  // superseded by a later login
+            if (thread_.joinable()) thread_.join();
+            if (result.ok) {
+                SetUserCode(std::move(result.code));
+                status = TARVO_STATUS_LOGGED_IN;
+                engine::Log("TarvoSdk, login succeeded");
+                if (callback) callback(true, "");
+            } else {
+                status = TARVO_STATUS_NONE;
+                engine::Log("TarvoSdk, login failed: " + result.detail);
+                engine::Director::instance().scheduler().scheduleOnce(
+                    this, kRetryKey, [](double) { TarvoLogin(); }, TARVO_RETRY_SECONDS);
+                if (callback) callback(false, kLoginFailedText);
+            }
+        }
+        if (busy.load() == 0 && status != TARVO_STATUS_RUNNING) {
+            engine::Director::instance().scheduler().unscheduleUpdate(this, kPollKey);
+        }
+    }
+
+    void Forget() {
+        Halt();
+        {
+            std::lock_guard lock(mutex_);
+            results_.clear();
+        }
+        ++job_;
+        engine::Director::instance().scheduler().unscheduleAllForTarget(this);
+        status = TARVO_STATUS_NONE;
+        callback = nullptr;
+        quit = nullptr;
+    }
+
+    int status = TARVO_STATUS_NONE;
+    TarvoLoginCallback callback;
+    std::function<void()> quit;
+    std::atomic<int> busy{0};
+
+private:
+    std::thread thread_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::uint64_t job_ = 0;
+    std::mutex mutex_;
+    std::vector<LoginResult> results_;
+};
+
+Sdk& TheSdk() {
+    static Sdk sdk;
+    return sdk;
+}
+
+}  // namespace
+
+std::string TarvoStoreBaseUrl() {
+    const char* env = std::getenv("MOONSTAR_STORE_BASE_URL");
+    std::string base = (env && *env) ? env : MOONSTAR_STORE_BASE_URL;
+    if (base.empty() || base.back() != '/') base += '/';
+    return base;
+}
+
+std::string TarvoDeviceId() {
+    const std::string id = engine::UserDefault::instance().getStringForKey(kDeviceKey);
+    return IsDeviceId(id) ? id : std::string();
+}
+
+void TarvoLogin() {
+    Sdk& sdk = TheSdk();
+    if (sdk.status != TARVO_STATUS_NONE) return;
+    sdk.Start(false);
+}
+
+int TarvoGetLoginStatus() {
+    return TheSdk().status;
+}
+
+void TarvoSwitchAccount() {
+    engine::Log("TarvoSwitchAccount");
+    SetUserCode("");
+    TheSdk().Start(true);
+}
+
+void TarvoQuit() {
+    engine::Log("TarvoQuit");
+    if (TheSdk().quit) TheSdk().quit();
+}
+
+void SetTarvoLoginCallback(TarvoLoginCallback callback) {
+    TheSdk().callback = std::move(callback);
+}
+
+void SetTarvoQuitHandler(std::function<void()> handler) {
+    TheSdk().quit = std::move(handler);
+}
+
+void TarvoPoll() {
+    TheSdk().Deliver();
+}
+
+bool TarvoBusy() {
+    return TheSdk().busy.load() > 0;
+}
+
+void ResetTarvoSdk() {
+    TheSdk().Forget();
+    SetUserCode("");
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The store SDK stand-in: a device account and its signed account code from the store's
+// account service (the reference server's "POST <store base>/store/login").
+//
+// The device account is 16 random lowercase hex characters, made on the first login and kept
+// in the key-value storage under "TarvoDeviceId". The account code the service answers is kept
+// in memory only (SetUserCode, read back with GetUserCode of bridge/Net.h); it is never logged
+// or stored. The login runs with libcurl on a worker thread; its result reaches the main
+// thread in the frame (the SDK schedules its own per-frame delivery on the director), which
+// then calls the login callback. A failed login is tried again after a few seconds.
+//
+// Store base URL: the build setting MOONSTAR_STORE_BASE_URL, replaced at run time by the
+// environment variable of the same name.
+
+#include <functional>
+#include <string>
+
+// TarvoGetLoginStatus values.
+inline constexpr int TARVO_STATUS_NONE = 0;  // not logged in (or the last login failed)
+inline constexpr int TARVO_STATUS_LOGGED_IN = 1;
+inline constexpr int TARVO_STATUS_RUNNING = 2;
+
+// Seconds of engine time before a failed login is tried again.
+inline constexpr double TARVO_RETRY_SECONDS = 5.0;
+
+// Starts the store login (nothing when one is running or the account is logged in).
+void TarvoLogin();
+int TarvoGetLoginStatus();
+// Makes a new device account, stores it and logs in with it.
+void TarvoSwitchAccount();
+// Asks to end the game: runs the quit handler (the client's OnEndGameBack).
+void TarvoQuit();
+
+// The callback the login result is handed to, on the main thread: true and "" on success,
+// false and a text for the player on failure. The client sets its OnTarvoLogin.
+using TarvoLoginCallback = std::function<void(bool ok, const std::string& message)>;
+void SetTarvoLoginCallback(TarvoLoginCallback callback);
+void SetTarvoQuitHandler(std::function<void()> handler);
+
+// Where the store service is reached: the environment's MOONSTAR_STORE_BASE_URL, else the build
+// setting; always ends with '/'.
+std::string TarvoStoreBaseUrl();
+// The stored device account (empty before the first login).
+std::string TarvoDeviceId();
+
+// Delivers a finished login to the main thread; run every frame while a login is under way.
+void TarvoPoll();
+// True while a login request runs in the background (tests wait on it).
+bool TarvoBusy();
+// Forgets the login, the callbacks and any running request (used between tests). The stored
+// device account stays.
+void ResetTarvoSdk();
