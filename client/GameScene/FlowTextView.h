@@ -34,8 +34,11 @@ public:
     void SetBasePos(engine::Vec2 basePos);
     engine::Vec2 basePos() const { return basePos_; }
 
-    // The live messages, oldest first.
+    // The live messages, oldest first: each item is a holder node (the part that is pushed up)
+    // whose one child, the label, rises and fades.
     const std::vector<std::shared_ptr<engine::Node>>& liveItems() const { return live_; }
+    // Where each live message stands now in the parent's space, oldest first.
+    std::vector<engine::Vec2> livePositions() const;
 
 private:
     void forget(const engine::Node* item);
@@ -46,5 +49,5 @@ private:
     std::shared_ptr<bool> alive_;  // lets pending removals see that the view is gone
 };
 
-// Puts the unit back to its initial state: no game-scene view.
+// The unit keeps no state beyond its views (the game scene's view belongs to GameScene).
 void InitFlowTextViewUnit();

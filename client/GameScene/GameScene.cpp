@@ -1,0 +1,267 @@
+#include "client/GameScene/GameScene.h"
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "client/GameScene/FlowTextView.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/VisibleRect.h"
+#include "client/maindef.h"
+#include "engine/Animation.h"
+#include "engine/Director.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
+
+std::shared_ptr<engine::Scene> gameScene;
+std::shared_ptr<engine::Layer> gameBaseLayer;
+std::shared_ptr<engine::Layer> gameMenuLayer;
+std::shared_ptr<FlowTextView> gameFlowText;
+
+namespace {
+
+constexpr float kTopBarHeight = 110.0f;
+constexpr float kBackgroundDesignHeight = 960.0f;
+constexpr float kTopAnimationDrop = 160.0f;
+constexpr int kCornerFrameCount = 5;
+constexpr double kCornerFrameDelay = 0.2;
+
+int s_curMainMutexLayerID = 0;
+bool s_mainMutexLayersBuilt = false;
+std::shared_ptr<engine::Texture> s_battleEffectTexture;  // kept loaded for the whole run
+
+// An exclusive screen built by the stage handler: its ID (tag), node name, depth and builder.
+// A screen whose work has not landed yet has no builder and is left out; switching to it logs.
+struct ScreenSlot {
+    int id;  // kInvalidTag: not an exclusive screen (the chat box)
+    const char* name;
+    int depth;
+    std::function<std::shared_ptr<engine::Node>()> build;
+};
+
+// The build order matters: the idle battle screen sets IDLEBATTLE_CENTERPOS, which the
+// challenge battle screens read when they are built.
+std::vector<ScreenSlot> ScreenSlots() {
+    return {
+        {GAMELAYER_IDLEBATTLE, "IdleBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_PACKAGE, "PackageLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_HERO, "HeroLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_TASK, "TaskLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_ACHIEVEMENT, "AchievementLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_SELBOSS, "SelBossLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_BOSSBATTLE, "BossBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_SELARENA, "SelArenaLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_ARENABATTLE, "ArenaBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_SELBATTLEFIELD, "SelBattleFieldLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_BATTLEFIELDBATTLE, "BattleFieldBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_MONEYSHOP, "MoneyShopLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_ENCHANTSHOP, "EnchantLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_TREASURESHOP, "TreasureShopLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {engine::kInvalidTag, "ChatBox", GAMESCENE_DEPTH_POPUP, nullptr},
+        {GAMELAYER_SELCLAN, "SelClanLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_CLAN, "ClanLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_SELCLANBATTLE, "SelClanBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_CLANBATTLE, "ClanBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+    };
+}
+
+// Adds a screen hidden and untouchable; ChangeMainMutexLayer shows it.
+void AddHidden(const std::shared_ptr<engine::Node>& screen, int depth, int tag, const char* name) {
+    screen->setVisible(false);
+    screen->setTouchEnabled(false);
+    if (screen->name().empty()) screen->setName(name);
+    gameScene->addChild(screen, depth, tag);
+}
+
+void BuildExclusiveScreens() {
+    for (const ScreenSlot& slot : ScreenSlots()) {
+        if (!slot.build) continue;
+        if (auto screen = slot.build()) AddHidden(screen, slot.depth, slot.id, slot.name);
+    }
+}
+
+// The game scene's stage handler: builds every exclusive screen the first time the scene enters
+// the stage.
+void OnGameSceneEnter() {
+    if (s_mainMutexLayersBuilt) return;
+    BuildExclusiveScreens();
+    engine::SpriteFrameCache::instance().addSpriteFramesWithFile("battleView/effect.plist");
+    s_battleEffectTexture = engine::TextureCache::instance().load("battleView/effect.png");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    s_mainMutexLayersBuilt = true;
+}
+
+class GameSceneRoot : public engine::Scene {
+public:
+    void onEnter() override {
+        engine::Scene::onEnter();
+        OnGameSceneEnter();
+    }
+};
+
+// The base layer: it receives the back key (the menu key does nothing).
+class GameBaseLayer : public engine::Layer {
+public:
+    bool onKeyBack() override { return true; }
+    bool onKeyMenu() override { return true; }
+};
+
+// The bottom menu, built when the layer enters the stage.
+class GameMenuLayer : public engine::Layer {
+public:
+    void onEnter() override {
+        engine::Layer::onEnter();
+        if (built_) return;
+        built_ = true;
+    }
+
+private:
+    bool built_ = false;
+};
+
+void AddBackground(engine::Node& base) {
+    auto back = engine::Sprite::create("GameBack.png");
+    back->setName("GameBack");
+    back->setAnchorPoint({0.0f, 0.0f});
+    back->setPosition(VisibleRect::leftBottom() + engine::Vec2{0.0f, BOTTOMMENU_HEIGHT});
+    const float band = VisibleRect::getSize().height - BOTTOMMENU_HEIGHT - kTopBarHeight;
+    back->setScaleY(band / kBackgroundDesignHeight);
+    base.addChild(back);
+}
+
+std::shared_ptr<engine::Animation> CornerAnimation() {
+    std::vector<std::string> frames;
+    for (int i = 1; i <= kCornerFrameCount; ++i) {
+        frames.push_back("mainFlash/" + std::to_string(i) + ".png");
+    }
+    return engine::Animation::create(frames, kCornerFrameDelay);
+}
+
+void AddCornerAnimations(engine::Node& base) {
+    engine::SpriteFrameCache::instance().addSpriteFramesWithFile("mainlayer/mainFlash.plist");
+    const auto animation = CornerAnimation();
+    const float left = VisibleRect::left().x;
+    const float right = VisibleRect::right().x;
+    const float lowY = VisibleRect::bottom().y + BOTTOMMENU_HEIGHT;
+    const float highY = VisibleRect::top().y - kTopAnimationDrop;
+    struct Corner {
+        const char* name;
+        engine::Vec2 position;
+        engine::Vec2 anchor;
+        bool flipX;
+        bool flipY;
+    };
+    const std::array<Corner, 4> corners{{
+        {"FlashLeftBottom", {left, lowY}, {0.0f, 0.0f}, false, true},
+        {"FlashRightBottom", {right, lowY}, {1.0f, 0.0f}, true, true},
+        {"FlashLeftTop", {left, highY}, {0.0f, 1.0f}, false, false},
+        {"FlashRightTop", {right, highY}, {1.0f, 1.0f}, true, false},
+    }};
+    for (const Corner& corner : corners) {
+        auto flash = engine::Sprite::createWithSpriteFrameName("mainFlash/1.png");
+        flash->setName(corner.name);
+        flash->setAnchorPoint(corner.anchor);
+        flash->setPosition(corner.position);
+        flash->setFlippedX(corner.flipX);
+        flash->setFlippedY(corner.flipY);
+        flash->runAction(engine::Animate::createLooping(animation));
+        base.addChild(flash);
+    }
+}
+
+void StartGameLoopOnBase() {
+    if (gameBaseLayer) ScheduleGameLoop(*gameBaseLayer);
+}
+
+void BuildGameScene() {
+    engine::Log("CreateGameScene");
+    gameScene = engine::Node::make<GameSceneRoot>();
+    gameScene->setName("game");
+
+    gameBaseLayer = engine::Node::make<GameBaseLayer>();
+    gameBaseLayer->setName("GameBaseLayer");
+    AddBackground(*gameBaseLayer);
+    gameBaseLayer->setKeypadEnabled(true);
+    AddCornerAnimations(*gameBaseLayer);
+    gameScene->addChild(gameBaseLayer, GAMESCENE_DEPTH_SCREEN);
+
+    gameMenuLayer = engine::Node::make<GameMenuLayer>();
+    gameMenuLayer->setName("GameMenuLayer");
+    gameScene->addChild(gameMenuLayer, GAMESCENE_DEPTH_MENU);
+
+    auto flowNode = engine::Node::create();
+    flowNode->setName("FlowText");
+    gameScene->addChild(flowNode, GAMESCENE_DEPTH_FLOWTEXT);
+    gameFlowText = std::make_shared<FlowTextView>(
+        flowNode, VisibleRect::bottom() + engine::Vec2{0.0f, VisibleRect::getSize().height / 4.0f});
+
+    // The first call comes only after the scene is on stage, when every screen exists.
+    StartGameLoopOnBase();
+    // The main screen (CreateMainUILayer) is added here, hidden, with the tag GAMELAYER_MAINUI,
+    // once its work lands; until then this first switch finds no screen and logs.
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> CreateGameScene() {
+    if (gameScene) {
+        StartGameLoopOnBase();
+        return gameScene;
+    }
+    BuildGameScene();
+    return gameScene;
+}
+
+void RestartGameLoop() {
+    StartGameLoopOnBase();
+}
+
+void ChangeMainMutexLayer(int id) {
+    if (id == s_curMainMutexLayerID) return;
+    const std::shared_ptr<engine::Node> next = gameScene ? gameScene->getChildByTag(id) : nullptr;
+    if (!next) {
+        engine::Log("ChangeMainMutexLayer, layerID=" + std::to_string(id));
+        return;
+    }
+    auto& center = engine::NotificationCenter::instance();
+    if (s_curMainMutexLayerID != 0) {
+        if (const auto current = gameScene->getChildByTag(s_curMainMutexLayerID)) {
+            current->setVisible(false);
+            current->setTouchEnabled(false);
+            center.postNotification("CloseLayer" + std::to_string(s_curMainMutexLayerID),
+                                    current.get());
+        }
+    }
+    next->setVisible(true);
+    next->setTouchEnabled(true);
+    // Remembered before the open notification, so that an observer that switches again leaves
+    // the ID of the screen it showed.
+    s_curMainMutexLayerID = id;
+    center.postNotification("OpenLayer" + std::to_string(id), next.get());
+}
+
+int GetCurMainMutexLayerID() {
+    return s_curMainMutexLayerID;
+}
+
+bool IsMainMutexLayersBuilt() {
+    return s_mainMutexLayersBuilt;
+}
+
+void InitGameSceneUnit() {
+    gameScene.reset();
+    gameBaseLayer.reset();
+    gameMenuLayer.reset();
+    gameFlowText.reset();
+    s_curMainMutexLayerID = 0;
+    s_mainMutexLayersBuilt = false;
+    s_battleEffectTexture.reset();
+}

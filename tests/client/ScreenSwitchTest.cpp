@@ -1,0 +1,220 @@
+// The game scene: what CreateGameScene builds, and the rules of switching exclusive screens.
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "client/GameScene/FlowTextView.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/VisibleRect.h"
+#include "client/maindef.h"
+#include "engine/Director.h"
+#include "engine/KeypadDispatcher.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::SetLogToStderr(false);
+        engine::Director::instance().reset();
+        engine::NotificationCenter::instance().reset();
+        InitMaindefUnit();
+        InitVisibleRectUnit();
+        InitGameLoopUnit();
+        InitGameSceneUnit();
+    }
+    void TearDown() override {
+        engine::Director::instance().reset();
+        engine::NotificationCenter::instance().reset();
+        InitGameSceneUnit();
+        engine::SetLogToStderr(true);
+    }
+};
+
+TEST_F(GameSceneTest, FirstCallBuildsTheSceneAndLaterCallsOnlyRestartThePump) {
+    engine::LogCapture log;
+    auto scene = CreateGameScene();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene, gameScene);
+    EXPECT_TRUE(log.contains("CreateGameScene"));
+    // The main screen is not built yet, so the first switch finds nothing.
+    EXPECT_TRUE(log.contains("ChangeMainMutexLayer, layerID=1"));
+    EXPECT_EQ(GetCurMainMutexLayerID(), 0);
+
+    ASSERT_TRUE(gameBaseLayer && gameMenuLayer && gameFlowText);
+    EXPECT_EQ(gameBaseLayer->parent(), scene.get());
+    EXPECT_EQ(gameBaseLayer->localZOrder(), GAMESCENE_DEPTH_SCREEN);
+    EXPECT_EQ(gameMenuLayer->localZOrder(), GAMESCENE_DEPTH_MENU);
+    const auto flowNode = scene->getChildByName("FlowText");
+    ASSERT_TRUE(flowNode);
+    EXPECT_EQ(flowNode->localZOrder(), GAMESCENE_DEPTH_FLOWTEXT);
+    const engine::Size visible = VisibleRect::getSize();
+    EXPECT_EQ(gameFlowText->basePos(), (engine::Vec2{visible.width / 2, visible.height / 4}));
+    EXPECT_TRUE(IsGameLoopScheduled(*gameBaseLayer));
+
+    // A link break stops the pump; a later call schedules it again and returns the same scene.
+    UnscheduleGameLoop(*gameBaseLayer);
+    log.clear();
+    EXPECT_EQ(CreateGameScene(), scene);
+    EXPECT_TRUE(IsGameLoopScheduled(*gameBaseLayer));
+    EXPECT_FALSE(log.contains("CreateGameScene"));
+
+    UnscheduleGameLoop(*gameBaseLayer);
+    RestartGameLoop();
+    EXPECT_TRUE(IsGameLoopScheduled(*gameBaseLayer));
+}
+
+TEST_F(GameSceneTest, RestartWithoutSceneDoesNothing) {
+    RestartGameLoop();
+    EXPECT_FALSE(gameScene);
+    EXPECT_FALSE(gameBaseLayer);
+}
+
+TEST_F(GameSceneTest, BaseLayerHoldsTheBackgroundBandAndFourCornerAnimations) {
+    CreateGameScene();
+    const float height = VisibleRect::getSize().height;
+    const auto back = gameBaseLayer->getChildByName("GameBack");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->position(), (engine::Vec2{0, BOTTOMMENU_HEIGHT}));
+    EXPECT_FLOAT_EQ(back->scaleY(), (height - BOTTOMMENU_HEIGHT - 110) / 960);
+
+    struct Expected {
+        const char* name;
+        engine::Vec2 position;
+        bool flipX;
+        bool flipY;
+    };
+    const Expected corners[] = {
+        {"FlashLeftBottom", {0, BOTTOMMENU_HEIGHT}, false, true},
+        {"FlashRightBottom", {640, BOTTOMMENU_HEIGHT}, true, true},
+        {"FlashLeftTop", {0, height - 160}, false, false},
+        {"FlashRightTop", {640, height - 160}, true, false},
+    };
+    for (const Expected& corner : corners) {
+        SCOPED_TRACE(corner.name);
+        const auto flash = gameBaseLayer->getChildByName(corner.name);
+        ASSERT_TRUE(flash);
+        EXPECT_EQ(flash->position(), corner.position);
+        EXPECT_EQ(flash->isFlippedX(), corner.flipX);
+        EXPECT_EQ(flash->isFlippedY(), corner.flipY);
+    }
+
+    // The corner animation loops through its five frames, 0.2 s each.
+    engine::Director::instance().runWithScene(gameScene);
+    const auto flash = gameBaseLayer->getChildByName("FlashLeftTop");
+    engine::Director::instance().advance(0.5);
+    EXPECT_EQ(flash->displayFrameName(), "mainFlash/3.png");
+    engine::Director::instance().advance(0.6);
+    EXPECT_EQ(flash->displayFrameName(), "mainFlash/1.png");
+}
+
+TEST_F(GameSceneTest, StageHandlerRunsOnceAndBackKeyIsTakenByTheBaseLayer) {
+    CreateGameScene();
+    EXPECT_FALSE(IsMainMutexLayersBuilt());
+    engine::Director::instance().runWithScene(gameScene);
+    EXPECT_TRUE(IsMainMutexLayersBuilt());
+    EXPECT_TRUE(engine::Director::instance().keypadDispatcher().dispatch(engine::KeypadKey::Back));
+    EXPECT_TRUE(engine::Director::instance().keypadDispatcher().dispatch(engine::KeypadKey::Menu));
+
+    // Leaving the stage and coming back builds nothing again.
+    const std::size_t children = gameScene->childCount();
+    engine::Director::instance().replaceScene(engine::Scene::create());
+    engine::Director::instance().step(0.016);
+    engine::Director::instance().replaceScene(gameScene);
+    EXPECT_EQ(gameScene->childCount(), children);
+}
+
+// Screens stand in as plain layers tagged with their IDs; the test watches the notifications.
+class ScreenSwitchTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        engine::LogCapture quiet;
+        CreateGameScene();
+        for (int id : {GAMELAYER_MAINUI, GAMELAYER_IDLEBATTLE, GAMELAYER_HERO}) {
+            auto screen = engine::Layer::create();
+            screen->setVisible(false);
+            screen->setTouchEnabled(false);
+            gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
+            screens.push_back(screen);
+            for (const char* kind : {"OpenLayer", "CloseLayer"}) {
+                const std::string name = kind + std::to_string(id);
+                engine::NotificationCenter::instance().addObserver(
+                    screen.get(), name, [this, name](const std::any& object) {
+                        const auto* node = std::any_cast<engine::Node*>(object);
+                        posted.push_back({name, node, node->isVisible()});
+                    });
+            }
+        }
+    }
+
+    struct Posted {
+        std::string name;
+        const engine::Node* object;
+        bool objectVisible;
+        bool operator==(const Posted&) const = default;
+    };
+    std::vector<std::shared_ptr<engine::Layer>> screens;
+    std::vector<Posted> posted;
+};
+
+TEST_F(ScreenSwitchTest, FirstSwitchPostsOnlyTheOpenNotification) {
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    EXPECT_EQ(posted, (std::vector<Posted>{{"OpenLayer1", screens[0].get(), true}}));
+    EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_MAINUI);
+    EXPECT_TRUE(screens[0]->isVisible());
+    EXPECT_TRUE(screens[0]->isTouchEnabled());
+}
+
+TEST_F(ScreenSwitchTest, SwitchHidesTheOldScreenBeforeEachNotification) {
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    posted.clear();
+    ChangeMainMutexLayer(GAMELAYER_HERO);
+    // Close of the old screen first, then open of the new one, each after the visibility change.
+    EXPECT_EQ(posted, (std::vector<Posted>{{"CloseLayer1", screens[0].get(), false},
+                                           {"OpenLayer3", screens[2].get(), true}}));
+    EXPECT_FALSE(screens[0]->isVisible());
+    EXPECT_FALSE(screens[0]->isTouchEnabled());
+    EXPECT_TRUE(screens[2]->isVisible());
+    EXPECT_TRUE(screens[2]->isTouchEnabled());
+    EXPECT_FALSE(screens[1]->isVisible());
+    EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_HERO);
+}
+
+TEST_F(ScreenSwitchTest, SameIdAndUnknownIdChangeNothing) {
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    posted.clear();
+    engine::LogCapture log;
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(log.lines().empty());
+
+    ChangeMainMutexLayer(7);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"ChangeMainMutexLayer, layerID=7"}));
+    EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_MAINUI);
+    EXPECT_TRUE(screens[0]->isVisible());
+}
+
+TEST_F(ScreenSwitchTest, ObserverThatSwitchesAgainLeavesTheScreenItShowed) {
+    // Opening the idle battle screen sends the player on to the hero roster at once.
+    engine::NotificationCenter::instance().addObserver(
+        this, "OpenLayer2", [](const std::any&) { ChangeMainMutexLayer(GAMELAYER_HERO); });
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    ChangeMainMutexLayer(GAMELAYER_IDLEBATTLE);
+    EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_HERO);
+    EXPECT_FALSE(screens[1]->isVisible());
+    EXPECT_TRUE(screens[2]->isVisible());
+    engine::NotificationCenter::instance().removeAllObservers(this);
+}
+
+}  // namespace
