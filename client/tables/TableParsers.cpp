@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "client/string_split.h"
@@ -114,17 +116,19 @@ std::optional<std::vector<PropBonus>> ReadProps(std::string_view field) {
     return props;
 }
 
-void UpdateEnchantMaterial(EnchantGoodsInfo& enchant, int goodsID, std::optional<int> value) {
-    auto& list = enchant.goodsList;
-    const bool listed = std::find(list.begin(), list.end(), goodsID) != list.end();
+// Keeps goodsList and enchantValue in step with one goods line; listed mirrors goodsList so
+// that large files need no list search per line.
+void UpdateEnchantMaterial(EnchantGoodsInfo& enchant, std::unordered_set<int>& listed, int goodsID,
+                           std::optional<int> value) {
     if (value && *value > 0) {
         enchant.enchantValue[goodsID] = *value;
-        if (!listed) list.push_back(goodsID);
+        if (listed.insert(goodsID).second) enchant.goodsList.push_back(goodsID);
         return;
     }
     // A replacing line without an enchant value withdraws the material (908..917 stay listed).
     enchant.enchantValue.erase(goodsID);
-    if (listed && !IsFirstEnchantGoods(goodsID)) {
+    if (!IsFirstEnchantGoods(goodsID) && listed.erase(goodsID) > 0) {
+        auto& list = enchant.goodsList;
         list.erase(std::remove(list.begin(), list.end(), goodsID), list.end());
     }
 }
@@ -141,11 +145,9 @@ std::vector<int> GoodsIDsFrom(std::string_view field, std::size_t first) {
 }  // namespace
 
 void ParseGoodsScript(std::string_view text, GoodsTable& goods, EnchantGoodsInfo& enchant) {
+    std::unordered_set<int> listed(enchant.goodsList.begin(), enchant.goodsList.end());
     for (int id = kFirstEnchantGoodsID; id <= kLastEnchantGoodsID; ++id) {
-        if (std::find(enchant.goodsList.begin(), enchant.goodsList.end(), id) ==
-            enchant.goodsList.end()) {
-            enchant.goodsList.push_back(id);
-        }
+        if (listed.insert(id).second) enchant.goodsList.push_back(id);
     }
     ForEachLine(text, kHeaderLines, [&](const Fields& f) {
         const auto key = IntColumn(f, 1);
@@ -161,7 +163,7 @@ void ParseGoodsScript(std::string_view text, GoodsTable& goods, EnchantGoodsInfo
         info.propList = ReadProps(Column(f, 9));
         info.sourceDesc = Column(f, 10);
         goods[*key] = std::move(info);
-        UpdateEnchantMaterial(enchant, *key, IntColumn(f, 6));
+        UpdateEnchantMaterial(enchant, listed, *key, IntColumn(f, 6));
     });
 }
 
@@ -217,6 +219,10 @@ void ParseMonsterScript(std::string_view text, MonsterTable& monsters) {
 }
 
 void ParseMapScript(std::string_view text, MapTable& maps, BossList& bosses) {
+    // Position of each map's boss in the list, so that a repeated map replaces its boss.
+    std::unordered_map<int, std::size_t> bossOfMap;
+    for (std::size_t i = 0; i < bosses.size(); ++i)
+        bossOfMap.emplace(bosses[i].mapID, i);
     ForEachLine(text, kHeaderLines, [&](const Fields& f) {
         const auto key = IntColumn(f, 1);
         if (!key) return;
@@ -234,12 +240,11 @@ void ParseMapScript(std::string_view text, MapTable& maps, BossList& bosses) {
         boss.subPrize = GoodsIDsFrom(Column(f, 15), 1);
         boss.mapID = *key;
         boss.level = IntColumnOr(f, 4, 0);
-        const auto same = std::find_if(bosses.begin(), bosses.end(),
-                                       [&](const BossInfo& b) { return b.mapID == *key; });
-        if (same != bosses.end()) {
-            *same = std::move(boss);
-        } else {
+        const auto [it, added] = bossOfMap.emplace(*key, bosses.size());
+        if (added) {
             bosses.push_back(std::move(boss));
+        } else {
+            bosses[it->second] = std::move(boss);
         }
     });
 }
