@@ -1,0 +1,83 @@
+// The HTTP routes: server list, store login, update files.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+
+#include "server/HttpService.h"
+#include "tests/server/ServerHarness.h"
+
+namespace servertest {
+namespace {
+
+class HttpTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    server::ServerConfig config = [this] {
+        auto c = TestConfig(dir.path());
+        c.notice = "[color=255,0,0]hello[/color]";
+        c.serverName = "测试服";
+        c.serverIndex = 7;
+        return c;
+    }();
+    RunningServer server{config};
+    httplib::Client http{"127.0.0.1", server.httpPort()};
+};
+
+TEST_F(HttpTest, ServerListNamesThisServerAndItsGamePort) {
+    auto res = http.Get("/server.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body,
+              "# moonstar server list\r\n[color=255,0,0]hello[/color]\r\n"
+              "# index,name,status,ip,port\r\n7,测试服,1,127.0.0.1," +
+                  std::to_string(server.gamePort()));
+}
+
+TEST_F(HttpTest, StoreLoginHandsOutACodeTheGameServerAccepts) {
+    auto res = http.Post("/store/login", "device=0123456789abcdef&fresh=1",
+                         "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->body.size(), 43u);
+    EXPECT_EQ(res->body, server.codeFor("0123456789abcdef"));
+
+    TestClient client(server.gamePort());
+    EXPECT_NE(Find(client.login(res->body), "MSG_SC_HEROINFO"), nullptr);
+}
+
+TEST_F(HttpTest, StoreLoginRefusesMalformedDevices) {
+    for (const std::string body :
+         {"device=0123456789ABCDEF", "device=0123456789abcde", "device=0123456789abcdef0",
+          "device=0123456789abcdeg", "fresh=1", "device=0123456789abcde%00"}) {
+        auto res = http.Post("/store/login", body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res) << body;
+        EXPECT_EQ(res->status, 400) << body;
+    }
+}
+
+TEST_F(HttpTest, UpdateFilesAreServedFromTheUpdateFolderAnd404WhenAbsent) {
+    for (const char* path : {"/ver.txt", "/update.zip", "/../account.key", "/players.db"}) {
+        auto res = http.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
+    auto updates = config.effectiveUpdateDir();
+    std::filesystem::create_directories(updates);
+    std::string zip("PK\x03\x04\x00\xff binary", 14);
+    std::ofstream(updates / "ver.txt") << "version=12\n";
+    std::ofstream(updates / "update.zip", std::ios::binary) << zip;
+
+    auto ver = http.Get("/ver.txt");
+    ASSERT_TRUE(ver);
+    EXPECT_EQ(ver->status, 200);
+    EXPECT_EQ(ver->body, "version=12\n");
+    auto pack = http.Get("/update.zip");
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->status, 200);
+    EXPECT_EQ(pack->body, zip);
+}
+
+}  // namespace
+}  // namespace servertest
