@@ -8,6 +8,7 @@
 
 #include "bridge/EncodeScript.h"
 #include "bridge/ScriptCodec.h"
+#include "engine/FileUtils.h"
 
 namespace {
 
@@ -86,6 +87,30 @@ TEST_F(EncodeScriptTest, MissingOrDamagedFilesGiveNothing) {
     // A directory where a file is expected is not a file.
     std::filesystem::create_directories(root_ / "scripts/Skill.script");
     EXPECT_FALSE(EncodeScript("scripts/Skill.script").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// Without an override EncodeScript follows the engine's search paths: a file in the writable
+// directory (an update) comes before the shipped one.
+TEST(EncodeScriptSearchPaths, WritableDirectoryComesFirst) {
+    ResetScriptSearchRoots();
+    const auto shipped = EncodeScript("scripts/Vip.script");
+    ASSERT_TRUE(shipped.has_value()) << "the build encodes the shipped tables";
+
+    const std::filesystem::path writable =
+        std::filesystem::temp_directory_path() / ("moonstar-writable-" + std::to_string(getpid()));
+    std::filesystem::create_directories(writable / "scripts");
+    engine::FileUtils::instance().setWritablePath(writable);
+    std::ofstream(writable / "scripts/Vip.script", std::ios::binary) << scriptcodec::Encode("new");
+    EXPECT_EQ(EncodeScript("scripts/Vip.script"), "new");
+    EXPECT_FALSE(EncodeScript("../scripts/Vip.script").has_value());
+
+    engine::FileUtils::instance().reset();
+    std::filesystem::remove_all(writable);
+    EXPECT_EQ(EncodeScript("scripts/Vip.script"), shipped);
 }
 
 }  // namespace
