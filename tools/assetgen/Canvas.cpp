@@ -169,17 +169,10 @@ void Canvas::textAt(TTF_Font* font, const std::string& utf8, int x, int y, Rgba 
     SDL_FreeSurface(rgba);
 }
 
-void Canvas::text(TTF_Font* font, const std::string& utf8, int cx, int cy, int maxWidth, Rgba c,
-                  bool outline) {
+void Canvas::text(TTF_Font* font, const std::string& utf8, int cx, int cy, Rgba c, bool outline) {
     if (!font || utf8.empty()) return;
     int w = 0, h = 0;
     TTF_SizeUTF8(font, utf8.c_str(), &w, &h);
-    if (w > maxWidth && maxWidth > 0) {
-        // Narrow boxes get a smaller size of the same font.
-        int size = std::max(6, TTF_FontHeight(font) * maxWidth / std::max(1, w));
-        TTF_SetFontSize(font, size);
-        TTF_SizeUTF8(font, utf8.c_str(), &w, &h);
-    }
     int x = cx - w / 2, y = cy - h / 2;
     if (outline) {
         Rgba dark{0, 0, 0, 200};

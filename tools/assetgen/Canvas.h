@@ -33,9 +33,8 @@ public:
     void roundedBox(int x, int y, int w, int h, int radius, Rgba top, Rgba bottom);
     void roundedBorder(int x, int y, int w, int h, int radius, int thickness, Rgba c);
     void circle(float cx, float cy, float radius, Rgba c);
-    // Text centred on (cx, cy), shrunk to fit maxWidth; draws a dark outline for legibility.
-    void text(TTF_Font* font, const std::string& utf8, int cx, int cy, int maxWidth, Rgba c,
-              bool outline = true);
+    // Text centred on (cx, cy); draws a dark outline for legibility.
+    void text(TTF_Font* font, const std::string& utf8, int cx, int cy, Rgba c, bool outline = true);
     // Text whose glyph box's top-left is (x, y).
     void textAt(TTF_Font* font, const std::string& utf8, int x, int y, Rgba c);
     // Copies another canvas into this one at (x, y) without blending.

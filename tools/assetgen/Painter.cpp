@@ -13,13 +13,19 @@ Fonts::~Fonts() {
 
 TTF_Font* Fonts::at(int size) {
     auto it = open_.find(size);
-    if (it != open_.end()) {
-        TTF_SetFontSize(it->second, size);  // Canvas::text may have shrunk it
-        return it->second;
-    }
+    if (it != open_.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path_.c_str(), size);
     open_[size] = font;
     return font;
+}
+
+TTF_Font* Fonts::fitting(const std::string& text, int size, int maxWidth) {
+    for (; size > 6; --size) {
+        TTF_Font* font = at(size);
+        int w = 0, h = 0;
+        if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 || w <= maxWidth) return font;
+    }
+    return at(6);
 }
 
 int NameHue(const std::string& name) {
@@ -54,7 +60,7 @@ void PaintButton(Canvas& c, const ImageSpec& s, Fonts& fonts) {
     c.roundedBorder(0, 0, s.width, s.height, r, std::max(2, s.height / 20), Shade(base, 0.45f));
     int size = std::clamp(s.height * 2 / 5, 10, 36);
     int dy = pressed ? 2 : 0;
-    c.text(fonts.at(size), s.label, s.width / 2, s.height / 2 + dy, s.width - 8,
+    c.text(fonts.fitting(s.label, size, s.width - 12), s.label, s.width / 2, s.height / 2 + dy,
            {255, 255, 255, 255});
 }
 
@@ -85,15 +91,16 @@ void PaintIcon(Canvas& c, const ImageSpec& s, Fonts& fonts) {
     int r = std::min(s.width, s.height) / 2;
     c.roundedBox(0, 0, s.width, s.height, r, Shade(base, 1.2f), Shade(base, 0.8f));
     int size = std::clamp(s.height * 3 / 5, 8, 40);
-    c.text(fonts.at(size), s.label, s.width / 2, s.height / 2, s.width - 4, {255, 255, 255, 255});
+    c.text(fonts.fitting(s.label, size, s.width - 4), s.label, s.width / 2, s.height / 2,
+           {255, 255, 255, 255});
 }
 
 void PaintTitle(Canvas& c, const ImageSpec& s, Fonts& fonts) {
     Rgba base = HueColor(NameHue(s.name), 0.6f, 0.6f);
     c.roundedBox(0, 0, s.width, s.height, s.height / 3, Shade(base, 1.3f), Shade(base, 0.7f));
     c.roundedBorder(0, 0, s.width, s.height, s.height / 3, 2, HueColor(45, 0.8f, 1.0f));
-    c.text(fonts.at(std::clamp(s.height / 2, 10, 64)), s.label, s.width / 2, s.height / 2,
-           s.width - 12, {255, 236, 160, 255});
+    c.text(fonts.fitting(s.label, std::clamp(s.height / 2, 10, 64), s.width - 12), s.label,
+           s.width / 2, s.height / 2, {255, 236, 160, 255});
 }
 
 void PaintBar(Canvas& c, const ImageSpec& s) {
@@ -110,7 +117,7 @@ void PaintDigits(Canvas& c, const ImageSpec& s, Fonts& fonts) {
     for (int d = 0; d < 10; ++d) {
         Canvas cell(s.width, s.height);
         cell.text(font, std::string(1, static_cast<char>('0' + d)), s.width / 2, s.height / 2,
-                  s.width, color, true);
+                  color, true);
         c.copyFrom(cell, d * s.width, 0);
     }
 }
@@ -166,12 +173,14 @@ std::unique_ptr<Canvas> PaintNumbered(const NumberedSpec& spec, int number, Font
         Rgba skin = Shade(base, 1.5f);
         c->circle(w * 0.5f, h * 0.38f, std::min(w, h) * 0.2f, skin);
         c->roundedBox(w / 5, h * 6 / 10, w * 3 / 5, h * 3 / 10, w / 8, skin, Shade(skin, 0.8f));
-        c->text(fonts.at(std::max(10, h / 4)), std::to_string(number), w / 2, h - h / 6, w - 6,
+        std::string n = std::to_string(number);
+        c->text(fonts.fitting(n, std::max(10, h / 4), w - 6), n, w / 2, h - h / 6,
                 {255, 255, 255, 255});
     } else {
         c->circle(w * 0.5f, h * 0.5f, std::min(w, h) * 0.32f, Shade(base, 1.4f));
-        c->text(fonts.at(std::max(10, std::min(w, h) / 3)), std::to_string(number), w / 2, h / 2,
-                w - 6, {255, 255, 255, 255});
+        std::string n = std::to_string(number);
+        c->text(fonts.fitting(n, std::max(10, std::min(w, h) / 3), w - 6), n, w / 2, h / 2,
+                {255, 255, 255, 255});
     }
     return c;
 }
@@ -195,7 +204,7 @@ std::unique_ptr<Canvas> PaintFrame(const FrameSequence& seq, const std::string& 
         float r = std::min(w, h) * (0.36f + 0.1f * std::sin(t * std::numbers::pi_v<float>));
         c->circle(w / 2, h / 2, r, {220, 30, 30, 255});
         c->text(fonts.at(std::max(8, static_cast<int>(h * 0.6f))), "!", seq.width / 2,
-                seq.height / 2, seq.width, {255, 255, 255, 255}, false);
+                seq.height / 2, {255, 255, 255, 255}, false);
     } else if (seq.pattern.starts_with("move")) {
         // A travelling ball with a short tail.
         for (int k = 3; k >= 0; --k) {

@@ -17,6 +17,8 @@ public:
     Fonts(const Fonts&) = delete;
     Fonts& operator=(const Fonts&) = delete;
     TTF_Font* at(int size);
+    // The font at the largest size up to `size` at which `text` is at most maxWidth wide.
+    TTF_Font* fitting(const std::string& text, int size, int maxWidth);
     const std::string& path() const { return path_; }
 
 private:
