@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "bridge/RichText.h"
+#include "client/VisibleRect.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/ui/ImageView.h"
 
 namespace {
 
@@ -90,6 +93,25 @@ void FormatRichText(const std::shared_ptr<RichText>& richText, std::string_view 
         }
         RichTextAddText(richText);
     }
+}
+
+std::shared_ptr<engine::ui::ImageView> AddPopupBackdrop(engine::Node& root,
+                                                        std::function<void()> onTouch) {
+    auto backdrop = engine::ui::ImageView::create("empty.png");
+    backdrop->setName("backdrop");
+    backdrop->setAnchorPoint({0.0f, 0.0f});
+    backdrop->setContentSize(VisibleRect::getSize());
+    backdrop->setPosition(root.convertToNodeSpace(VisibleRect::leftBottom()));
+    backdrop->setColor(engine::Color3B::black());
+    backdrop->setOpacity(128);
+    backdrop->setTouchEnabled(true);
+    backdrop->setTouchPriority(engine::kMenuTouchPriority);
+    if (onTouch) {
+        backdrop->addClickEventListener(
+            [onTouch = std::move(onTouch)](engine::ui::Widget&) { onTouch(); });
+    }
+    root.addChild(backdrop, -1);
+    return backdrop;
 }
 
 void InitFunctionsUnit() {}

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "bridge/TarvoSdk.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/VisibleRect.h"
@@ -106,10 +107,13 @@ public:
     }
 };
 
-// The base layer: it receives the back key (the menu key does nothing).
+// The base layer: the back key asks the store SDK to quit; the menu key does nothing.
 class GameBaseLayer : public engine::Layer {
 public:
-    bool onKeyBack() override { return true; }
+    bool onKeyBack() override {
+        TarvoQuit();
+        return true;
+    }
     bool onKeyMenu() override { return true; }
 };
 

@@ -1,0 +1,121 @@
+#include "client/main.h"
+
+#include "bridge/AppLifecycle.h"
+#include "bridge/Net.h"
+#include "bridge/TarvoSdk.h"
+#include "client/GameScene/FlowTextView.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/VisibleRect.h"
+#include "client/functions.h"
+#include "client/loginstrings.h"
+#include "client/maindef.h"
+#include "client/popup/ConfirmBox.h"
+#include "client/popup/InfoBoxBig.h"
+#include "client/popup/InfoBoxSmall.h"
+#include "client/scripts.h"
+#include "client/strings.h"
+#include "engine/Director.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/render/Sprite.h"
+
+std::shared_ptr<engine::Scene> loginScene;
+
+namespace {
+
+constexpr float kLogoTopMargin = 35.0f;
+constexpr int kLoginDepthBase = 0;
+
+// The login scene's base layer: the back key asks the store SDK to quit; the menu key does
+// nothing.
+class LoginBaseLayer : public engine::Layer {
+public:
+    bool onKeyBack() override {
+        TarvoQuit();
+        return true;
+    }
+    bool onKeyMenu() override { return true; }
+};
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> CreateLoginScene() {
+    loginScene = engine::Scene::create();
+    loginScene->setName("login");
+
+    auto base = engine::Node::make<LoginBaseLayer>();
+    base->setName("LoginBaseLayer");
+    auto back = engine::Sprite::create("LoginBack.png");
+    back->setName("LoginBack");
+    back->setAnchorPoint({0.0f, 0.0f});
+    back->setPosition(VisibleRect::leftBottom());
+    base->addChild(back);
+    auto logo = engine::Sprite::create("login/logo.png");
+    logo->setName("logo");
+    logo->setAnchorPoint({0.5f, 1.0f});
+    logo->setPosition(VisibleRect::top() - engine::Vec2{0.0f, kLogoTopMargin});
+    base->addChild(logo);
+    base->setKeypadEnabled(true);
+    loginScene->addChild(base, kLoginDepthBase);
+
+    // The update check screen (depth 2) joins here with its own work.
+    return loginScene;
+}
+
+void MainInit() {
+    // Every unit back to its initial state, in this order; no widget is created here.
+    InitMaindefUnit();
+    InitStringsUnit();
+    InitScriptsUnit();
+    InitFunctionsUnit();
+    InitLoginstringsUnit();
+    InitVisibleRectUnit();
+    InitConfirmBoxUnit();
+    InitInfoBoxSmallUnit();
+    InitInfoBoxBigUnit();
+    InitFlowTextViewUnit();
+    InitGameLoopUnit();
+    InitGameSceneUnit();
+
+    g_mainInited = true;
+    InitScripts();
+    OnCheckUpdateDone();
+}
+
+void OnCheckUpdateDone() {
+    // The server selection screen is added here (depth 2) once its work lands.
+}
+
+void OnLoginSuccess() {
+    auto& director = engine::Director::instance();
+    const std::shared_ptr<engine::Scene> scene = CreateGameScene();
+    if (director.runningScene() == nullptr) {
+        director.runWithScene(scene);
+    } else if (director.runningScene() != scene.get()) {
+        director.replaceScene(scene);
+    }
+}
+
+void OnAppEnterBackground() {
+    if (!gameScene) return;
+    engine::Log("OnAppEnterBackground");
+    NetClose();
+    // The pump sees the closed link at once: it shows the reconnection popup and stops.
+    GameLoop();
+}
+
+void OnAppEnterForeground() {
+    if (!gameScene) return;
+    engine::Log("OnAppEnterForeground");
+}
+
+void OnEndGameBack() {
+    OnLuaEnd();
+    engine::Director::instance().end();
+}
+
+void InitMainUnit() {
+    loginScene.reset();
+}

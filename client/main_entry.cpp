@@ -1,0 +1,132 @@
+// The moonstar executable: the platform layer of the desktop build. It opens the chosen render
+// back end, runs the start-up of the game and the engine's main loop, and turns the platform's
+// life-cycle events into the game's native-layer calls.
+//
+//   moonstar [--backend window|offscreen|none] [--writable-dir DIR]
+//            [--exit-after-first-frame] [--screenshot FILE.png]
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/TarvoSdk.h"
+#include "client/VisibleRect.h"
+#include "client/loginstrings.h"
+#include "client/main.h"
+#include "client/popup/InfoBoxBig.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Scene.h"
+#include "engine/render/Display.h"
+
+namespace {
+
+struct Options {
+    engine::BackendKind backend = engine::BackendKind::Window;
+    std::optional<std::string> writableDir;
+    bool exitAfterFirstFrame = false;
+    std::optional<std::string> screenshot;
+};
+
+void PrintUsage() {
+    std::fprintf(stderr,
+                 "usage: moonstar [--backend window|offscreen|none] [--writable-dir DIR]\n"
+                 "                [--exit-after-first-frame] [--screenshot FILE.png]\n");
+}
+
+std::optional<engine::BackendKind> ParseBackend(std::string_view name) {
+    if (name == "window") return engine::BackendKind::Window;
+    if (name == "offscreen") return engine::BackendKind::Offscreen;
+    if (name == "none") return engine::BackendKind::None;
+    return std::nullopt;
+}
+
+// Nothing when the arguments are wrong (the reason is printed).
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    options.backend = engine::BackendFromEnvironment(engine::BackendKind::Window);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--backend" && hasValue) {
+            const auto backend = ParseBackend(argv[++i]);
+            if (!backend) {
+                std::fprintf(stderr, "moonstar: unknown backend '%s'\n", argv[i]);
+                return std::nullopt;
+            }
+            options.backend = *backend;
+        } else if (arg == "--writable-dir" && hasValue) {
+            options.writableDir = argv[++i];
+        } else if (arg == "--screenshot" && hasValue) {
+            options.screenshot = argv[++i];
+        } else if (arg == "--exit-after-first-frame") {
+            options.exitAfterFirstFrame = true;
+        } else {
+            std::fprintf(stderr, "moonstar: unexpected argument '%s'\n", argv[i]);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// Start-up: the login texts (with the update endpoints), the visible area, the big information
+// box (the login screens show notices in it) and the login scene, in this order; the other units
+// are initialised by MainInit once the store login has succeeded.
+void StartGame() {
+    InitLoginstringsUnit();
+    InitVisibleRectUnit();
+    InitInfoBoxBigUnit();
+    InitMainUnit();
+    engine::Director::instance().runWithScene(CreateLoginScene());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto processStart = std::chrono::steady_clock::now();
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) {
+        PrintUsage();
+        return 2;
+    }
+    if (options->writableDir) engine::FileUtils::instance().setWritablePath(*options->writableDir);
+
+    auto display = engine::Display::create({options->backend, 640, 1136, "Moonstar"});
+    if (!display) {
+        std::fprintf(stderr, "moonstar: the render back end could not start\n");
+        return 1;
+    }
+    auto& director = engine::Director::instance();
+    display->onEnterBackground = [&director] {
+        OnAppEnterBackground();
+        director.pause();
+    };
+    display->onEnterForeground = [&director] {
+        director.resume();
+        OnAppEnterForeground();
+    };
+    // The back key asks the store SDK to quit; the SDK's answer ends the game.
+    SetTarvoQuitHandler(OnEndGameBack);
+
+    StartGame();
+
+    if (options->exitAfterFirstFrame || options->screenshot) {
+        director.step(0.0);  // one frame: the login scene is drawn
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - processStart)
+                              .count();
+        if (options->screenshot && !display->renderer().saveFrame(*options->screenshot)) {
+            std::fprintf(stderr, "moonstar: could not save %s\n", options->screenshot->c_str());
+            return 1;
+        }
+        std::printf("first_frame_ms %.3f\n", ms);
+        if (options->exitAfterFirstFrame) return 0;
+    }
+    director.mainLoop([&display] { return display->pumpEvents(); });
+    // The window was closed or the game ended itself.
+    director.reset();
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "client/popup/ConfirmBox.h"
+
+#include <string>
+#include <utility>
+
+#include "client/VisibleRect.h"
+#include "client/functions.h"
+#include "engine/Layer.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+constexpr engine::Size kPanelSize{350, 250};
+constexpr engine::Size kTextArea{282, 154};
+constexpr float kTextTopMargin = 20;
+constexpr float kButtonBottomMargin = 45;
+constexpr float kButtonSideOffset = 85;  // from the panel's centre line
+
+std::shared_ptr<engine::Layer> s_box;
+std::function<void()> s_onConfirm;
+
+void CloseBox() {
+    const std::shared_ptr<engine::Layer> box = std::move(s_box);
+    s_onConfirm = nullptr;
+    if (box) box->removeFromParent();
+}
+
+void OnOk() {
+    // The action runs first; it may read what the box shows.
+    if (const std::function<void()> action = s_onConfirm) action();
+    CloseBox();
+}
+
+engine::ui::Button::Ptr AddButton(engine::Layer& root, const char* name, const std::string& image,
+                                  engine::Vec2 position, void (*onClick)()) {
+    auto button = engine::ui::Button::create(image + "1.png", image + "2.png");
+    button->setName(name);
+    button->setAnchorPoint({0.5f, 0.5f});
+    button->setPosition(position);
+    button->setTouchPriority(engine::kMenuTouchPriority);
+    button->addClickEventListener([onClick](engine::ui::Widget&) { onClick(); });
+    root.addChild(button);
+    return button;
+}
+
+std::shared_ptr<engine::Layer> BuildBox(std::string_view text) {
+    auto root = engine::Layer::create();
+    root->setName("ConfirmBox");
+    // A touch on the dark background does nothing, but it never reaches what lies beneath.
+    AddPopupBackdrop(*root);
+
+    const engine::Vec2 centre = VisibleRect::center();
+    auto panel = engine::ui::Panel::create(kPanelSize);
+    panel->setName("panel");
+    panel->setBackGroundImage("tipBox/confirmBoxBase.png");
+    panel->setAnchorPoint({0.5f, 0.5f});
+    panel->setPosition(centre);
+    panel->setTouchEnabled(true);  // takes touches on the box itself
+    panel->setTouchPriority(engine::kMenuTouchPriority);
+    root->addChild(panel);
+
+    auto label = engine::ui::Text::create(std::string(text), 24);
+    label->setName("text");
+    label->setTextAreaSize(kTextArea);
+    label->setTextHorizontalAlignment(engine::TextHAlign::Center);
+    label->setTextVerticalAlignment(engine::TextVAlign::Center);
+    label->setAnchorPoint({0.5f, 1.0f});
+    label->setPosition(centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
+    root->addChild(label);
+
+    const float buttonY = centre.y - kPanelSize.height / 2 + kButtonBottomMargin;
+    AddButton(*root, "ok", "okBtn", {centre.x - kButtonSideOffset, buttonY}, OnOk);
+    AddButton(*root, "cancel", "cancelBtn", {centre.x + kButtonSideOffset, buttonY}, CloseBox);
+    return root;
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Layer> CreateConfirmBoxLayer(std::function<void()> onConfirm,
+                                                     std::string_view text) {
+    // A box that was taken away with its scene no longer counts as shown.
+    if (s_box && s_box->parent() != nullptr) return s_box;
+    s_box = BuildBox(text);
+    s_onConfirm = std::move(onConfirm);
+    return s_box;
+}
+
+void InitConfirmBoxUnit() {
+    s_box.reset();
+    s_onConfirm = nullptr;
+}
