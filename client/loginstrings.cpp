@@ -1,5 +1,7 @@
 #include "client/loginstrings.h"
 
+#include <cstdlib>
+
 #ifndef MOONSTAR_UPDATE_BASE_URL
 #define MOONSTAR_UPDATE_BASE_URL "http://127.0.0.1:28080/"
 #endif
@@ -12,6 +14,15 @@ namespace {
 constexpr const char* kVersionFile = "ver.txt";
 constexpr const char* kPackageFile = "update.zip";
 constexpr const char* kServerListFile = "server.txt";
+
+// The default update host: the environment's MOONSTAR_UPDATE_BASE_URL (a run against a local
+// server), else the build setting; always ends with '/'.
+std::string DefaultUpdateBase() {
+    const char* env = std::getenv("MOONSTAR_UPDATE_BASE_URL");
+    std::string base = (env && *env) ? env : MOONSTAR_UPDATE_BASE_URL;
+    if (base.empty() || base.back() != '/') base += '/';
+    return base;
+}
 
 void SetEndpoints(const std::string& base) {
     update_verUrl = base + kVersionFile;
@@ -30,9 +41,9 @@ std::string strLoginConnecting = "连接服务器中，请稍候";
 std::string strLoginNotice = "公告";
 std::string strLoginUpdateVoid = "版本过旧，请到官网下载新的客户端";
 
-std::string update_verUrl = std::string(MOONSTAR_UPDATE_BASE_URL) + kVersionFile;
-std::string update_packUrl = std::string(MOONSTAR_UPDATE_BASE_URL) + kPackageFile;
-std::string update_ServerlistUrl = std::string(MOONSTAR_UPDATE_BASE_URL) + kServerListFile;
+std::string update_verUrl = DefaultUpdateBase() + kVersionFile;
+std::string update_packUrl = DefaultUpdateBase() + kPackageFile;
+std::string update_ServerlistUrl = DefaultUpdateBase() + kServerListFile;
 
 void UseAlternateUpdateEndpoints() {
     SetEndpoints(MOONSTAR_UPDATE_ALT_BASE_URL);
@@ -47,5 +58,5 @@ void InitLoginstringsUnit() {
     strLoginConnecting = "连接服务器中，请稍候";
     strLoginNotice = "公告";
     strLoginUpdateVoid = "版本过旧，请到官网下载新的客户端";
-    SetEndpoints(MOONSTAR_UPDATE_BASE_URL);
+    SetEndpoints(DefaultUpdateBase());
 }
