@@ -1,0 +1,125 @@
+// Frame cost of drawing through the engine against a plain SDL2 loop drawing the identical
+// quads, both on the offscreen software back end in the same run.
+//   render_ratio_vs_raw_sdl: engine frame time / plain SDL frame time (medians)
+//   render_frame_us: the engine's frame (scene walk, batching, submission), microseconds
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/Scene.h"
+#include "engine/render/Display.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/text/Label.h"
+#include "engine/text/TextCache.h"
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSprites = 1000;
+constexpr int kLabels = 200;
+constexpr int kFrames = 60;
+constexpr int kRounds = 7;
+
+struct RawQuad {
+    SDL_Texture* texture;
+    SDL_Rect src;
+    SDL_Rect dst;
+    SDL_Color color;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    Director::instance().reset();
+    auto display = Display::create({BackendKind::Offscreen, 640, 1136});
+    if (!display) {
+        std::fprintf(stderr, "bench_render: no offscreen renderer\n");
+        return 1;
+    }
+    Renderer& renderer = display->renderer();
+    SDL_Renderer* sdl = renderer.sdlRenderer();
+    const float height = renderer.visibleSize().height;
+
+    // A screen: portraits in runs of the same image (as cells of a list are), and labels.
+    auto scene = Scene::create();
+    std::vector<RawQuad> raw;
+    for (int i = 0; i < kSprites; ++i) {
+        auto sprite = Sprite::create("head/" + std::to_string(1 + i / 100) + ".png");
+        float x = static_cast<float>((i * 37) % 560), y = static_cast<float>((i * 53) % 1040);
+        sprite->setPosition(x, y);
+        sprite->setScale(0.5f);
+        scene->addChild(sprite);
+        Size s = sprite->contentSize();
+        int w = static_cast<int>(s.width * 0.5f), h = static_cast<int>(s.height * 0.5f);
+        raw.push_back({sprite->texture()->sdlTexture(sdl),
+                       {0, 0, static_cast<int>(s.width), static_cast<int>(s.height)},
+                       {static_cast<int>(x), static_cast<int>(height - y) - h, w, h},
+                       {255, 255, 255, 255}});
+    }
+    for (int i = 0; i < kLabels; ++i) {
+        std::string text = "Label " + std::to_string(i) + " \xE6\x9C\x88\xE6\x98\x9F";
+        auto label = Label::create(text, 20);
+        float x = static_cast<float>((i * 71) % 500), y = static_cast<float>((i * 97) % 1100);
+        label->setPosition(x, y);
+        label->setColor({255, 230, 120});
+        scene->addChild(label);
+        auto tex = TextCache::instance().get(TextKey{text, 20, 0, TextHAlign::Left});
+        int w = tex->width(), h = tex->height();
+        raw.push_back({tex->sdlTexture(sdl),
+                       {0, 0, w, h},
+                       {static_cast<int>(x), static_cast<int>(height - y) - h, w, h},
+                       {255, 230, 120, 255}});
+    }
+    Director::instance().runWithScene(scene);
+
+    auto engineFrame = [&] { Director::instance().step(1.0 / 60); };
+    auto rawFrame = [&] {
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        for (const RawQuad& q : raw) {
+            SDL_SetTextureColorMod(q.texture, q.color.r, q.color.g, q.color.b);
+            SDL_SetTextureAlphaMod(q.texture, q.color.a);
+            SDL_RenderCopy(sdl, q.texture, &q.src, &q.dst);
+        }
+        SDL_RenderFlush(sdl);
+    };
+    auto timeFrames = [](const auto& frame) {
+        auto start = Clock::now();
+        for (int f = 0; f < kFrames; ++f)
+            frame();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kFrames;
+    };
+
+    // Warm up both paths (uploads, caches), then interleave rounds so that both see the same
+    // machine load.
+    timeFrames(engineFrame);
+    timeFrames(rawFrame);
+    std::vector<double> engineUs, rawUs;
+    for (int r = 0; r < kRounds; ++r) {
+        engineUs.push_back(timeFrames(engineFrame));
+        rawUs.push_back(timeFrames(rawFrame));
+    }
+    double engine = Median(engineUs), plain = Median(rawUs);
+    std::fprintf(stderr,
+                 "bench_render: engine %.1f us/frame (%d submissions), plain SDL %.1f us/frame\n",
+                 engine, renderer.stats().submissions, plain);
+    std::printf("{\"render_ratio_vs_raw_sdl\": %.3f, \"render_frame_us\": %.1f}\n", engine / plain,
+                engine);
+    Director::instance().reset();
+    return 0;
+}
