@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ActionInterval.h"
+#include "engine/render/Renderer.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;
@@ -209,4 +210,44 @@ TEST_F(Nodes, RemovingAChildFromInsideItsOwnTimerIsSafe) {
     director().advance(0.2);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(scene->childCount(), 0u);
+}
+
+namespace {
+
+class DrawProbe : public Node {
+public:
+    explicit DrawProbe(std::vector<std::string>* log) : log_(log) {}
+    void draw(Renderer&, const AffineTransform& world) override {
+        log_->push_back(name() + "@" + std::to_string(static_cast<int>(world.tx)));
+    }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+}  // namespace
+
+TEST_F(Nodes, VisitDrawsInZOrderWithWorldTransformsAndSkipsHiddenSubtrees) {
+    auto renderer = Renderer::create({BackendKind::None});
+    ASSERT_NE(renderer, nullptr);
+    std::vector<std::string> log;
+    const auto probe = [&](const std::string& name, float x) {
+        auto node = Node::make<DrawProbe>(&log);
+        node->setName(name);
+        node->setPosition(x, 0);
+        return node;
+    };
+    auto root = probe("root", 100);
+    auto front = probe("front", 10);
+    auto back = probe("back", 20);
+    auto hidden = probe("hidden", 30);
+    hidden->addChild(probe("under-hidden", 1));
+    hidden->setVisible(false);
+    front->addChild(probe("grandchild", 5), -1);
+    root->addChild(front, 2);
+    root->addChild(back, -3);
+    root->addChild(hidden, 0);
+    root->visit(*renderer, AffineTransform::identity());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"back@120", "root@100", "grandchild@115", "front@110"}));
 }
