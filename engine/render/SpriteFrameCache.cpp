@@ -38,7 +38,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
                       static_cast<float>(texture->height()));
     std::map<std::string, SpriteFrame> loaded;
     for (const auto& [name, f] : doc["frames"].items()) {
-        auto number = [&f](const char* key) -> std::optional<float> {
+        auto number = [&f = f](const char* key) -> std::optional<float> {
             if (!f.is_object() || !f.contains(key) || !f[key].is_number()) return std::nullopt;
             return f[key].get<float>();
         };
