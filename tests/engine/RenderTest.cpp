@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
@@ -275,6 +276,24 @@ TEST_F(RenderAtlasTest, BrokenAtlasesAreRefusedWhole) {
     EXPECT_FALSE(SpriteFrameCache::instance().hasFrame("ok/1.png"));  // nothing half-loaded
     EXPECT_FALSE(SpriteFrameCache::instance().addSpriteFramesWithFile("absent/atlas.plist"));
     EXPECT_TRUE(log.contains("absent/atlas.plist"));
+}
+
+TEST_F(RenderAtlasTest, ArtPlacedOnTheSearchPathTakesPrecedenceOverGeneratedArt) {
+    auto& textures = TextureCache::instance();
+    textures.remove("okBtn1.png");
+    auto generated = textures.load("okBtn1.png");
+    ASSERT_NE(generated, nullptr);
+    SDL_Surface* small = Quadrants(10, 10);
+    IMG_SavePNG(small, (dir / "okBtn1.png").c_str());
+    SDL_FreeSurface(small);
+    FileUtils::instance().setWritablePath(dir);  // first on the search path
+    textures.remove("okBtn1.png");
+    auto replaced = textures.load("okBtn1.png");
+    FileUtils::instance().reset();
+    textures.remove("okBtn1.png");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->width(), 10);
+    EXPECT_NE(generated->width(), 10);
 }
 
 TEST(RenderAtlas, GeneratedAtlasesHoldEveryNamedFrame) {
