@@ -110,7 +110,7 @@ struct PlayerStore::Statements {
                       "INSERT OR REPLACE INTO bag (actor_id, goods_id, count) VALUES (?1, ?2, ?3)"),
           deleteGoods(db, "DELETE FROM bag WHERE actor_id = ?1 AND goods_id = ?2"),
           touchLogin(db, "UPDATE accounts SET last_login = ?2 WHERE actor_id = ?1"),
-          nameTaken(db, "SELECT 1 FROM accounts WHERE name = ?1 AND actor_id <> ?2"),
+          nameTaken(db, "SELECT 1 FROM accounts WHERE name = ?1 AND name <> '' AND actor_id <> ?2"),
           redeemGift(db,
                      "INSERT OR IGNORE INTO gift_redemptions (actor_id, code, redeemed_at) "
                      "VALUES (?1, ?2, ?3)") {}
