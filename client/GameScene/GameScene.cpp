@@ -20,6 +20,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
+#include "engine/ui/Button.h"
 
 std::shared_ptr<engine::Scene> gameScene;
 std::shared_ptr<engine::Layer> gameBaseLayer;
@@ -117,13 +118,37 @@ public:
     bool onKeyMenu() override { return true; }
 };
 
-// The bottom menu, built when the layer enters the stage.
+constexpr int kMenuButtonCount = 6;
+constexpr engine::Vec2 kFirstMenuButtonOffset{4.0f, 23.0f};  // from the bottom-left corner
+constexpr float kMenuButtonStep = 106.0f;
+
+// Button i (1 to 6) opens the exclusive screen with ID i.
+void BuildBottomMenu(engine::Node& menu) {
+    auto base = engine::Sprite::create("mainlayer/DownBase.png");
+    base->setName("DownBase");
+    base->setAnchorPoint({0.0f, 0.0f});
+    base->setPosition(VisibleRect::leftBottom());
+    menu.addChild(base);
+    for (int i = 1; i <= kMenuButtonCount; ++i) {
+        const std::string stem = "mainlayer/DownBtn" + std::to_string(i);
+        auto button = engine::ui::Button::create(stem + "1.png", stem + "2.png");
+        button->setName("DownBtn" + std::to_string(i));
+        button->setAnchorPoint({0.0f, 0.0f});
+        button->setPosition(VisibleRect::leftBottom() + kFirstMenuButtonOffset +
+                            engine::Vec2{kMenuButtonStep * static_cast<float>(i - 1), 0.0f});
+        button->addClickEventListener([i](engine::ui::Widget&) { ChangeMainMutexLayer(i); });
+        menu.addChild(button, 0, i);
+    }
+}
+
+// The bottom menu, built when the layer first enters the stage.
 class GameMenuLayer : public engine::Layer {
 public:
     void onEnter() override {
         engine::Layer::onEnter();
         if (built_) return;
         built_ = true;
+        BuildBottomMenu(*this);
     }
 
 private:

@@ -1,0 +1,200 @@
+// Start-up and the life-cycle calls: the login scene, MainInit, the move to the game scene, the
+// back key, background and foreground, and the end of the game.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/AppLifecycle.h"
+#include "bridge/Net.h"
+#include "bridge/NetLoopback.h"
+#include "bridge/TarvoSdk.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/VisibleRect.h"
+#include "client/main.h"
+#include "client/maindef.h"
+#include "client/popup/ConfirmBox.h"
+#include "client/popup/InfoBoxBig.h"
+#include "client/scripts.h"
+#include "engine/Director.h"
+#include "engine/KeypadDispatcher.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/render/Sprite.h"
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::SetLogToStderr(false);
+        engine::Director::instance().reset();
+        engine::NotificationCenter::instance().reset();
+        ResetTarvoSdk();
+        InitMaindefUnit();
+        InitScriptsUnit();
+        InitVisibleRectUnit();
+        InitGameLoopUnit();
+        InitGameSceneUnit();
+        InitMainUnit();
+    }
+    void TearDown() override {
+        SetLuaEndHook(nullptr);
+        ResetTarvoSdk();
+        engine::Director::instance().reset();
+        engine::NotificationCenter::instance().reset();
+        InitGameSceneUnit();
+        InitMainUnit();
+        InitScriptsUnit();
+        InitMaindefUnit();
+        engine::SetLogToStderr(true);
+    }
+    static engine::Director& director() { return engine::Director::instance(); }
+};
+
+TEST_F(StartupTest, LoginSceneShowsBackgroundAndLogoAndItsBackKeyAsksToQuit) {
+    const auto scene = CreateLoginScene();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene, loginScene);
+    const auto base = scene->getChildByName("LoginBaseLayer");
+    ASSERT_TRUE(base);
+    const auto back = base->getChildByName<engine::Sprite>("LoginBack");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->position(), VisibleRect::leftBottom());
+    EXPECT_TRUE(back->hasImage());
+    const auto logo = base->getChildByName<engine::Sprite>("logo");
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->position(), (VisibleRect::top() - engine::Vec2{0, 35}));
+    EXPECT_EQ(logo->anchorPoint(), (engine::Vec2{0.5f, 1.0f}));
+
+    int quits = 0;
+    SetTarvoQuitHandler([&] { ++quits; });
+    director().runWithScene(scene);
+    EXPECT_TRUE(director().keypadDispatcher().dispatch(engine::KeypadKey::Back));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(director().keypadDispatcher().dispatch(engine::KeypadKey::Menu));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StartupTest, BackgroundAndForegroundLeaveTheLoginUntouched) {
+    director().runWithScene(CreateLoginScene());
+    engine::LogCapture log;
+    OnAppEnterBackground();
+    OnAppEnterForeground();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(gameScene);
+    EXPECT_EQ(director().runningScene(), loginScene.get());
+}
+
+TEST_F(StartupTest, MainInitPutsEveryUnitBackAndLoadsTheTables) {
+    // State left over from an earlier login.
+    g_actorData.strName = "old";
+    g_mainInited = false;
+    int oldAction = 0;
+    const auto staleBox = CreateConfirmBoxLayer([&] { ++oldAction; }, "stale");
+    director().runWithScene(CreateLoginScene());
+    loginScene->addChild(staleBox, 100);
+
+    MainInit();
+    EXPECT_TRUE(g_mainInited);
+    EXPECT_EQ(g_actorData.strName, "");
+    // The table of heroes comes from the shipped data files.
+    EXPECT_FALSE(g_heroInfo.empty());
+    // The confirmation unit no longer knows the old box.
+    EXPECT_NE(CreateConfirmBoxLayer([] {}, "fresh"), staleBox);
+}
+
+TEST_F(StartupTest, LoginSuccessReplacesTheLoginSceneByTheGameSceneForGood) {
+    director().runWithScene(CreateLoginScene());
+    OnLoginSuccess();
+    ASSERT_TRUE(gameScene);
+    EXPECT_EQ(director().runningScene(), gameScene.get());
+    EXPECT_TRUE(IsMainMutexLayersBuilt());
+    EXPECT_TRUE(IsGameLoopScheduled(*gameBaseLayer));
+
+    // The bottom menu was built on entering the stage: six buttons 106 units apart.
+    for (int i = 1; i <= 6; ++i) {
+        const auto button = gameMenuLayer->getChildByTag(i);
+        ASSERT_TRUE(button) << i;
+        EXPECT_EQ(button->position(), (engine::Vec2{4.0f + 106.0f * (i - 1), 23.0f}));
+    }
+    ASSERT_TRUE(gameMenuLayer->getChildByName("DownBase"));
+
+    // The game scene's back key asks to quit too.
+    int quits = 0;
+    SetTarvoQuitHandler([&] { ++quits; });
+    director().keypadDispatcher().dispatch(engine::KeypadKey::Back);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StartupTest, BottomMenuButtonsSwitchScreensAndTheShownOneDoesNothing) {
+    director().runWithScene(CreateLoginScene());
+    OnLoginSuccess();
+    std::vector<std::string> posted;
+    for (int id : {GAMELAYER_MAINUI, GAMELAYER_HERO}) {
+        auto screen = engine::Layer::create();
+        screen->setVisible(false);
+        gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
+        for (const char* kind : {"OpenLayer", "CloseLayer"}) {
+            const std::string name = kind + std::to_string(id);
+            engine::NotificationCenter::instance().addObserver(
+                screen.get(), name, [&posted, name](const std::any&) { posted.push_back(name); });
+        }
+    }
+    auto tap = [](int tag) {
+        const auto button = gameMenuLayer->getChildByTag(tag);
+        const engine::Size size = button->contentSize();
+        const engine::Vec2 centre = button->convertToWorldSpace({size.width / 2, size.height / 2});
+        director().touchDispatcher().touchBegan(1, centre);
+        director().touchDispatcher().touchEnded(1, centre);
+    };
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    posted.clear();
+    tap(1);
+    EXPECT_TRUE(posted.empty());
+    tap(3);
+    EXPECT_EQ(posted, (std::vector<std::string>{"CloseLayer1", "OpenLayer3"}));
+    EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_HERO);
+}
+
+TEST_F(StartupTest, BackgroundInTheGameClosesTheLinkAndRunsThePumpOnce) {
+    NetLoopback server;
+    director().runWithScene(CreateLoginScene());
+    NetConnect("127.0.0.1", 9100);
+    ASSERT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
+    OnLoginSuccess();
+    g_isFightingBoss = true;
+
+    engine::LogCapture log;
+    OnAppEnterBackground();
+    EXPECT_TRUE(log.contains("OnAppEnterBackground"));
+    EXPECT_LT(GetNetStatus(), 0);
+    // The pump saw the closed link at once: battle flags cleared, pump stopped.
+    EXPECT_TRUE(log.contains("link break"));
+    EXPECT_FALSE(g_isFightingBoss);
+    EXPECT_FALSE(IsGameLoopScheduled(*gameBaseLayer));
+
+    log.clear();
+    OnAppEnterForeground();
+    EXPECT_TRUE(log.contains("OnAppEnterForeground"));
+}
+
+TEST_F(StartupTest, EndOfTheGameTellsTheBridgeAndEndsTheMainLoop) {
+    int ends = 0;
+    SetLuaEndHook([&] { ++ends; });
+    director().runWithScene(CreateLoginScene());
+    // The native layer ends the game from its event handling; the loop stops right there.
+    int polls = 0;
+    director().mainLoop([&] {
+        if (++polls == 1) OnEndGameBack();
+        return polls < 1000;
+    });
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
