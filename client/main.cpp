@@ -6,6 +6,8 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/LoginScene/CheckUpdateLayer.h"
+#include "client/LoginScene/ServerSelLayer.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/loginstrings.h"
@@ -13,6 +15,7 @@
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
+#include "client/popup/ReConnecting.h"
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Director.h"
@@ -27,6 +30,7 @@ namespace {
 
 constexpr float kLogoTopMargin = 35.0f;
 constexpr int kLoginDepthBase = 0;
+constexpr int kLoginDepthScreen = 2;
 
 // The login scene's base layer: the back key asks the store SDK to quit; the menu key does
 // nothing.
@@ -60,7 +64,7 @@ std::shared_ptr<engine::Scene> CreateLoginScene() {
     base->setKeypadEnabled(true);
     loginScene->addChild(base, kLoginDepthBase);
 
-    // The update check screen (depth 2) joins here with its own work.
+    loginScene->addChild(CreateCheckUpdateLayer(), kLoginDepthScreen);
     return loginScene;
 }
 
@@ -75,17 +79,24 @@ void MainInit() {
     InitConfirmBoxUnit();
     InitInfoBoxSmallUnit();
     InitInfoBoxBigUnit();
+    InitReConnectingUnit();
+    InitCheckUpdateLayerUnit();
     InitFlowTextViewUnit();
     InitGameLoopUnit();
     InitGameSceneUnit();
 
     g_mainInited = true;
     InitScripts();
+    InitServerList();
+    InitLastSelServer();
     OnCheckUpdateDone();
 }
 
 void OnCheckUpdateDone() {
-    // The server selection screen is added here (depth 2) once its work lands.
+    const std::shared_ptr<engine::Layer> screen = CreateServerSelLayer();
+    if (screen && loginScene && screen->parent() == nullptr) {
+        loginScene->addChild(screen, kLoginDepthScreen);
+    }
 }
 
 void OnLoginSuccess() {
@@ -109,6 +120,7 @@ void OnAppEnterBackground() {
 void OnAppEnterForeground() {
     if (!gameScene) return;
     engine::Log("OnAppEnterForeground");
+    OnAppResume();
 }
 
 void OnEndGameBack() {

@@ -5,10 +5,12 @@
 #include "bridge/Net.h"
 #include "client/GameScene/GameScene.h"
 #include "client/maindef.h"
+#include "client/popup/ReConnecting.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Scene.h"
 #include "engine/Scheduler.h"
 
 namespace {
@@ -46,6 +48,8 @@ void OnLinkBreak() {
     g_isFightingArena = false;
     g_isFightingBattleField = false;
     g_partyMsg.clear();
+    const std::shared_ptr<engine::Layer> popup = CreateReconnectingLayer();
+    if (gameScene && popup->parent() == nullptr) gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
     if (gameBaseLayer) UnscheduleGameLoop(*gameBaseLayer);
 }
 

@@ -9,6 +9,7 @@
 
 #include "bridge/Net.h"
 #include "client/GameScene/GameLoop.h"
+#include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
@@ -66,9 +67,8 @@ std::array<int, kPropCount> ReadAttributes() {
 // Kicks and notices
 
 void OnRecvBeKicked() {
-    const std::string reason = GetRecvString(64);
-    // The reason goes to the server selection screen's status line (OnBeKicked).
-    static_cast<void>(reason);
+    // The reason goes to the server selection screen's status line.
+    OnBeKicked(GetRecvString(64));
 }
 
 void OnRecvFloatMsg() {
