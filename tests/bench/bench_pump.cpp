@@ -1,0 +1,137 @@
+// Cost of the login burst in the message pump: the account, a bag of 300 goods and 25 heroes
+// arrive on the loopback link; one GameLoop call decodes the frames and dispatches every packet
+// to its handler, which fills the records.
+// Last line: {"login_burst_us": ...}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bridge/Net.h"
+#include "bridge/NetLoopback.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/maindef.h"
+#include "client/scripts.h"
+#include "engine/Director.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "protocol/Codec.h"
+
+namespace {
+
+constexpr int kHeroCount = 25;
+constexpr int kBagSize = 300;
+
+using protocol::Value;
+
+std::vector<std::uint8_t> Payload(std::string_view name, const std::vector<Value>& values) {
+    auto encoded = protocol::EncodePayload(name, values);
+    if (!encoded) {
+        std::cerr << "bench_pump: " << encoded.error << "\n";
+        std::abort();
+    }
+    return *encoded.value;
+}
+
+std::vector<std::vector<std::uint8_t>> LoginBurst() {
+    std::vector<std::vector<std::uint8_t>> burst;
+    burst.push_back(
+        Payload("MSG_SC_ACTORINFO",
+                {std::int64_t{90001}, std::string("Bench"), std::int64_t{3}, std::int64_t{40},
+                 std::int64_t{100000}, std::int64_t{500}, std::int64_t{20}, std::int64_t{3000},
+                 std::int64_t{60}, std::int64_t{70}, std::int64_t{800}}));
+    std::vector<Value> bag{std::int64_t{kBagSize}};
+    for (int i = 0; i < kBagSize; ++i) {
+        bag.emplace_back(std::int64_t{1000 + i});
+        bag.emplace_back(std::int64_t{1 + i % 99});
+    }
+    burst.push_back(Payload("MSG_SC_PACKAGEINFO", bag));
+    std::vector<Value> heroes{std::int64_t{kHeroCount}};
+    for (int heroID = 1; heroID <= kHeroCount; ++heroID) {
+        for (int v : {heroID, 10 + heroID, 5, 100, 3, 2, 0b101101, 1, 2, 3, 4, 5, 6, 1, 2, 3, 0})
+            heroes.emplace_back(std::int64_t{v});
+        for (int p = 1; p <= 10; ++p)
+            heroes.emplace_back(std::int64_t{p * heroID});
+        heroes.emplace_back(std::int64_t{5000 + heroID});
+    }
+    burst.push_back(Payload("MSG_SC_HEROINFO", heroes));
+    return burst;
+}
+
+// The game scene as the pump needs it, connected to a loopback server.
+struct PumpWorld {
+    PumpWorld() {
+        engine::SetLogToStderr(false);
+        engine::Director::instance().reset();
+        InitMaindefUnit();
+        InitScriptsUnit();
+        InitGameLoopUnit();
+        for (int heroID = 1; heroID <= kHeroCount; ++heroID)
+            g_heroInfo[heroID].name = "hero";
+        for (int level = 0; level <= 11; ++level)
+            g_VIPInfo[level].needPayValue = 100 * level;
+        gameScene = engine::Scene::create();
+        gameBaseLayer = engine::Layer::create();
+        gameMenuLayer = engine::Layer::create();
+        gameScene->addChild(gameBaseLayer, GAMESCENE_DEPTH_SCREEN);
+        gameScene->addChild(gameMenuLayer, GAMESCENE_DEPTH_MENU);
+        engine::Director::instance().runWithScene(gameScene);
+        NetConnect("127.0.0.1", 9100);
+        if (GetNetStatus() != NET_STATUS_CONNECTED) std::abort();
+    }
+
+    NetLoopback server;
+};
+
+void BM_LoginBurst(benchmark::State& state) {
+    PumpWorld world;
+    const auto burst = LoginBurst();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_packageData.clear();
+        for (const auto& payload : burst)
+            world.server.QueueFrame(payload);
+        state.ResumeTiming();
+        GameLoop();
+    }
+    // The burst was really handled.
+    if (g_packageData.size() != kBagSize || g_heroData.size() != kHeroCount ||
+        g_heroData.at(kHeroCount).strength != 5000 + kHeroCount || g_actorData.level != 40) {
+        std::cerr << "bench_pump: the login burst was not handled\n";
+        std::abort();
+    }
+}
+BENCHMARK(BM_LoginBurst);
+
+// Keeps the time per iteration of each benchmark for the figures.
+class FigureReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout << "{\"login_burst_us\": " << reporter.seconds["BM_LoginBurst"] * 1e6 << "}"
+              << std::endl;
+    return 0;
+}
