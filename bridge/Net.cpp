@@ -1,12 +1,12 @@
 #include "bridge/Net.h"
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "bridge/NetTransport.h"
 #include "engine/Log.h"
 #include "protocol/FrameDecoder.h"
+#include "protocol/PacketQueue.h"
 #include "protocol/PacketReader.h"
 #include "protocol/PacketWriter.h"
 
@@ -58,8 +58,7 @@ public:
             reader_ = protocol::PacketReader();
             return 0;
         }
-        current_ = std::move(inbox_.front());
-        inbox_.pop_front();
+        inbox_.pop(current_);
         reader_ = protocol::PacketReader(current_);
         return static_cast<int>(current_.size());
     }
@@ -116,9 +115,8 @@ private:
 
     void onReceived(std::span<const std::uint8_t> bytes) override {
         if (status_ != NET_STATUS_CONNECTED) return;
-        decoder_.feed(bytes, [this](std::span<const std::uint8_t> payload) {
-            inbox_.emplace_back(payload.begin(), payload.end());
-        });
+        decoder_.feed(bytes,
+                      [this](std::span<const std::uint8_t> payload) { inbox_.push(payload); });
         if (decoder_.broken()) {
             engine::Log("Net, bad frame from the server (" + *decoder_.error() + "), link closed");
             transport_->close();
@@ -144,7 +142,7 @@ private:
     int status_ = NET_STATUS_IDLE;
     bool polling_ = false;
     protocol::FrameDecoder decoder_;
-    std::deque<std::vector<std::uint8_t>> inbox_;
+    protocol::PacketQueue inbox_;
     std::vector<std::uint8_t> current_;
     protocol::PacketReader reader_;
     protocol::PacketWriter outgoing_;

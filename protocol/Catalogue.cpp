@@ -334,6 +334,8 @@ std::vector<MessageSpec> BuildCatalogue() {
                       Times(10, Group("enemy", {Team("maxHp")})),
                       Times(10, Group("enemy", {Team("curHp")}))}),
     };
+    for (MessageSpec& spec : all)
+        ResolveReferences(spec);
     std::stable_sort(all.begin(), all.end(), [](const MessageSpec& a, const MessageSpec& b) {
         if (a.direction != b.direction) return a.direction < b.direction;
         return a.id < b.id;
@@ -453,15 +455,34 @@ const std::vector<MessageSpec>& Catalogue() {
     return catalogue;
 }
 
+void ResolveReferences(MessageSpec& message) {
+    auto indexOf = [&message](const std::string& name) {
+        if (name.empty()) return -1;
+        for (std::size_t i = 0; i < message.fields.size(); ++i) {
+            if (message.fields[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    for (Field& field : message.fields) {
+        field.countIndex = indexOf(field.countField);
+        field.whenIndex = indexOf(field.whenField);
+    }
+}
+
 const MessageSpec* FindMessage(std::int32_t id) {
-    static const std::map<std::int32_t, const MessageSpec*> byId = [] {
-        std::map<std::int32_t, const MessageSpec*> index;
-        for (const MessageSpec& spec : Catalogue())
-            index.emplace(spec.id, &spec);
-        return index;
+    // IDs are small: a direct table, since every received packet is looked up.
+    static constexpr std::int32_t kTableSize = kMaxMessageId + 1;
+    static const std::vector<const MessageSpec*> byId = [] {
+        std::vector<const MessageSpec*> table(kTableSize, nullptr);
+        for (const MessageSpec& spec : Catalogue()) {
+            if (spec.id >= 0 && spec.id < kTableSize) {
+                table[static_cast<std::size_t>(spec.id)] = &spec;
+            }
+        }
+        return table;
     }();
-    auto found = byId.find(id);
-    return found == byId.end() ? nullptr : found->second;
+    if (id < 0 || id >= kTableSize) return nullptr;
+    return byId[static_cast<std::size_t>(id)];
 }
 
 const MessageSpec* FindMessage(std::string_view name) {
@@ -490,6 +511,8 @@ std::optional<std::string> ValidateCatalogue(std::span<const MessageSpec> messag
     for (const MessageSpec& message : messages) {
         if (!ids.insert(message.id).second) return "duplicate ID " + std::to_string(message.id);
         if (!names.insert(message.name).second) return "duplicate name " + message.name;
+        if (message.id < 0 || message.id > kMaxMessageId) return message.name + ": ID out of range";
+        if (message.fields.size() > kMaxTopLevelFields) return message.name + ": too many fields";
         std::set<std::string> earlierIntegers;
         if (auto problem = ValidateFields(message, message.fields, earlierIntegers, true)) {
             return problem;

@@ -36,6 +36,10 @@ struct Field {
     std::int64_t whenMin = 0;
     std::int64_t whenMax = 0;
     std::vector<Field> members;  // the fields of a group
+    // Positions of countField and whenField among the message's top-level fields (-1: none);
+    // filled in by ResolveReferences.
+    int countIndex = -1;
+    int whenIndex = -1;
 
     // Bytes of one occurrence (a group: the sum of its members, each with its repetition).
     std::size_t wireSize() const;
@@ -50,6 +54,11 @@ struct MessageSpec {
     std::vector<Field> fields;
 };
 
+// The highest message ID the catalogue may use.
+inline constexpr std::int32_t kMaxMessageId = 511;
+// The most top-level fields a message may have.
+inline constexpr std::size_t kMaxTopLevelFields = 32;
+
 // Every message, requests first, each direction in ID order.
 const std::vector<MessageSpec>& Catalogue();
 const MessageSpec* FindMessage(std::int32_t id);
@@ -60,6 +69,9 @@ const MessageSpec* FindMessageByNameOrId(std::string_view nameOrId);
 // Wire bytes of one scalar of the type (0 for a group).
 std::size_t ScalarSize(FieldType type, int width);
 std::string_view TypeName(FieldType type);
+
+// Fills in countIndex and whenIndex from the field names.
+void ResolveReferences(MessageSpec& message);
 
 // Checks that every count and presence field names an earlier top-level integer field and that
 // widths and counts are sane; returns a description of the first problem.

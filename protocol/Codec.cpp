@@ -1,5 +1,6 @@
 #include "protocol/Codec.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -8,6 +9,7 @@
 #include "protocol/FrameDecoder.h"
 #include "protocol/PacketReader.h"
 #include "protocol/PacketWriter.h"
+#include "protocol/ReadPlan.h"
 
 namespace protocol {
 
@@ -26,23 +28,24 @@ public:
     explicit LayoutWalker(Visitor& visitor) : visitor_(visitor) {}
 
     bool walk(const MessageSpec& spec) {
-        for (const Field& field : spec.fields) {
-            if (!walkField(field, std::string(), true)) return false;
+        for (std::size_t i = 0; i < spec.fields.size() && i < kMaxTopLevelFields; ++i) {
+            if (!walkField(spec.fields[i], std::string(), static_cast<int>(i))) return false;
         }
         return true;
     }
 
 private:
-    bool walkField(const Field& field, const std::string& prefix, bool topLevel) {
-        if (!field.whenField.empty()) {
-            std::int64_t key = lookup(field.whenField);
+    // topIndex: the field's position among the top-level fields, or -1 inside a group.
+    bool walkField(const Field& field, const std::string& prefix, int topIndex) {
+        if (field.whenIndex >= 0) {
+            std::int64_t key = known_[static_cast<std::size_t>(field.whenIndex)];
             if (key < field.whenMin || key > field.whenMax) return true;
         }
         std::int64_t occurrences = field.count;
         bool indexed = field.count != 1;
-        if (!field.countField.empty()) {
-            occurrences =
-                visitor_.repeat(field, std::max<std::int64_t>(lookup(field.countField), 0));
+        if (field.countIndex >= 0) {
+            std::int64_t count = known_[static_cast<std::size_t>(field.countIndex)];
+            occurrences = visitor_.repeat(field, std::max<std::int64_t>(count, 0));
             indexed = true;
         }
         for (std::int64_t i = 0; i < occurrences; ++i) {
@@ -55,28 +58,24 @@ private:
                 for (const Field& member : field.members) {
                     std::string inner;
                     if constexpr (kNamed) inner = path + ".";
-                    if (!walkField(member, inner, false)) return false;
+                    if (!walkField(member, inner, -1)) return false;
                 }
                 continue;
             }
             const Value* value = visitor_.leaf(field, path);
             if (!value) return false;
-            if (topLevel && !indexed) {
+            if (topIndex >= 0 && !indexed) {
                 if (const auto* number = std::get_if<std::int64_t>(value)) {
-                    known_[field.name] = *number;
+                    known_[static_cast<std::size_t>(topIndex)] = *number;
                 }
             }
         }
         return true;
     }
 
-    std::int64_t lookup(const std::string& name) const {
-        auto found = known_.find(name);
-        return found == known_.end() ? 0 : found->second;
-    }
-
     Visitor& visitor_;
-    std::map<std::string, std::int64_t, std::less<>> known_;
+    // Values of the top-level integer fields seen so far (counts and presence keys).
+    std::array<std::int64_t, kMaxTopLevelFields> known_{};
 };
 
 template <bool kNamed = false, typename Visitor>
@@ -173,53 +172,16 @@ private:
     std::size_t next_ = 0;
 };
 
-// Reads values from a payload; reads past its end give 0 or "" as everywhere.
-class DecodeVisitor {
-public:
-    DecodeVisitor(PacketReader& reader, std::vector<Value>& values)
-        : reader_(reader), values_(values) {}
+// Collects decoded values; reads past the end give 0 or "" as everywhere.
+struct ValueSink {
+    std::vector<Value>& values;
+    bool wasCapped = false;
 
-    const Value* leaf(const Field& field, const std::string&) {
-        switch (field.type) {
-            case FieldType::Int32:
-                values_.emplace_back(std::int64_t{reader_.readInt32()});
-                break;
-            case FieldType::Uint16:
-                values_.emplace_back(std::int64_t{reader_.readUint16()});
-                break;
-            case FieldType::Uint8:
-                values_.emplace_back(std::int64_t{reader_.readUint8()});
-                break;
-            case FieldType::Int64:
-                values_.emplace_back(reader_.readInt64());
-                break;
-            case FieldType::Text:
-                values_.emplace_back(reader_.readText(field.width));
-                break;
-            case FieldType::Group:
-                return nullptr;
-        }
-        return &values_.back();
-    }
-
-    std::int64_t repeat(const Field& field, std::int64_t count) {
-        // No more entries than the rest of the packet can hold; the cut is reported as a
-        // truncated packet.
-        std::size_t entry = std::max<std::size_t>(field.wireSize(), 1);
-        auto fit = static_cast<std::int64_t>(reader_.remaining() / entry);
-        if (count > fit) {
-            capped_ = true;
-            return fit;
-        }
-        return count;
-    }
-
-    bool capped() const { return capped_; }
-
-private:
-    PacketReader& reader_;
-    std::vector<Value>& values_;
-    bool capped_ = false;
+    void number(FieldType, std::int64_t value) { values.emplace_back(value); }
+    void text(std::string&& value) { values.emplace_back(std::move(value)); }
+    // A repetition got no more entries than the rest of the packet can hold; reported as a
+    // truncated packet.
+    void capped() { wasCapped = true; }
 };
 
 // Converts text arguments by the field types.
@@ -363,9 +325,10 @@ Result<Message> DecodePayload(std::span<const std::uint8_t> payload) {
     Message message;
     message.name = spec->name;
     message.id = id;
-    DecodeVisitor visitor(reader, message.values);
-    Walk(*spec, visitor);
-    message.truncated = reader.overrun() || visitor.capped();
+    ValueSink sink{message.values};
+    PlanRunner<ValueSink> runner(reader, sink);
+    runner.run(*ReadPlanFor(id));
+    message.truncated = reader.overrun() || sink.wasCapped;
     message.trailingBytes = reader.remaining();
     result.value = std::move(message);
     return result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/FrameDecoder.h"
+#include "protocol/PacketQueue.h"
 #include "protocol/PacketReader.h"
 #include "protocol/PacketWriter.h"
 
@@ -165,6 +166,40 @@ TEST(FrameDecoder, ChecksALengthSplitAcrossChunks) {
     EXPECT_TRUE(decoder.feed(std::span(header).first(3), out));
     EXPECT_FALSE(decoder.feed(std::span(header).subspan(3), out));
     EXPECT_TRUE(decoder.broken());
+}
+
+}  // namespace
+}  // namespace protocol
+
+namespace protocol {
+namespace {
+
+// Packets keep their bytes and order while the queue is never quite empty, across the point
+// where it drops the bytes already read.
+TEST(PacketQueue, KeepsOrderAndContentAcrossCompaction) {
+    PacketQueue queue;
+    std::vector<std::uint8_t> out;
+    EXPECT_FALSE(queue.pop(out));
+    std::size_t pushed = 0;
+    std::size_t popped = 0;
+    auto packetOf = [](std::size_t n) {
+        std::vector<std::uint8_t> packet(1 + n % 700);
+        for (std::size_t i = 0; i < packet.size(); ++i) {
+            packet[i] = static_cast<std::uint8_t>(n * 31 + i);
+        }
+        return packet;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        queue.push(packetOf(pushed++));
+        queue.push(packetOf(pushed++));
+        ASSERT_TRUE(queue.pop(out));
+        ASSERT_EQ(out, packetOf(popped++)) << popped;
+    }
+    EXPECT_EQ(queue.size(), pushed - popped);
+    while (queue.pop(out))
+        ASSERT_EQ(out, packetOf(popped++));
+    EXPECT_EQ(popped, pushed);
+    EXPECT_TRUE(queue.empty());
 }
 
 }  // namespace

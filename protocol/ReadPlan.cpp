@@ -1,0 +1,109 @@
+#include "protocol/ReadPlan.h"
+
+namespace protocol {
+
+namespace {
+
+class PlanCompiler {
+public:
+    ReadPlan compile(const MessageSpec& spec) {
+        for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+            addField(spec.fields[i], static_cast<int>(i));
+        }
+        return std::move(plan_);
+    }
+
+private:
+    // topIndex: position among the top-level fields, -1 inside a group.
+    void addField(const Field& field, int topIndex) {
+        std::size_t when = 0;
+        if (field.whenIndex >= 0) {
+            PlanOp op;
+            op.kind = PlanOp::Kind::When;
+            op.slot = field.whenIndex;
+            op.min = field.whenMin;
+            op.max = field.whenMax;
+            when = open(op);
+        }
+        if (field.countIndex >= 0) {
+            PlanOp op;
+            op.kind = PlanOp::Kind::Repeat;
+            op.slot = field.countIndex;
+            op.entrySize = std::max<std::size_t>(field.wireSize(), 1);
+            std::size_t repeat = open(op);
+            addOccurrence(field, -1);
+            close(repeat);
+        } else {
+            // Fixed repetitions are unrolled; neighbouring scalars of one type merge into runs.
+            bool single = field.count == 1;
+            if (field.type != FieldType::Group) {
+                addScalars(field.type, field.width, field.count, single ? topIndex : -1);
+            } else {
+                for (int i = 0; i < field.count; ++i)
+                    addOccurrence(field, -1);
+            }
+        }
+        if (field.whenIndex >= 0) close(when);
+    }
+
+    void addOccurrence(const Field& field, int topIndex) {
+        if (field.type == FieldType::Group) {
+            for (const Field& member : field.members)
+                addField(member, -1);
+        } else {
+            addScalars(field.type, field.width, 1, topIndex);
+        }
+    }
+
+    void addScalars(FieldType type, int width, std::int64_t count, int slot) {
+        bool keep = slot >= 0 && type != FieldType::Text;
+        if (!keep && plan_.ops.size() > barrier_) {
+            PlanOp& last = plan_.ops.back();
+            if (last.kind == PlanOp::Kind::Run && last.type == type && last.width == width &&
+                last.slot < 0) {
+                last.count += count;
+                return;
+            }
+        }
+        PlanOp op;
+        op.type = type;
+        op.width = width;
+        op.count = count;
+        op.slot = keep ? slot : -1;
+        plan_.ops.push_back(op);
+    }
+
+    std::size_t open(const PlanOp& op) {
+        plan_.ops.push_back(op);
+        barrier_ = plan_.ops.size();
+        return plan_.ops.size() - 1;
+    }
+
+    void close(std::size_t at) {
+        plan_.ops[at].body = plan_.ops.size() - at - 1;
+        barrier_ = plan_.ops.size();  // nothing after the body may merge into it
+    }
+
+    ReadPlan plan_;
+    std::size_t barrier_ = 0;
+};
+
+}  // namespace
+
+ReadPlan CompileReadPlan(const MessageSpec& spec) {
+    return PlanCompiler().compile(spec);
+}
+
+const ReadPlan* ReadPlanFor(std::int32_t id) {
+    static const std::vector<ReadPlan> plans = [] {
+        std::vector<ReadPlan> all(kMaxMessageId + 1);
+        for (const MessageSpec& message : Catalogue()) {
+            all[static_cast<std::size_t>(message.id)] = CompileReadPlan(message);
+        }
+        return all;
+    }();
+    if (!FindMessage(id)) return nullptr;
+    return &plans[static_cast<std::size_t>(id)];
+}
+
+}  // namespace protocol

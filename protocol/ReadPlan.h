@@ -1,0 +1,121 @@
+#pragma once
+// A message layout compiled for reading: the field tree flattened into a short list of runs
+// ("28 x int32"), repetitions and presence tests, so that decoding a packet walks no names and
+// no tree. Decoding through the catalogue runs on it.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "protocol/Catalogue.h"
+#include "protocol/PacketReader.h"
+
+namespace protocol {
+
+struct PlanOp {
+    enum class Kind : std::uint8_t { Run, Repeat, When };
+    Kind kind = Kind::Run;
+    FieldType type = FieldType::Int32;  // Run: the scalar type
+    int width = 0;                      // Run: text width
+    std::int64_t count = 1;             // Run: scalars in a row; Repeat: fixed entries
+    int slot = -1;                      // Run: top-level slot its value is kept in;
+                                        // Repeat: slot of the count; When: slot of the key
+    std::int64_t min = 0, max = 0;      // When: the key's range
+    std::size_t body = 0;               // Repeat, When: the ops that follow and belong to it
+    std::size_t entrySize = 0;          // Repeat: bytes of one entry
+};
+
+struct ReadPlan {
+    std::vector<PlanOp> ops;
+};
+
+ReadPlan CompileReadPlan(const MessageSpec& spec);
+// The plan of a catalogue message, compiled once; nullptr for an unknown ID.
+const ReadPlan* ReadPlanFor(std::int32_t id);
+
+// Reads a payload (after its message ID) by the plan. The sink takes
+//   void number(FieldType type, std::int64_t value);
+//   void text(std::string&& value);
+//   void capped();   // a repetition asked for more entries than the bytes left can hold
+template <typename Sink>
+class PlanRunner {
+public:
+    PlanRunner(PacketReader& reader, Sink& sink) : reader_(reader), sink_(sink) {}
+
+    void run(const ReadPlan& plan) { run(plan.ops.data(), plan.ops.size()); }
+
+private:
+    void run(const PlanOp* ops, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const PlanOp& op = ops[i];
+            switch (op.kind) {
+                case PlanOp::Kind::Run:
+                    readRun(op);
+                    break;
+                case PlanOp::Kind::Repeat: {
+                    std::int64_t entries = op.slot >= 0 ? slots_[slot(op)] : op.count;
+                    if (entries < 0) entries = 0;
+                    auto fit = static_cast<std::int64_t>(reader_.remaining() / op.entrySize);
+                    if (entries > fit) {
+                        sink_.capped();
+                        entries = fit;
+                    }
+                    for (std::int64_t e = 0; e < entries; ++e)
+                        run(ops + i + 1, op.body);
+                    i += op.body;
+                    break;
+                }
+                case PlanOp::Kind::When: {
+                    std::int64_t key = slots_[slot(op)];
+                    if (key >= op.min && key <= op.max) run(ops + i + 1, op.body);
+                    i += op.body;
+                    break;
+                }
+            }
+        }
+    }
+
+    void readRun(const PlanOp& op) {
+        std::int64_t last = 0;
+        switch (op.type) {
+            case FieldType::Int32:
+                last = readNumbers(op, [this] { return reader_.readInt32(); });
+                break;
+            case FieldType::Uint16:
+                last = readNumbers(op, [this] { return reader_.readUint16(); });
+                break;
+            case FieldType::Uint8:
+                last = readNumbers(op, [this] { return reader_.readUint8(); });
+                break;
+            case FieldType::Int64:
+                last = readNumbers(op, [this] { return reader_.readInt64(); });
+                break;
+            case FieldType::Text:
+                for (std::int64_t k = 0; k < op.count; ++k)
+                    sink_.text(reader_.readText(op.width));
+                break;
+            case FieldType::Group:
+                break;
+        }
+        if (op.slot >= 0) slots_[slot(op)] = last;
+    }
+
+    // One loop per type, so the type is not tested again for each value of a run.
+    template <typename Read>
+    std::int64_t readNumbers(const PlanOp& op, Read read) {
+        std::int64_t value = 0;
+        for (std::int64_t k = 0; k < op.count; ++k) {
+            value = static_cast<std::int64_t>(read());
+            sink_.number(op.type, value);
+        }
+        return value;
+    }
+
+    static std::size_t slot(const PlanOp& op) { return static_cast<std::size_t>(op.slot); }
+
+    PacketReader& reader_;
+    Sink& sink_;
+    std::array<std::int64_t, kMaxTopLevelFields> slots_{};
+};
+
+}  // namespace protocol
