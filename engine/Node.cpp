@@ -8,6 +8,7 @@
 #include "engine/ActionManager.h"
 #include "engine/Director.h"
 #include "engine/KeypadDispatcher.h"
+#include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
@@ -62,7 +63,14 @@ void Node::addChild(Ptr child, int localZOrder, int tag) {
 }
 
 void Node::insertChild(Ptr child, int localZOrder) {
-    if (!child || child.get() == this) return;
+    if (!child) return;
+    // A node cannot become its own descendant: the tree would turn into a loop.
+    for (const Node* n = this; n != nullptr; n = n->parent_) {
+        if (n == child.get()) {
+            Log("Node::addChild, refused to add a node under itself");
+            return;
+        }
+    }
     // A node has one parent: adding it elsewhere moves it.
     if (child->parent_ != nullptr) child->removeFromParent(false);
     child->parent_ = this;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ActionInterval.h"
+#include "engine/Log.h"
 #include "engine/render/Renderer.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -94,6 +95,17 @@ TEST_F(Nodes, FindRemoveAndReparent) {
     root->addChild(Node::create());
     root->removeAllChildren();
     EXPECT_EQ(root->childCount(), 0u);
+
+    // A node under itself would make a loop: refused.
+    root->addChild(child);
+    engine::SetLogToStderr(false);
+    engine::LogCapture capture;
+    child->addChild(root);
+    root->addChild(root);
+    engine::SetLogToStderr(true);
+    EXPECT_EQ(child->childCount(), 0u);
+    EXPECT_EQ(root->parent(), nullptr);
+    EXPECT_TRUE(capture.contains("refused to add a node under itself"));
 }
 
 TEST_F(Nodes, EnterAndExitFollowTheRunningScene) {
