@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -68,6 +70,35 @@ TEST_F(ShippedData, EveryRecipeMaterialExistsAndRecipesStayWithinFiveMaterials) 
                 EXPECT_GE(prop.propID, enPROP_HP_Max) << goodsID;
                 EXPECT_LT(prop.propID, enPROP_Max) << goodsID;
             }
+        }
+    }
+}
+
+// Recipes combine from lower goods: no recipe tree loops back on itself, and the equipment in
+// a recipe needs a lower level than the goods made from it.
+TEST_F(ShippedData, RecipesCombineFromLowerGoodsWithoutLoops) {
+    enum class Mark { kVisiting, kDone };
+    std::map<int, Mark> marks;
+    std::function<bool(int)> acyclic = [&](int goodsID) {
+        const auto mark = marks.find(goodsID);
+        if (mark != marks.end()) return mark->second == Mark::kDone;
+        marks[goodsID] = Mark::kVisiting;
+        const auto& goods = g_goodsInfo.at(goodsID);
+        if (goods.combineList) {
+            for (const auto& material : *goods.combineList) {
+                if (IsGoods(material.goodsID) && !acyclic(material.goodsID)) return false;
+            }
+        }
+        marks[goodsID] = Mark::kDone;
+        return true;
+    };
+    for (const auto& [goodsID, goods] : g_goodsInfo) {
+        EXPECT_TRUE(acyclic(goodsID)) << "recipe loop through " << goodsID;
+        if (!goods.combineList || !goods.needLv) continue;
+        for (const auto& material : *goods.combineList) {
+            const auto it = g_goodsInfo.find(material.goodsID);
+            if (it == g_goodsInfo.end() || !it->second.needLv) continue;
+            EXPECT_LT(*it->second.needLv, *goods.needLv) << goodsID << " from " << material.goodsID;
         }
     }
 }
