@@ -8,7 +8,9 @@
 #include <string>
 
 #include "bridge/Net.h"
+#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
 #include "client/scripts.h"
@@ -73,8 +75,7 @@ void OnRecvBeKicked() {
 
 void OnRecvFloatMsg() {
     const std::string message = GetRecvString(128);
-    // Shown by the game scene's floating text view.
-    static_cast<void>(message);
+    if (gameFlowText) gameFlowText->FlowText(message);
 }
 
 void OnRecvPartyMsg() {

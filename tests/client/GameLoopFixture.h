@@ -12,9 +12,11 @@
 
 #include "bridge/Net.h"
 #include "bridge/NetLoopback.h"
+#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/maindef.h"
+#include "client/popup/ReConnecting.h"
 #include "client/scripts.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
@@ -35,6 +37,7 @@ protected:
         InitMaindefUnit();
         InitScriptsUnit();
         InitGameLoopUnit();
+        InitReConnectingUnit();
         FillTables();
 
         gameScene = engine::Scene::create();
@@ -52,9 +55,11 @@ protected:
 
     void TearDown() override {
         engine::Director::instance().reset();
+        gameFlowText.reset();
         gameMenuLayer.reset();
         gameBaseLayer.reset();
         gameScene.reset();
+        InitReConnectingUnit();
         InitScriptsUnit();
         InitMaindefUnit();
         engine::SetLogToStderr(true);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
+#include "client/popup/ReConnecting.h"
+#include "engine/text/Label.h"
 #include "protocol/Catalogue.h"
 #include "tests/client/GameLoopFixture.h"
 
@@ -100,6 +103,21 @@ TEST_F(GameLoopTest, LinkBreakClearsBattleFlagsAndNoticeKeepsTheRestAndStopsTheP
     EXPECT_FALSE(Logged("link break"));
 }
 
+TEST_F(GameLoopTest, LinkBreakShowsOneReconnectionPopupAboveTheScreens) {
+    const auto popup = CreateReconnectingLayer();
+    server.DropLink();
+    Frame();
+    ASSERT_EQ(popup->parent(), gameScene.get());
+    EXPECT_EQ(popup->localZOrder(), GAMESCENE_DEPTH_POPUP);
+
+    // A second break while it is shown (here: the background close) adds no second popup.
+    const std::size_t children = gameScene->childCount();
+    NetClose();
+    GameLoop();
+    EXPECT_EQ(gameScene->childCount(), children);
+    EXPECT_EQ(popup->parent(), gameScene.get());
+}
+
 TEST_F(GameLoopTest, ClosingForTheBackgroundIsHandledByOneCallAtOnce) {
     g_isFightingArena = true;
     g_partyMsg = "[n]notice";
@@ -145,6 +163,20 @@ TEST_F(GameLoopTest, WaitingPacketIsReadOnceTheMenuLayerExists) {
     gameMenuLayer = menu;
     GameLoop();
     EXPECT_EQ(g_actorData.money, 5);
+}
+
+TEST_F(GameLoopTest, FloatingMessageIsShownByTheGameScenesFloatingText) {
+    auto flowNode = engine::Node::create();
+    gameScene->addChild(flowNode, GAMESCENE_DEPTH_FLOWTEXT);
+    gameFlowText = std::make_shared<FlowTextView>(flowNode, engine::Vec2{320, 284});
+    Receive("MSG_SC_FLOATMSG", {std::string("Not enough gold")});
+    ASSERT_EQ(gameFlowText->liveItems().size(), 1u);
+    const auto& item = gameFlowText->liveItems()[0];
+    EXPECT_EQ(item->parent(), flowNode.get());
+    ASSERT_FALSE(item->children().empty());
+    const auto* label = dynamic_cast<const engine::Label*>(item->children().front().get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->string(), "Not enough gold");
 }
 
 TEST(GameLoopTableTest, HoldsTheAccountGoodsAndHeroMessagesAndOnlyServerMessages) {
