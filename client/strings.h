@@ -3,6 +3,7 @@
 // printf-style placeholders (%d, %s, %%); fill them with FormatText, which takes the
 // arguments in the order noted in brackets.
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -218,16 +219,9 @@ using FormatArg = std::variant<std::int64_t, std::string>;
 // a number for "%s") is written as it stands, and any other "%" sequence is copied.
 std::string FormatTextArgs(std::string_view fmt, std::initializer_list<FormatArg> args);
 
-inline FormatArg ToFormatArg(std::int64_t v) {
-    return FormatArg{v};
-}
-inline FormatArg ToFormatArg(int v) {
-    return FormatArg{static_cast<std::int64_t>(v)};
-}
-inline FormatArg ToFormatArg(unsigned v) {
-    return FormatArg{static_cast<std::int64_t>(v)};
-}
-inline FormatArg ToFormatArg(long long v) {
+// Any integer (counts, IDs, sizes) becomes a number argument; texts become text arguments.
+template <typename T>
+requires std::integral<T> FormatArg ToFormatArg(T v) {
     return FormatArg{static_cast<std::int64_t>(v)};
 }
 inline FormatArg ToFormatArg(std::string_view v) {

@@ -37,6 +37,7 @@ TEST(StringsFormat, FillsPlaceholdersInOrderAndNeverReadsMissingArguments) {
         {FormatText("%d", 1, 2, 3), "1"},
         {FormatText("100%% %x 5%"), "100% %x 5%"},
         {FormatText("%d", -7), "-7"},
+        {FormatText("%d/%d", std::uint16_t{65535}, std::size_t{12}), "65535/12"},
         {FormatText("%d", "text"), "text"},
         {FormatText("%s", static_cast<const char*>(nullptr)), ""},
     };
