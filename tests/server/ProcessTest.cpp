@@ -111,7 +111,8 @@ TEST_P(SignalTest, StopsCleanlyAndKeepsCommittedState) {
     }
     ServerProcess again(ServerArgs(dir.path()));
     TestClient client(GamePort(again));
-    const auto* actor = Find(client.login(code), "MSG_SC_ACTORINFO");
+    auto messages = client.login(code);
+    const auto* actor = Find(messages, "MSG_SC_ACTORINFO");
     ASSERT_NE(actor, nullptr);
     EXPECT_EQ(Text(*actor, 1), "Survivor");
     again.signal(SIGTERM);
