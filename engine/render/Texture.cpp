@@ -5,10 +5,11 @@
 namespace engine {
 
 namespace {
-// Every live texture, so that a renderer can release its uploads before it goes away.
+// Every live texture, so that a renderer can release its uploads before it goes away. Never
+// destroyed: textures held by static caches are freed after every other static is gone.
 std::unordered_set<Texture*>& LiveTextures() {
-    static std::unordered_set<Texture*> live;
-    return live;
+    static auto* live = new std::unordered_set<Texture*>();
+    return *live;
 }
 }  // namespace
 

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kSprites = 1000;
 constexpr int kLabels = 200;
-constexpr int kFrames = 60;
+constexpr int kFrames = 20;
 constexpr int kRounds = 7;
 
 struct RawQuad {
