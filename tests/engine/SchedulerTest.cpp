@@ -41,10 +41,11 @@ TEST_P(SchedulerIntervalTest, OneSecondTimerFiresAtExactWholeSecondsWhateverTheF
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSteps, SchedulerIntervalTest,
-                         ::testing::Values(IntervalCase{1.0 / 60.0, "60 fps"},
-                                           IntervalCase{0.3, "0.3 s frames"},
-                                           IntervalCase{0.7, "0.7 s frames"},
-                                           IntervalCase{2.5, "frames longer than the interval"}));
+                         ::testing::Values(IntervalCase{1.0 / 60.0, "Sixtieths"},
+                                           IntervalCase{0.3, "TenthsThree"},
+                                           IntervalCase{0.7, "TenthsSeven"},
+                                           IntervalCase{2.5, "LongerThanTheInterval"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Scheduler, TimersInOneLongFrameFireInTimeOrderAtTheirOwnTimes) {
     Scheduler scheduler;
