@@ -3,9 +3,23 @@
 #include <SDL.h>
 
 #include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+
+namespace {
+
+// The image that draws a widget: the sprite itself, or the one inside an image or a button.
+engine::Sprite* DrawableImage(engine::Node* node) {
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) return sprite;
+    if (auto* image = dynamic_cast<engine::ui::ImageView*>(node)) return image->virtualRenderer();
+    if (auto* button = dynamic_cast<engine::ui::Button*>(node)) return button->virtualRenderer();
+    return nullptr;
+}
+
+}  // namespace
 
 void SetSpriteGray(engine::Node* node, int gray) {
-    if (auto* sprite = dynamic_cast<engine::Sprite*>(node)) sprite->setGray(gray != 0);
+    if (engine::Sprite* sprite = DrawableImage(node)) sprite->setGray(gray != 0);
 }
 
 void CloseIME() {

@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "bridge/RichText.h"
+#include "bridge/UiHelpers.h"
 #include "client/VisibleRect.h"
+#include "client/maindef.h"
+#include "client/scripts.h"
+#include "engine/Animation.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -81,7 +88,204 @@ void AppendSegment(const std::shared_ptr<RichText>& richText, std::string_view s
     RichTextAddText(richText, 0, color, 255, rest, fontSize);
 }
 
+constexpr float kGoodsCellSide = 80.0f;
+constexpr float kCountInset = 5.0f;
+constexpr int kCountFontSize = 20;
+constexpr float kHeroCellSide = 100.0f;
+constexpr engine::Size kEquipStarPanel{25.0f, 80.0f};
+constexpr std::uint8_t kEquipCoverOpacity = 170;
+constexpr float kStarStep = 20.0f;
+constexpr int kHeroStarPlaces = 4;
+constexpr const char* kMoonImage = "rankMoon.png";
+constexpr const char* kStarImage = "rankStar.png";
+constexpr double kRedSignFrameDelay = 0.3;
+
+std::string GoodsImage(int resID) {
+    return "goods/" + std::to_string(resID) + ".png";
+}
+
+const tables::GoodsInfo* FindGoods(int goodsID) {
+    if (goodsID <= 0 || goodsID >= GOODS_ID_LIMIT) return nullptr;
+    const auto it = g_goodsInfo.find(goodsID);
+    return it == g_goodsInfo.end() ? nullptr : &it->second;
+}
+
+// Shows the goods' icon, at resScale x resScale units when the table asks for a size other
+// than the cell's 80.
+void ShowGoodsIcon(engine::ui::ImageView& image, const tables::GoodsInfo& goods) {
+    if (goods.resID2 <= 0) return;
+    image.loadTexture(GoodsImage(goods.resID2));
+    if (goods.resScale && *goods.resScale != kGoodsCellSide) {
+        const auto side = static_cast<float>(*goods.resScale);
+        image.setContentSize({side, side});
+    }
+}
+
+std::shared_ptr<engine::ui::ImageView> AddCentredImage(engine::Node& parent, int tag,
+                                                       engine::Vec2 centre) {
+    auto image = engine::ui::ImageView::create();
+    image->setAnchorPoint({0.5f, 0.5f});
+    image->setPosition(centre);
+    parent.addChild(image, 0, tag);
+    return image;
+}
+
+std::shared_ptr<engine::ui::ImageView> AddStarSymbol(engine::Node& container, const char* image,
+                                                     int index, int tag) {
+    auto symbol = engine::ui::ImageView::create(image);
+    symbol->setAnchorPoint({0.0f, 0.0f});
+    symbol->setPosition({0.0f, kStarStep * static_cast<float>(index)});
+    container.addChild(symbol, 0, tag);
+    return symbol;
+}
+
+std::shared_ptr<engine::Animation> RedSignAnimation() {
+    std::vector<std::string> frames;
+    for (int i = 1; i <= 6; ++i)
+        frames.push_back("redSign/" + std::to_string(i) + ".png");
+    // The last frame is held three more beats.
+    for (int i = 0; i < 3; ++i)
+        frames.emplace_back("redSign/6.png");
+    return engine::Animation::create(frames, kRedSignFrameDelay);
+}
+
 }  // namespace
+
+std::shared_ptr<engine::ui::Panel> CreateSingleGoodsLayout(int goodsID, int count) {
+    auto cell = engine::ui::Panel::create({kGoodsCellSide, kGoodsCellSide});
+    cell->setName("goods");
+    cell->setTag(goodsID);
+    cell->setTouchEnabled(true);
+    auto image =
+        AddCentredImage(*cell, GOODSCELL_TAG_IMAGE, {kGoodsCellSide / 2, kGoodsCellSide / 2});
+
+    auto countLabel =
+        engine::ui::Text::create(count > 1 ? std::to_string(count) : "", kCountFontSize);
+    countLabel->setAnchorPoint({1.0f, 0.0f});
+    countLabel->setPosition({kGoodsCellSide - kCountInset, kCountInset});
+    cell->addChild(countLabel, 1, GOODSCELL_TAG_COUNT);
+
+    if (const tables::GoodsInfo* goods = FindGoods(goodsID)) {
+        cell->setBackGroundImage(GoodsImage(goods->resID1));
+        ShowGoodsIcon(*image, *goods);
+    }
+    return cell;
+}
+
+void SetStarItem(engine::Node* container, int starCount) {
+    if (container == nullptr) return;
+    container->removeAllChildren();
+    if (starCount <= 0) return;
+    const int moons = starCount / 3;
+    const int stars = starCount % 3;
+    int index = 0;
+    for (int i = 0; i < moons; ++i, ++index)
+        AddStarSymbol(*container, kMoonImage, index, engine::kInvalidTag);
+    for (int i = 0; i < stars; ++i, ++index)
+        AddStarSymbol(*container, kStarImage, index, engine::kInvalidTag);
+}
+
+void SetHeroItemStar(engine::Node* container, int starCount) {
+    if (container == nullptr) return;
+    int moons = std::max(starCount, 0) / 3;
+    int stars = std::max(starCount, 0) % 3;
+    for (int place = 1; place <= kHeroStarPlaces; ++place) {
+        const char* symbol = nullptr;
+        if (moons > 0) {
+            symbol = kMoonImage;
+            --moons;
+        } else if (stars > 0) {
+            symbol = kStarImage;
+            --stars;
+        }
+        auto existing = container->getChildByTag<engine::ui::ImageView>(place);
+        if (symbol == nullptr) {
+            if (existing) existing->removeFromParent();
+        } else if (existing) {
+            existing->loadTexture(symbol);
+        } else {
+            AddStarSymbol(*container, symbol, place - 1, place);
+        }
+    }
+}
+
+std::shared_ptr<engine::ui::Panel> CreateSingleHeroItem() {
+    auto cell = engine::ui::Panel::create({kHeroCellSide, kHeroCellSide});
+    cell->setName("hero");
+    cell->setTouchEnabled(true);
+    AddCentredImage(*cell, HEROCELL_TAG_HEAD, {kHeroCellSide / 2, kHeroCellSide / 2});
+    return cell;
+}
+
+void SetHeroItemHead(engine::Node* heroItem, int headID) {
+    if (heroItem == nullptr) return;
+    if (auto head = heroItem->getChildByTag<engine::ui::ImageView>(HEROCELL_TAG_HEAD)) {
+        head->loadTexture("head/" + std::to_string(headID) + ".png");
+    }
+}
+
+void SetHeroItemHeadGray(engine::Node* heroItem, int gray) {
+    if (heroItem == nullptr) return;
+    if (auto head = heroItem->getChildByTag(HEROCELL_TAG_HEAD)) SetSpriteGray(head.get(), gray);
+}
+
+std::shared_ptr<engine::ui::Panel> CreateSingleHeroEquipLayout(int heroID, int slot) {
+    auto cell = engine::ui::Panel::create({kGoodsCellSide, kGoodsCellSide});
+    cell->setName("equip");
+    cell->setAnchorPoint({0.0f, 1.0f});
+    cell->setTouchEnabled(true);
+    const engine::Vec2 centre{kGoodsCellSide / 2, kGoodsCellSide / 2};
+    auto frame = AddCentredImage(*cell, EQUIPCELL_TAG_FRAME, centre);
+    auto icon = AddCentredImage(*cell, EQUIPCELL_TAG_ICON, centre);
+    auto cover = engine::ui::ImageView::create("empty.png");
+    cover->setAnchorPoint({0.0f, 0.0f});
+    cover->setContentSize({kGoodsCellSide, kGoodsCellSide});
+    cover->setColor(engine::Color3B::black());
+    cover->setOpacity(kEquipCoverOpacity);
+    cell->addChild(cover, 0, EQUIPCELL_TAG_COVER);
+    auto starPanel = engine::ui::Panel::create(kEquipStarPanel);
+    cell->addChild(starPanel, 0, EQUIPCELL_TAG_STARS);
+
+    const auto hero = g_heroData.find(heroID);
+    if (hero == g_heroData.end() || slot < 1 || slot > 6) return cell;
+    const HeroData& data = hero->second;
+    const tables::GoodsInfo* goods = nullptr;
+    if (const auto equipment = g_jinjieInfo.find(heroID * 1000 + data.rank);
+        equipment != g_jinjieInfo.end()) {
+        goods = FindGoods(equipment->second[SlotIndex(slot)]);
+    }
+    if (goods) {
+        frame->loadTexture(GoodsImage(goods->resID1));
+        ShowGoodsIcon(*icon, *goods);
+    }
+    if (data.hasEquip[SlotIndex(slot)] > 0) {
+        cover->setVisible(false);
+        const int rank = goods && goods->rank ? *goods->rank : 0;
+        SetStarItem(starPanel.get(),
+                    GetEnchantRankByExp(rank, data.equipExp[SlotIndex(slot)]).level);
+    } else {
+        cover->setVisible(true);
+        SetSpriteGray(frame.get(), 1);
+        SetSpriteGray(icon.get(), 1);
+    }
+    return cell;
+}
+
+void UpdateRedSign(int key, bool show, engine::Node* parent, engine::Vec2 position) {
+    if (parent == nullptr) return;
+    const int tag = REDSIGN_BASETAG + key;
+    const auto existing = parent->getChildByTag(tag);
+    if (!existing && show) {
+        auto badge = engine::Sprite::createWithSpriteFrameName("redSign/1.png");
+        badge->setName("redSign");
+        badge->setAnchorPoint({1.0f, 1.0f});
+        badge->setPosition(position);
+        badge->runAction(engine::Animate::createLooping(RedSignAnimation()));
+        parent->addChild(badge, REDSIGN_DEPTH, tag);
+    } else if (existing && !show) {
+        existing->removeFromParent();
+    }
+}
 
 void FormatRichText(const std::shared_ptr<RichText>& richText, std::string_view markup,
                     engine::Color3B defaultColor, int defaultFontSize) {

@@ -14,8 +14,51 @@ namespace engine {
 class Node;
 namespace ui {
 class ImageView;
-}
+class Panel;
+}  // namespace ui
 }  // namespace engine
+
+// Goods IDs drawn as goods: above 0 and below this (other IDs give an empty cell).
+inline constexpr int GOODS_ID_LIMIT = 2000;
+// Tags inside the shared cells.
+inline constexpr int GOODSCELL_TAG_COUNT = 1;
+inline constexpr int GOODSCELL_TAG_IMAGE = 2;
+inline constexpr int HEROCELL_TAG_HEAD = 10;
+inline constexpr int EQUIPCELL_TAG_FRAME = 1;
+inline constexpr int EQUIPCELL_TAG_ICON = 2;
+inline constexpr int EQUIPCELL_TAG_COVER = 3;
+inline constexpr int EQUIPCELL_TAG_STARS = 4;
+// Depth of an attention badge above its parent's other children.
+inline constexpr int REDSIGN_DEPTH = 5;
+
+// A new 80 x 80 touchable goods cell tagged goodsID: the goods' frame as background, its icon
+// (tag 2) in the middle and the count (tag 1, size 20) at the bottom-right corner when above 1.
+std::shared_ptr<engine::ui::Panel> CreateSingleGoodsLayout(int goodsID, int count);
+
+// Fills container with a star row of any length: floor(n / 3) moons then n mod 3 stars, stacked
+// from the bottom up 20 units apart. Everything container held before is removed.
+void SetStarItem(engine::Node* container, int starCount);
+
+// Updates, in place, a row of at most four symbols (places 1 to 4, tagged with the place): moons
+// first, then stars, then nothing.
+void SetHeroItemStar(engine::Node* container, int starCount);
+
+// A new 100 x 100 touchable hero cell holding an empty portrait image (tag 10).
+std::shared_ptr<engine::ui::Panel> CreateSingleHeroItem();
+// Shows portrait "head/<headID>.png" in the cell.
+void SetHeroItemHead(engine::Node* heroItem, int headID);
+// Greys the cell's portrait (1) or restores it (0).
+void SetHeroItemHeadGray(engine::Node* heroItem, int gray);
+
+// A new 80 x 80 touchable equipment cell (anchored at its top-left corner) for slot 1 to 6 of
+// the hero: frame (tag 1) and icon (tag 2) of the slot's goods for the hero's rank, a dark cover
+// (tag 3) and the enchant stars panel (tag 4). A worn slot shows its enchant level in stars; an
+// empty one is covered and greyed.
+std::shared_ptr<engine::ui::Panel> CreateSingleHeroEquipLayout(int heroID, int slot);
+
+// Adds (show) or removes (!show) the attention badge keyed by key on parent, anchored at its
+// top-right corner at position; an existing badge is neither duplicated nor moved.
+void UpdateRedSign(int key, bool show, engine::Node* parent, engine::Vec2 position);
 
 // Appends the runs of markup to richText. Lines are split at "[n]" (lines of fewer than two bytes
 // are dropped), segments at "[e]"; a segment's leading "[c<r>+<g>+<b>]" and "[f<size>]" tags set
