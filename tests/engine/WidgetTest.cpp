@@ -1,4 +1,5 @@
 // Widget behaviour, driven through the director's touch dispatcher and manual clock.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "engine/Layer.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/Display.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CheckBox.h"
 #include "engine/ui/EditBox.h"
@@ -433,6 +435,83 @@ TEST_F(WidgetTest, ImagesAndTextSizeThemselves) {
     text->setTextAreaSize({300, 100});
     EXPECT_EQ(text->contentSize(), Size(300, 100));
     EXPECT_FALSE(text->isTouchEnabled());  // plain widgets let touches through
+}
+
+// The display turns SDL events into touches in design units, keys and keyboard text.
+TEST_F(WidgetTest, DisplayFeedsTouchesKeysAndTextFromSdlEvents) {
+    auto display = Display::create({BackendKind::Offscreen, 320, 568});  // half scale
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(Director::instance().visibleSize(), Size(640, 1136));
+    int clicks = 0;
+    auto button = addButton(&clicks);
+    auto field = TextField::create("", 20, {200, 40});
+    field->setPosition(300, 300);
+    scene->addChild(field);
+    struct Keys : Layer {
+        int back = 0, menu = 0;
+        bool onKeyBack() override { return ++back, true; }
+        bool onKeyMenu() override { return ++menu, true; }
+    };
+    auto keys = Node::make<Keys>();
+    scene->addChild(keys);
+    keys->setKeypadEnabled(true);
+
+    auto mouse = [&](Uint32 type, Vec2 design, Uint32 which = 0) {
+        Vec2 px = display->renderer().designToWindow(design);
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.which = which;
+        e.button.x = static_cast<int>(px.x);
+        e.button.y = static_cast<int>(px.y);
+        display->handleEvent(e);
+    };
+    mouse(SDL_MOUSEBUTTONDOWN, {150, 130});
+    mouse(SDL_MOUSEBUTTONUP, {150, 130});
+    EXPECT_EQ(clicks, 1);
+    // Mouse events that a touch screen makes up are ignored: the finger events count.
+    mouse(SDL_MOUSEBUTTONDOWN, {150, 130}, SDL_TOUCH_MOUSEID);
+    mouse(SDL_MOUSEBUTTONUP, {150, 130}, SDL_TOUCH_MOUSEID);
+    EXPECT_EQ(clicks, 1);
+    auto finger = [&](Uint32 type, Vec2 design) {
+        Vec2 px = display->renderer().designToWindow(design);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = px.x / 320.0f;
+        e.tfinger.y = px.y / 568.0f;
+        display->handleEvent(e);
+    };
+    finger(SDL_FINGERDOWN, {150, 130});
+    finger(SDL_FINGERUP, {150, 130});
+    EXPECT_EQ(clicks, 2);
+
+    mouse(SDL_MOUSEBUTTONDOWN, {350, 320});
+    mouse(SDL_MOUSEBUTTONUP, {350, 320});
+    ASSERT_TRUE(field->isAttached());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "hi");
+    display->handleEvent(text);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    display->handleEvent(key);
+    EXPECT_EQ(field->string(), "h");
+    key.key.keysym.sym = SDLK_RETURN;
+    display->handleEvent(key);
+    EXPECT_FALSE(field->isAttached());
+    for (SDL_Keycode k : {SDLK_ESCAPE, SDLK_AC_BACK, SDLK_MENU}) {
+        key.key.keysym.sym = k;
+        display->handleEvent(key);
+    }
+    EXPECT_EQ(keys->back, 2);
+    EXPECT_EQ(keys->menu, 1);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    display->handleEvent(quit);
+    EXPECT_FALSE(display->pumpEvents());
+    (void)button;
 }
 
 }  // namespace
