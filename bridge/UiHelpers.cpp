@@ -4,7 +4,9 @@
 
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
 #include "engine/ui/ImageView.h"
+#include "engine/ui/TextInput.h"
 
 namespace {
 
@@ -23,7 +25,11 @@ void SetSpriteGray(engine::Node* node, int gray) {
 }
 
 void CloseIME() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_IsTextInputActive()) SDL_StopTextInput();
+    engine::ui::TextInput::instance().closeKeyboard();
+}
+
+void SetEditBoxTouchPriority(engine::ui::EditBox* editBox, int priority) {
+    if (editBox != nullptr) editBox->setTouchPriority(priority);
 }
 
 std::string GetParseString() {

@@ -5,8 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "bridge/RichText.h"
+#include "bridge/UiHelpers.h"
 #include "client/functions.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/TextInput.h"
 
 namespace {
 
@@ -141,6 +149,41 @@ TEST(FormatRichText, ExaminesAtMostTenTags) {
     FormatRichText(rt, markup, kWhite, kSize);
     // The eleventh tag is never examined and stays in the text; the tenth size applies.
     EXPECT_EQ(rt->elements(), (std::vector<RichTextElement>{R("[f20]x", kWhite, 19), kBreak}));
+}
+
+// --- the other native helpers ---
+
+TEST(NativeUiHelpers, GreyActsOnTheImageThatDrawsTheWidget) {
+    auto sprite = engine::Sprite::create("rankStar.png");
+    auto image = engine::ui::ImageView::create("rankStar.png");
+    auto button = engine::ui::Button::create("okBtn1.png");
+    SetSpriteGray(sprite.get(), 1);
+    SetSpriteGray(image.get(), 1);
+    SetSpriteGray(button.get(), 1);
+    EXPECT_TRUE(sprite->isGray());
+    EXPECT_TRUE(image->virtualRenderer()->isGray());
+    EXPECT_TRUE(button->virtualRenderer()->isGray());
+    SetSpriteGray(image.get(), 0);
+    EXPECT_FALSE(image->virtualRenderer()->isGray());
+    SetSpriteGray(nullptr, 1);  // nothing to grey
+}
+
+TEST(NativeUiHelpers, KeyboardTouchPriorityAndClipboard) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    auto box = engine::ui::EditBox::create({200, 40});
+    box->attachWithIME();
+    ASSERT_TRUE(box->isAttached());
+    CloseIME();
+    EXPECT_FALSE(box->isAttached());
+    EXPECT_FALSE(engine::ui::TextInput::instance().isKeyboardShown());
+
+    SetEditBoxTouchPriority(box.get(), -200);
+    EXPECT_EQ(box->touchPriority(), -200);
+
+    ASSERT_EQ(SDL_SetClipboardText("GIFT-2024"), 0);
+    EXPECT_EQ(GetParseString(), "GIFT-2024");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(GetParseString(), "");  // no video: no clipboard, no crash
 }
 
 }  // namespace
