@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bridge/TarvoSdk.h"
+#include "client/LoginScene/CheckUpdateLayer.h"
 #include "client/VisibleRect.h"
 #include "client/loginstrings.h"
 #include "client/main.h"
@@ -72,12 +73,13 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// Start-up: the login texts (with the update endpoints), the visible area, the big information
-// box (the login screens show notices in it) and the login scene, in this order; the other units
-// are initialised by MainInit once the store login has succeeded.
+// Start-up: the login texts (with the update endpoints), the visible area, the update check, the
+// big information box (the login screens show notices in it) and the login scene, in this order;
+// the other units are initialised by MainInit once the store login has succeeded.
 void StartGame() {
     InitLoginstringsUnit();
     InitVisibleRectUnit();
+    InitCheckUpdateLayerUnit();
     InitInfoBoxBigUnit();
     InitMainUnit();
     engine::Director::instance().runWithScene(CreateLoginScene());
@@ -125,8 +127,12 @@ int main(int argc, char** argv) {
         std::printf("first_frame_ms %.3f\n", ms);
         if (options->exitAfterFirstFrame) return 0;
     }
-    director.mainLoop([&display] { return display->pumpEvents(); });
-    // The window was closed or the game ended itself.
+    director.mainLoop([&display] {
+        if (display->pumpEvents()) return true;
+        // The window was closed: the platform ends the game the way the store quit does.
+        OnEndGameBack();
+        return false;
+    });
     director.reset();
     return 0;
 }
