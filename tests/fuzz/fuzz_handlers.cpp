@@ -6,6 +6,8 @@
 //   - control 0xFF: the link breaks; the pump must stop; the next record reconnects and
 //     restarts it (as the reconnection does);
 //   - control 0xFE: one frame of the manual clock runs;
+//   - control 0xFD: the application goes to the background (the link is closed and the pump
+//     runs once), then reconnects;
 //   - otherwise: a packet. The control byte picks the message ID from the handler table (index
 //     modulo its size), or, when above 0xF0, takes the ID from the next four bytes; the next byte
 //     gives the field bytes that follow (0 to 255, cut at the end of the input). The packets of
@@ -16,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -25,50 +28,46 @@
 #include "bridge/NetLoopback.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/main.h"
 #include "client/maindef.h"
 #include "client/scripts.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
-#include "engine/Scene.h"
 
 namespace {
 
-constexpr int kHeroCount = 25;
 constexpr std::uint8_t kBreakLink = 0xFF;
 constexpr std::uint8_t kRunFrame = 0xFE;
+constexpr std::uint8_t kBackground = 0xFD;
 constexpr std::uint8_t kRawId = 0xF0;
 
 void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The real game scene, built as after a login: every unit initialised (MainInit, which loads
+// the data tables), the scene on stage with its screens, and the pump scheduled on its base layer.
 struct World {
     World() {
         engine::SetLogToStderr(false);
         engine::Director::instance().reset();
-        InitMaindefUnit();
-        InitScriptsUnit();
-        InitGameLoopUnit();
-        for (int heroID = 1; heroID <= kHeroCount; ++heroID)
-            g_heroInfo[heroID].name = "hero";
-        for (int level = 0; level <= 11; ++level)
-            g_VIPInfo[level].needPayValue = 100 * level;
+        MainInit();
+        if (g_heroInfo.empty()) {
+            std::fprintf(stderr, "fuzz_handlers: the hero table did not load\n");
+            std::abort();
+        }
         for (const auto& entry : GetMsgHandlerTable())
             ids.push_back(entry.first);
-
-        gameScene = engine::Scene::create();
-        gameBaseLayer = engine::Layer::create();
-        gameMenuLayer = engine::Layer::create();
-        gameScene->addChild(gameBaseLayer, GAMESCENE_DEPTH_SCREEN);
-        gameScene->addChild(gameMenuLayer, GAMESCENE_DEPTH_MENU);
-        engine::Director::instance().runWithScene(gameScene);
+        OnLoginSuccess();
+        Frame();  // the stage handler builds the screens
     }
 
+    // A new link, and the pump restarted on it, as the reconnection does.
     void Reconnect() {
         NetConnect("127.0.0.1", 9100);
         Check(GetNetStatus() == NET_STATUS_CONNECTED);
-        ScheduleGameLoop(*gameBaseLayer);
+        RestartGameLoop();
     }
 
     void Frame() { engine::Director::instance().step(1.0 / 60.0); }
@@ -117,6 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             world.Reconnect();
             continue;
         }
+        if (control == kBackground) {
+            OnAppEnterBackground();
+            Check(!IsGameLoopScheduled(*gameBaseLayer));
+            world.Reconnect();
+            continue;
+        }
         if (control == kRunFrame) {
             world.Frame();
             continue;
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every packet was handled in its frame, and what the records hold came from the input.
     Check(GetNetPack() <= 0);
     Check(g_packageData.size() <= size);
-    Check(g_heroData.size() <= static_cast<std::size_t>(kHeroCount));
+    Check(g_heroData.size() <= g_heroInfo.size());
     Check(g_partyMsg.size() <= 3 * size);
     return 0;
 }
