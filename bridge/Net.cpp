@@ -53,14 +53,14 @@ public:
 
     int nextPacket() {
         if (inbox_.empty()) poll();
-        if (inbox_.empty()) {
-            current_.clear();
+        // Read in place: the queue keeps the packet's bytes until the next call.
+        std::optional<std::span<const std::uint8_t>> packet = inbox_.next();
+        if (!packet) {
             reader_ = protocol::PacketReader();
             return 0;
         }
-        inbox_.pop(current_);
-        reader_ = protocol::PacketReader(current_);
-        return static_cast<int>(current_.size());
+        reader_ = protocol::PacketReader(*packet);
+        return static_cast<int>(packet->size());
     }
 
     protocol::PacketReader& reader() { return reader_; }
@@ -97,9 +97,8 @@ public:
 private:
     void resetLink() {
         decoder_.reset();
-        inbox_.clear();
-        current_.clear();
         reader_ = protocol::PacketReader();
+        inbox_.clear();
     }
 
     void onConnected() override {
@@ -143,7 +142,6 @@ private:
     bool polling_ = false;
     protocol::FrameDecoder decoder_;
     protocol::PacketQueue inbox_;
-    std::vector<std::uint8_t> current_;
     protocol::PacketReader reader_;
     protocol::PacketWriter outgoing_;
 };

@@ -1,43 +1,88 @@
 #include "protocol/PacketQueue.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/FrameDecoder.h"
+
 namespace protocol {
 
 namespace {
 
-// Popped bytes are dropped from the front once they are this many and at least half the buffer,
-// so a queue that is never quite empty does not grow without end.
-constexpr std::size_t kCompactAfter = 64 * 1024;
+// One block holds any single payload; an idle queue keeps one block and one spare.
+constexpr std::size_t kBlockSize = kMaxPayload;
+constexpr std::size_t kSpareBlocks = 1;
+constexpr std::size_t kCompactEntries = 1024;
 
 }  // namespace
 
-void PacketQueue::push(std::span<const std::uint8_t> payload) {
-    packets_.push_back({bytes_.size(), payload.size()});
-    bytes_.insert(bytes_.end(), payload.begin(), payload.end());
+PacketQueue::Block& PacketQueue::blockWithRoom(std::size_t bytes) {
+    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= bytes) {
+        return blocks_.back();
+    }
+    Block block;
+    if (!spare_.empty() && spare_.back().capacity >= bytes) {
+        block = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        block.capacity = std::max(kBlockSize, bytes);
+        block.data = std::make_unique<std::uint8_t[]>(block.capacity);
+    }
+    block.used = 0;
+    block.live = 0;
+    blocks_.push_back(std::move(block));
+    return blocks_.back();
 }
 
-bool PacketQueue::pop(std::vector<std::uint8_t>& out) {
-    if (packets_.empty()) return false;
-    Entry entry = packets_.front();
-    packets_.pop_front();
-    auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(entry.offset);
-    out.assign(first, first + static_cast<std::ptrdiff_t>(entry.length));
-    consumed_ = entry.offset + entry.length;
-    if (packets_.empty()) {
-        bytes_.clear();
-        consumed_ = 0;
-    } else if (consumed_ >= kCompactAfter && consumed_ * 2 >= bytes_.size()) {
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(consumed_));
-        for (Entry& waiting : packets_)
-            waiting.offset -= consumed_;
-        consumed_ = 0;
+void PacketQueue::push(std::span<const std::uint8_t> payload) {
+    Block& block = blockWithRoom(payload.size());
+    if (!payload.empty())
+        std::memcpy(block.data.get() + block.used, payload.data(), payload.size());
+    entries_.push_back({firstBlock_ + blocks_.size() - 1, block.used, payload.size()});
+    block.used += payload.size();
+    block.live += 1;
+}
+
+void PacketQueue::releaseEmptyBlocks() {
+    while (!blocks_.empty() && blocks_.front().live == 0) {
+        if (blocks_.size() == 1) {
+            blocks_.front().used = 0;  // the only block: start it afresh
+            return;
+        }
+        if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(blocks_.front()));
+        blocks_.pop_front();
+        ++firstBlock_;
     }
-    return true;
+}
+
+std::optional<std::span<const std::uint8_t>> PacketQueue::next() {
+    if (current_) {
+        blockOf(*current_).live -= 1;
+        current_.reset();
+        releaseEmptyBlocks();
+    }
+    if (empty()) {
+        entries_.clear();
+        head_ = 0;
+        return std::nullopt;
+    }
+    current_ = entries_[head_++];
+    if (head_ >= kCompactEntries && head_ * 2 >= entries_.size()) {
+        // Never quite empty: drop the entries already handed out.
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    const Block& block = blockOf(*current_);
+    return std::span<const std::uint8_t>(block.data.get() + current_->offset, current_->length);
 }
 
 void PacketQueue::clear() {
-    bytes_.clear();
-    packets_.clear();
-    consumed_ = 0;
+    entries_.clear();
+    head_ = 0;
+    current_.reset();
+    for (Block& block : blocks_)
+        block.live = 0;
+    releaseEmptyBlocks();
 }
 
 }  // namespace protocol

@@ -1,9 +1,12 @@
 #pragma once
-// Received packets waiting to be read, oldest first, kept in one byte buffer so that a burst of
-// small packets costs no allocation per packet.
+// Received packets waiting to be read, oldest first. Packets are stored back to back in large
+// blocks that never move, so a burst of small packets costs no allocation per packet, and the
+// packet handed out is read in place, without a copy.
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,21 +15,37 @@ namespace protocol {
 class PacketQueue {
 public:
     void push(std::span<const std::uint8_t> payload);
-    // Moves the oldest packet into `out` (its old content replaced); false when none waits.
-    bool pop(std::vector<std::uint8_t>& out);
-    bool empty() const { return packets_.empty(); }
-    std::size_t size() const { return packets_.size(); }
+    // Releases the packet handed out before and hands out the oldest waiting one. Its bytes
+    // stay valid until the next call of next() or clear(), whatever is pushed meanwhile.
+    std::optional<std::span<const std::uint8_t>> next();
+    bool empty() const { return head_ == entries_.size(); }
+    // Packets waiting (the one handed out last not counted).
+    std::size_t size() const { return entries_.size() - head_; }
     void clear();
 
 private:
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+        std::size_t live = 0;  // packets in it not yet released
+    };
     struct Entry {
+        std::size_t block;  // sequence number of its block
         std::size_t offset;
         std::size_t length;
     };
 
-    std::vector<std::uint8_t> bytes_;
-    std::deque<Entry> packets_;
-    std::size_t consumed_ = 0;  // bytes at the front of bytes_ already popped
+    Block& blockOf(const Entry& entry) { return blocks_[entry.block - firstBlock_]; }
+    Block& blockWithRoom(std::size_t bytes);
+    void releaseEmptyBlocks();
+
+    std::deque<Block> blocks_;
+    std::size_t firstBlock_ = 0;  // sequence number of blocks_.front()
+    std::vector<Entry> entries_;  // waiting from entries_[head_] on
+    std::size_t head_ = 0;
+    std::optional<Entry> current_;
+    std::vector<Block> spare_;  // emptied blocks kept for reuse
 };
 
 }  // namespace protocol

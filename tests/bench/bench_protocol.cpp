@@ -92,14 +92,14 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // then sees every packet as GetNetPack hands it out.
 template <typename Each>
 void DecodeBurst(const Bytes& burst, protocol::FrameDecoder& decoder, protocol::PacketQueue& queue,
-                 Bytes& current, Each each) {
+                 Each each) {
     decoder.reset();
     for (std::size_t at = 0; at < burst.size(); at += kReadChunk) {
         auto chunk = std::span(burst).subspan(at, std::min(kReadChunk, burst.size() - at));
         decoder.feed(chunk, [&](std::span<const std::uint8_t> payload) { queue.push(payload); });
     }
-    while (queue.pop(current))
-        each(current);
+    while (auto packet = queue.next())
+        each(*packet);
 }
 
 // The bridge's decoding: frames found, packets queued and handed out.
@@ -107,10 +107,9 @@ void BM_Decode(benchmark::State& state) {
     const Bytes& burst = LoginBurst();
     protocol::FrameDecoder decoder;
     protocol::PacketQueue queue;
-    Bytes current;
     for (auto _ : state) {
         std::size_t packets = 0;
-        DecodeBurst(burst, decoder, queue, current, [&](const Bytes&) { ++packets; });
+        DecodeBurst(burst, decoder, queue, [&](std::span<const std::uint8_t>) { ++packets; });
         benchmark::DoNotOptimize(packets);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));
@@ -121,12 +120,11 @@ void BM_DecodeFields(benchmark::State& state) {
     const Bytes& burst = LoginBurst();
     protocol::FrameDecoder decoder;
     protocol::PacketQueue queue;
-    Bytes current;
     TypedReads reads;
     for (auto _ : state) {
         std::uint64_t sum = 0;
-        DecodeBurst(burst, decoder, queue, current,
-                    [&](const Bytes& packet) { sum += reads.read(packet); });
+        DecodeBurst(burst, decoder, queue,
+                    [&](std::span<const std::uint8_t> packet) { sum += reads.read(packet); });
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));

@@ -174,32 +174,44 @@ TEST(FrameDecoder, ChecksALengthSplitAcrossChunks) {
 namespace protocol {
 namespace {
 
-// Packets keep their bytes and order while the queue is never quite empty, across the point
-// where it drops the bytes already read.
-TEST(PacketQueue, KeepsOrderAndContentAcrossCompaction) {
+// Packets keep their bytes and order while the queue is never quite empty, across many blocks,
+// and the packet handed out stays intact while more are pushed.
+TEST(PacketQueue, KeepsOrderAndContentAcrossBlocks) {
     PacketQueue queue;
-    std::vector<std::uint8_t> out;
-    EXPECT_FALSE(queue.pop(out));
+    EXPECT_FALSE(queue.next());
     std::size_t pushed = 0;
     std::size_t popped = 0;
     auto packetOf = [](std::size_t n) {
-        std::vector<std::uint8_t> packet(1 + n % 700);
+        std::vector<std::uint8_t> packet(1 + n * 997 % 9000);
         for (std::size_t i = 0; i < packet.size(); ++i) {
             packet[i] = static_cast<std::uint8_t>(n * 31 + i);
         }
         return packet;
     };
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 300; ++round) {
         queue.push(packetOf(pushed++));
+        auto packet = queue.next();
+        ASSERT_TRUE(packet);
+        queue.push(packetOf(pushed++));  // more arrives while the current packet is read
         queue.push(packetOf(pushed++));
-        ASSERT_TRUE(queue.pop(out));
-        ASSERT_EQ(out, packetOf(popped++)) << popped;
+        std::vector<std::uint8_t> current(packet->begin(), packet->end());
+        ASSERT_EQ(current, packetOf(popped++)) << popped;
     }
     EXPECT_EQ(queue.size(), pushed - popped);
-    while (queue.pop(out))
-        ASSERT_EQ(out, packetOf(popped++));
+    while (auto packet = queue.next()) {
+        ASSERT_EQ(std::vector<std::uint8_t>(packet->begin(), packet->end()), packetOf(popped++));
+    }
     EXPECT_EQ(popped, pushed);
     EXPECT_TRUE(queue.empty());
+
+    // A full-size payload fits; clear drops everything waiting.
+    queue.push(std::vector<std::uint8_t>(kMaxPayload, 7));
+    queue.push(std::vector<std::uint8_t>(3, 1));
+    auto big = queue.next();
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->size(), kMaxPayload);
+    queue.clear();
+    EXPECT_FALSE(queue.next());
 }
 
 }  // namespace
