@@ -115,5 +115,25 @@ TEST_F(RobustnessTest, RandomPayloadsNeverHurtTheServer) {
     expectServerServes();
 }
 
+TEST(LoginTimeoutTest, ConnectionsThatNeverLogInAreClosed) {
+    TempDir dir;
+    auto config = TestConfig(dir.path());
+    config.loginTimeoutSeconds = 0.5;
+    RunningServer server(config);
+    TestClient idle(server.gamePort());
+    idle.sendRaw({0x10, 0x00});  // half a frame header, then nothing
+    EXPECT_TRUE(idle.waitClosed());
+
+    // A player who logged in in time is not cut off by the timer.
+    TestClient player(server.gamePort());
+    ASSERT_NE(Find(player.login(server.codeFor("0102030405060708")), "MSG_SC_HEROINFO"), nullptr);
+    TestClient late(server.gamePort());
+    EXPECT_TRUE(late.waitClosed()) << "the timer of a later connection fired";
+    player.send("MSG_CS_SETFACE", {std::int64_t{11}});
+    auto reply = player.read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->name, "MSG_SC_ACTORFACE");
+}
+
 }  // namespace
 }  // namespace servertest
