@@ -62,8 +62,9 @@ void RestartGameLoop();
 
 // Shows the exclusive screen tagged id and hides the current one, posting "CloseLayer<old id>"
 // (when a current screen exists) and then "OpenLayer<id>", each after the visibility change,
-// with the screen's root as the object. The current ID again does nothing; an ID that no screen
-// has logs "ChangeMainMutexLayer, layerID=<id>" and changes nothing.
+// with the screen's root as the object (an engine::Node* in the std::any). The current ID again
+// does nothing; an ID that no screen has logs "ChangeMainMutexLayer, layerID=<id>" and changes
+// nothing.
 void ChangeMainMutexLayer(int id);
 
 // The ID of the exclusive screen shown now; 0 before the first switch.
