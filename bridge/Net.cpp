@@ -12,6 +12,9 @@
 
 namespace {
 
+// Received packets the game may leave unread before the link is given up.
+constexpr std::size_t kMaxWaitingBytes = 16 * 1024 * 1024;
+
 // The one game connection, its received packets and the packet under construction.
 class NetCore : public NetTransportSink {
 public:
@@ -118,6 +121,13 @@ private:
                       [this](std::span<const std::uint8_t> payload) { inbox_.push(payload); });
         if (decoder_.broken()) {
             engine::Log("Net, bad frame from the server (" + *decoder_.error() + "), link closed");
+            transport_->close();
+            status_ = NET_STATUS_BROKEN;
+        } else if (inbox_.waitingBytes() > kMaxWaitingBytes) {
+            // A server that sends far faster than the game reads cannot make it hold without
+            // end.
+            engine::Log("Net, " + std::to_string(inbox_.size()) +
+                        " packets waiting unread, link closed");
             transport_->close();
             status_ = NET_STATUS_BROKEN;
         }

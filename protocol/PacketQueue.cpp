@@ -40,6 +40,7 @@ void PacketQueue::push(std::span<const std::uint8_t> payload) {
         std::memcpy(block.data.get() + block.used, payload.data(), payload.size());
     entries_.push_back({firstBlock_ + blocks_.size() - 1, block.used, payload.size()});
     block.used += payload.size();
+    waitingBytes_ += payload.size();
     block.live += 1;
 }
 
@@ -67,6 +68,7 @@ std::optional<std::span<const std::uint8_t>> PacketQueue::next() {
         return std::nullopt;
     }
     current_ = entries_[head_++];
+    waitingBytes_ -= current_->length;
     if (head_ >= kCompactEntries && head_ * 2 >= entries_.size()) {
         // Never quite empty: drop the entries already handed out.
         entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -79,6 +81,7 @@ std::optional<std::span<const std::uint8_t>> PacketQueue::next() {
 void PacketQueue::clear() {
     entries_.clear();
     head_ = 0;
+    waitingBytes_ = 0;
     current_.reset();
     for (Block& block : blocks_)
         block.live = 0;

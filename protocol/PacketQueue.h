@@ -21,6 +21,8 @@ public:
     bool empty() const { return head_ == entries_.size(); }
     // Packets waiting (the one handed out last not counted).
     std::size_t size() const { return entries_.size() - head_; }
+    // Payload bytes of the packets waiting.
+    std::size_t waitingBytes() const { return waitingBytes_; }
     void clear();
 
 private:
@@ -44,6 +46,7 @@ private:
     std::size_t firstBlock_ = 0;  // sequence number of blocks_.front()
     std::vector<Entry> entries_;  // waiting from entries_[head_] on
     std::size_t head_ = 0;
+    std::size_t waitingBytes_ = 0;
     std::optional<Entry> current_;
     std::vector<Block> spare_;  // emptied blocks kept for reuse
 };

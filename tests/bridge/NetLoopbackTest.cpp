@@ -163,6 +163,19 @@ TEST_F(NetLoopbackTest, BadFrameLengthsBreakTheLink) {
     }
 }
 
+TEST_F(NetLoopbackTest, ServerFloodingUnreadPacketsBreaksTheLink) {
+    Connect();
+    std::vector<std::uint8_t> payload(protocol::kMaxPayload, 0);  // 64 KiB each
+    for (int i = 0; i < 250; ++i)
+        server.QueueFrame(payload);
+    NetPoll();
+    EXPECT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);  // 250 x 64 KiB waiting is still fine
+    for (int i = 0; i < 10; ++i)
+        server.QueueFrame(payload);
+    EXPECT_LT(GetNetStatus(), 0);
+    EXPECT_TRUE(log.contains("packets waiting unread, link closed"));
+}
+
 TEST_F(NetLoopbackTest, PeerClosingInsideAFrameBreaksTheLink) {
     Connect();
     ASSERT_TRUE(server.QueueMessage("MSG_SC_ACTOREXP", Ints({1})));
