@@ -2,76 +2,26 @@
 // SIGTERM and SIGINT with everything committed kept, and refuses bad command lines.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <regex>
 
+#include "tests/server/ChildProcess.h"
 #include "tests/server/ServerHarness.h"
-
-extern char** environ;
 
 namespace servertest {
 namespace {
 
-// One server process with its stdout on a pipe.
-class ServerProcess {
+// The server with its stdout (where it reports its ports) on a pipe.
+class ServerProcess : public ChildProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> args) {
-        args.insert(args.begin(), MOONSTAR_SERVER_EXECUTABLE);
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        stdout_ = out[0];
-        if (rc != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(rc));
-    }
-
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(stdout_);
-    }
-
-    // The next line of its stdout; empty when it ended or printed nothing for 20 seconds.
-    std::string readLine() {
-        std::string line;
-        char c = 0;
-        pollfd ready{stdout_, POLLIN, 0};
-        while (::poll(&ready, 1, 20000) == 1 && ::read(stdout_, &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        return line;
-    }
-
-    void signal(int number) { ::kill(pid_, number); }
-
-    // Its exit status; -1 when it did not exit normally.
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    explicit ServerProcess(std::vector<std::string> args)
+        : ChildProcess(WithProgram(std::move(args))) {}
 
 private:
-    pid_t pid_ = -1;
-    int stdout_ = -1;
+    static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), MOONSTAR_SERVER_EXECUTABLE);
+        return args;
+    }
 };
 
 std::vector<std::string> ServerArgs(const std::filesystem::path& data) {
@@ -81,7 +31,7 @@ std::vector<std::string> ServerArgs(const std::filesystem::path& data) {
 
 // Reads "listening game=PORT http=PORT".
 unsigned short GamePort(ServerProcess& process) {
-    std::string line = process.readLine();
+    std::string line = process.readLine().value_or("");
     std::smatch match;
     EXPECT_TRUE(std::regex_match(line, match, std::regex("listening game=(\\d+) http=(\\d+)")))
         << line;
@@ -133,7 +83,7 @@ TEST(ServerProcessTest, BadStartsExitWithAnError) {
     };
     for (const auto& args : bad) {
         ServerProcess process(args);
-        EXPECT_EQ(process.readLine(), "") << args.front();
+        EXPECT_EQ(process.readLine(), std::nullopt) << args.front();
         EXPECT_NE(process.wait(), 0) << args.front();
     }
 }
