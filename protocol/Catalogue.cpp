@@ -438,8 +438,8 @@ std::string Field::typeText() const {
     if (type == FieldType::Group) {
         text += "(";
         for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i > 0) text += ",";
-            text += members[i].typeText();
+            if (i > 0) text += ", ";
+            text += members[i].typeText() + " " + members[i].name;
         }
         text += ")";
     } else if (type == FieldType::Text) {

@@ -43,7 +43,8 @@ struct Field {
 
     // Bytes of one occurrence (a group: the sum of its members, each with its repetition).
     std::size_t wireSize() const;
-    // "int32", "text[32]", "5*int32", "N*(uint16,uint16)", "[battleType=1..4]int32", ...
+    // "int32", "text[32]", "5*int32", "count*(uint16 goodsID, uint16 goodsNum)",
+    // "[battleType=1..4]int32", ...
     std::string typeText() const;
 };
 
