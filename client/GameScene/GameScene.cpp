@@ -9,6 +9,7 @@
 #include "bridge/TarvoSdk.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
+#include "client/GameScene/MainUILayer.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
 #include "engine/Animation.h"
@@ -39,8 +40,9 @@ int s_curMainMutexLayerID = 0;
 bool s_mainMutexLayersBuilt = false;
 std::shared_ptr<engine::Texture> s_battleEffectTexture;  // kept loaded for the whole run
 
-// An exclusive screen built by the stage handler: its ID (tag), node name, depth and builder.
-// A screen whose work has not landed yet has no builder and is left out; switching to it logs.
+// An exclusive screen built by the stage handler: its ID (tag), node name, depth and builder
+// (its Create...Layer function). A screen whose unit does not exist yet has no builder and is
+// left out; switching to it logs "ChangeMainMutexLayer, layerID=<id>".
 struct ScreenSlot {
     int id;  // kInvalidTag: not an exclusive screen (the chat box)
     const char* name;
@@ -233,8 +235,7 @@ void BuildGameScene() {
 
     // The first call comes only after the scene is on stage, when every screen exists.
     StartGameLoopOnBase();
-    // The main screen (CreateMainUILayer) is added here, hidden, with the tag GAMELAYER_MAINUI,
-    // once its work lands; until then this first switch finds no screen and logs.
+    AddHidden(CreateMainUILayer(), GAMESCENE_DEPTH_SCREEN, GAMELAYER_MAINUI, "MainUI");
     ChangeMainMutexLayer(GAMELAYER_MAINUI);
 }
 
@@ -286,10 +287,10 @@ bool IsMainMutexLayersBuilt() {
 }
 
 void InitGameSceneUnit() {
+    gameFlowText.reset();
     gameScene.reset();
     gameBaseLayer.reset();
     gameMenuLayer.reset();
-    gameFlowText.reset();
     s_curMainMutexLayerID = 0;
     s_mainMutexLayersBuilt = false;
     s_battleEffectTexture.reset();
