@@ -4,7 +4,6 @@
 
 #include "protocol/Catalogue.h"
 #include "server/ServerLog.h"
-#include "server/Sqlite.h"
 
 namespace server {
 
@@ -38,8 +37,9 @@ void Dispatcher::dispatch(Session& session, std::span<const std::uint8_t> payloa
     }
     try {
         rule->second.handler(session, message);
-    } catch (const SqliteError& error) {
-        // The transaction rolled back: nothing of the request was kept.
+    } catch (const std::exception& error) {
+        // The transaction rolled back and the player's state was not replaced: nothing of the
+        // request was kept.
         ServerLog(message.name + " from " + session.peer() + " failed: " + error.what());
         session.send("MSG_SC_FLOATMSG", {std::string("服务器繁忙，请稍后再试")});
     }

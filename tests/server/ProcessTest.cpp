@@ -38,9 +38,14 @@ unsigned short GamePort(ServerProcess& process) {
     return match.empty() ? 0 : static_cast<unsigned short>(std::stoi(match[1]));
 }
 
-class SignalTest : public ::testing::TestWithParam<int> {};
+struct Stop {
+    int signal;
+    bool clean;  // a clean stop exits with status 0; SIGKILL is a crash
+};
 
-TEST_P(SignalTest, StopsCleanlyAndKeepsCommittedState) {
+class SignalTest : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(SignalTest, KeepsCommittedStateAndStopsCleanlyWhenAsked) {
     TempDir dir;
     TestConfig(dir.path());
     std::string error;
@@ -55,8 +60,11 @@ TEST_P(SignalTest, StopsCleanlyAndKeepsCommittedState) {
         ASSERT_NE(Find(client.login(code), "MSG_SC_HEROINFO"), nullptr);
         client.send("MSG_CS_RENAME", {std::string("Survivor")});
         client.readUntil("MSG_SC_ACTORNAME");
-        process.signal(GetParam());
-        EXPECT_EQ(process.wait(), 0);
+        process.signal(GetParam().signal);
+        int status = process.wait();
+        if (GetParam().clean) {
+            EXPECT_EQ(status, 0);
+        }
         EXPECT_TRUE(client.waitClosed());
     }
     ServerProcess again(ServerArgs(dir.path()));
@@ -69,7 +77,9 @@ TEST_P(SignalTest, StopsCleanlyAndKeepsCommittedState) {
     EXPECT_EQ(again.wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(Stop{SIGTERM, true}, Stop{SIGINT, true},
+                                           Stop{SIGKILL, false}));
 
 TEST(ServerProcessTest, BadStartsExitWithAnError) {
     TempDir dir;

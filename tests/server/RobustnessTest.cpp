@@ -115,6 +115,28 @@ TEST_F(RobustnessTest, RandomPayloadsNeverHurtTheServer) {
     expectServerServes();
 }
 
+TEST(SessionLimitTest, ConnectionsBeyondTheLimitAreRefused) {
+    TempDir dir;
+    auto config = TestConfig(dir.path());
+    config.maxSessions = 2;
+    RunningServer server(config);
+    TestClient first(server.gamePort());
+    ASSERT_NE(Find(first.login(server.codeFor("0000000000000a01")), "MSG_SC_HEROINFO"), nullptr);
+    TestClient second(server.gamePort());
+    ASSERT_NE(Find(second.login(server.codeFor("0000000000000a02")), "MSG_SC_HEROINFO"), nullptr);
+    TestClient third(server.gamePort());
+    EXPECT_TRUE(third.waitClosed());
+
+    // A place freed is a place to take again.
+    first.close();
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        TestClient again(server.gamePort());
+        served = Find(again.login(server.codeFor("0000000000000a03")), "MSG_SC_HEROINFO");
+    }
+    EXPECT_TRUE(served);
+}
+
 TEST(LoginTimeoutTest, ConnectionsThatNeverLogInAreClosed) {
     TempDir dir;
     auto config = TestConfig(dir.path());
