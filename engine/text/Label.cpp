@@ -1,5 +1,7 @@
 #include "engine/text/Label.h"
 
+#include <cmath>
+
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -59,7 +61,22 @@ Size Label::textSize() {
 
 void Label::draw(Renderer& renderer, const AffineTransform& world) {
     if (!texture_) return;
-    Size text = textSize();
+    // On a screen with more (or fewer) pixels per unit the text is rendered at the screen's
+    // resolution, so that it stays sharp, and drawn back at the design size.
+    std::shared_ptr<Texture> texture = texture_;
+    float density = renderer.pixelsPerUnit();
+    if (density > 1.05f || density < 0.95f) {
+        int size = static_cast<int>(std::lround(static_cast<float>(fontSize_) * density));
+        int wrap = static_cast<int>(std::lround(dimensions_.width * density));
+        if (auto sharp = TextCache::instance().get(TextKey{text_, size, wrap, hAlign_}))
+            texture = sharp;
+        else
+            density = 1.0f;
+    } else {
+        density = 1.0f;
+    }
+    Size text{static_cast<float>(texture->width()) / density,
+              static_cast<float>(texture->height()) / density};
     Size box = contentSize();
     float x = 0;
     // Unwrapped text in a wider box is aligned as a whole; wrapped text is already aligned
@@ -72,9 +89,10 @@ void Label::draw(Renderer& renderer, const AffineTransform& world) {
     if (vAlign_ == TextVAlign::Center) y = (box.height - text.height) / 2;
     if (vAlign_ == TextVAlign::Bottom) y = 0;
     Color3B c = displayedColor();
-    renderer.drawTexture(*texture_, Rect(0, 0, text.width, text.height),
-                         world * AffineTransform::translation(x, y), text,
-                         Color4B(c, displayedOpacity()));
+    renderer.drawTexture(
+        *texture,
+        Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())),
+        world * AffineTransform::translation(x, y), text, Color4B(c, displayedOpacity()));
 }
 
 }  // namespace engine

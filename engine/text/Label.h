@@ -1,7 +1,8 @@
 #pragma once
 // A text node drawn with the UI font (UTF-8). Without dimensions the content size is the
 // text's size; with dimensions the text wraps at their width and is aligned inside the box.
-// The node's colour (setColor) colours the text.
+// The node's colour (setColor) colours the text. On a renderer with more or fewer pixels per
+// design unit than one, the text is rendered at that resolution so that it stays sharp.
 #include <memory>
 #include <string>
 

@@ -118,6 +118,23 @@ TEST_F(TextRenderTest, RenderedTextIsCachedAndColourCostsNoRender) {
     cache.setCapacity(1024);
 }
 
+TEST_F(TextRenderTest, TextIsRenderedAtTheScreensResolution) {
+    auto label = Label::create("sharp text", 20);
+    Size design = label->contentSize();
+    auto renderer = Renderer::create({BackendKind::Offscreen, 1280, 2272});  // two pixels a unit
+    auto before = TextCache::instance().renders();
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer->beginFrame();
+        label->visit(*renderer, AffineTransform::identity());
+        renderer->endFrame();
+    }
+    EXPECT_EQ(TextCache::instance().renders(), before + 1);  // one sharp copy, then cached
+    auto sharp = TextCache::instance().get(TextKey{"sharp text", 40, 0, TextHAlign::Left});
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_NEAR(sharp->width(), design.width * 2, 4);
+    EXPECT_EQ(label->contentSize(), design);  // layout stays in design units
+}
+
 TEST_F(TextRenderTest, MissingFontFileIsLoggedNotFatal) {
     LogCapture log;
     auto original = FontLibrary::instance().fontFile();
