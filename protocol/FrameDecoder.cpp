@@ -48,7 +48,7 @@ std::size_t FrameDecoder::consumeFrames(std::span<const std::uint8_t> data,
     std::size_t used = 0;
     while (data.size() - used >= kFrameHeaderSize) {
         std::uint32_t length = LoadLength(data.data() + used);
-        if (!acceptLength(length)) return used;
+        if ((length == 0 || length > kMaxPayload) && !acceptLength(length)) return used;
         if (data.size() - used - kFrameHeaderSize < length) break;
         sink(data.subspan(used + kFrameHeaderSize, length));
         used += kFrameHeaderSize + length;

@@ -16,10 +16,7 @@ constexpr std::size_t kCompactEntries = 1024;
 
 }  // namespace
 
-PacketQueue::Block& PacketQueue::blockWithRoom(std::size_t bytes) {
-    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= bytes) {
-        return blocks_.back();
-    }
+PacketQueue::Block& PacketQueue::addBlock(std::size_t bytes) {
     Block block;
     if (!spare_.empty() && spare_.back().capacity >= bytes) {
         block = std::move(spare_.back());
@@ -32,16 +29,6 @@ PacketQueue::Block& PacketQueue::blockWithRoom(std::size_t bytes) {
     block.live = 0;
     blocks_.push_back(std::move(block));
     return blocks_.back();
-}
-
-void PacketQueue::push(std::span<const std::uint8_t> payload) {
-    Block& block = blockWithRoom(payload.size());
-    if (!payload.empty())
-        std::memcpy(block.data.get() + block.used, payload.data(), payload.size());
-    entries_.push_back({firstBlock_ + blocks_.size() - 1, block.used, payload.size()});
-    block.used += payload.size();
-    waitingBytes_ += payload.size();
-    block.live += 1;
 }
 
 void PacketQueue::releaseEmptyBlocks() {

@@ -4,6 +4,7 @@
 // packet handed out is read in place, without a copy.
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -14,7 +15,19 @@ namespace protocol {
 
 class PacketQueue {
 public:
-    void push(std::span<const std::uint8_t> payload);
+    void push(std::span<const std::uint8_t> payload) {
+        Block* block = blocks_.empty() ? nullptr : &blocks_.back();
+        if (!block || block->capacity - block->used < payload.size()) {
+            block = &addBlock(payload.size());
+        }
+        if (!payload.empty()) {
+            std::memcpy(block->data.get() + block->used, payload.data(), payload.size());
+        }
+        entries_.push_back({firstBlock_ + blocks_.size() - 1, block->used, payload.size()});
+        block->used += payload.size();
+        block->live += 1;
+        waitingBytes_ += payload.size();
+    }
     // Releases the packet handed out before and hands out the oldest waiting one. Its bytes
     // stay valid until the next call of next() or clear(), whatever is pushed meanwhile.
     std::optional<std::span<const std::uint8_t>> next();
@@ -39,7 +52,7 @@ private:
     };
 
     Block& blockOf(const Entry& entry) { return blocks_[entry.block - firstBlock_]; }
-    Block& blockWithRoom(std::size_t bytes);
+    Block& addBlock(std::size_t bytes);
     void releaseEmptyBlocks();
 
     std::deque<Block> blocks_;
