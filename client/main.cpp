@@ -6,6 +6,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/CheckUpdateLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/VisibleRect.h"
@@ -82,6 +83,7 @@ void MainInit() {
     InitReConnectingUnit();
     InitCheckUpdateLayerUnit();
     InitFlowTextViewUnit();
+    InitMainUILayerUnit();
     InitGameLoopUnit();
     InitGameSceneUnit();
 

@@ -11,6 +11,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
 #include "client/scripts.h"
@@ -84,7 +85,8 @@ void OnRecvPartyMsg() {
 }
 
 void OnRecvPartyMsgEnd() {
-    // The main screen shows the notice button and opens the notice (UpdatePartyBtn).
+    // The main screen shows the notice button and opens the notice.
+    UpdatePartyBtn();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,15 +110,24 @@ void OnRecvActorInfo() {
     g_actorData = ActorData{};
     g_actorData.actorID = actorID;
     g_actorData.strName = std::move(name);
+    UpdateActorData(ACTORDATA_NAME);
     g_actorData.headID = headID;
+    UpdateActorData(ACTORDATA_HEAD);
     g_actorData.level = level;
+    UpdateActorData(ACTORDATA_LEVEL);
     g_actorData.money = money;
+    UpdateActorData(ACTORDATA_MONEY);
     g_actorData.diamond = diamond;
+    UpdateActorData(ACTORDATA_DIAMOND);
     g_actorData.exp = exp;
     g_actorData.nextExp = nextExp;
+    UpdateActorData(ACTORDATA_EXP);
     g_actorData.honor = honor;
+    UpdateActorData(ACTORDATA_HONOR);
     g_actorData.medal = medal;
+    UpdateActorData(ACTORDATA_MEDAL);
     SetActorPayValue(g_actorData, payValue);
+    UpdateActorData(ACTORDATA_VIP);
 }
 
 void OnRecvPackageInfo() {
@@ -143,10 +154,12 @@ void OnRecvPackageInfo() {
 
 void OnRecvActorName() {
     g_actorData.strName = GetRecvString(32);
+    UpdateActorData(ACTORDATA_NAME);
 }
 
 void OnRecvActorFace() {
     g_actorData.headID = GetRecvLong();
+    UpdateActorData(ACTORDATA_HEAD);
 }
 
 void OnRecvActorLevel() {
@@ -155,19 +168,24 @@ void OnRecvActorLevel() {
     // The level is shown (UpdateActorData 3, profile popup) before nextExp is set and the
     // experience bar redrawn (UpdateActorData 6).
     g_actorData.level = level;
+    UpdateActorData(ACTORDATA_LEVEL);
     g_actorData.nextExp = nextExp;
+    UpdateActorData(ACTORDATA_EXP);
 }
 
 void OnRecvActorMoney() {
     g_actorData.money = GetRecvLong();
+    UpdateActorData(ACTORDATA_MONEY);
 }
 
 void OnRecvActorDiamond() {
     g_actorData.diamond = GetRecvLong();
+    UpdateActorData(ACTORDATA_DIAMOND);
 }
 
 void OnRecvActorExp() {
     g_actorData.exp = GetRecvLong();
+    UpdateActorData(ACTORDATA_EXP);
 }
 
 void OnRecvActorGoods() {
@@ -178,10 +196,12 @@ void OnRecvActorGoods() {
 
 void OnRecvActorHonor() {
     g_actorData.honor = GetRecvLong();
+    UpdateActorData(ACTORDATA_HONOR);
 }
 
 void OnRecvActorMedal() {
     g_actorData.medal = GetRecvLong();
+    UpdateActorData(ACTORDATA_MEDAL);
 }
 
 // ---------------------------------------------------------------------------------------------
