@@ -48,8 +48,18 @@ Vec2 ScrollView::clampOffset(Vec2 offset) const {
 
 void ScrollView::setInnerPosition(Vec2 position) {
     Vec2 before = inner_->position();
-    inner_->setPosition(clampOffset(position));
-    if (!(inner_->position() == before)) notify(ScrollEventType::Scrolling);
+    Vec2 after = clampOffset(position);
+    if (after == before) return;
+    inner_->setPosition(after);
+    notify(ScrollEventType::Scrolling);
+    // Reaching an edge is reported once, when the content arrives there.
+    Vec2 lo = minOffset();
+    bool vertical = direction_ != ScrollDirection::Horizontal && lo.y < 0;
+    bool horizontal = direction_ != ScrollDirection::Vertical && lo.x < 0;
+    if (vertical && after.y == lo.y && before.y != lo.y) notify(ScrollEventType::ScrolledToTop);
+    if (vertical && after.y == 0 && before.y != 0) notify(ScrollEventType::ScrolledToBottom);
+    if (horizontal && after.x == 0 && before.x != 0) notify(ScrollEventType::ScrolledToLeft);
+    if (horizontal && after.x == lo.x && before.x != lo.x) notify(ScrollEventType::ScrolledToRight);
 }
 
 void ScrollView::moveInner(Vec2 delta) {

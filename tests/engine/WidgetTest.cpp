@@ -196,6 +196,10 @@ protected:
 TEST_F(WidgetScrollTest, StartsAtTheTopAndScrollsToPlaces) {
     EXPECT_FLOAT_EQ(view->innerPosition().y, -700);  // the top of the content shows
     EXPECT_FLOAT_EQ(view->percentVertical(), 0);
+    std::vector<ScrollEventType> events;
+    view->addEventListener([&](ScrollView&, ScrollEventType t) {
+        if (t != ScrollEventType::Scrolling) events.push_back(t);
+    });
     view->jumpToBottom();
     EXPECT_FLOAT_EQ(view->innerPosition().y, 0);
     view->jumpToPercentVertical(50);
@@ -210,6 +214,9 @@ TEST_F(WidgetScrollTest, StartsAtTheTopAndScrollsToPlaces) {
     Director::instance().advance(0.5);
     EXPECT_FLOAT_EQ(view->innerPosition().y, -700);
     EXPECT_FALSE(view->isScrolling());
+    EXPECT_EQ(events, (std::vector<ScrollEventType>{ScrollEventType::ScrolledToBottom,
+                                                    ScrollEventType::ScrolledToBottom,
+                                                    ScrollEventType::ScrolledToTop}));
 }
 
 TEST_F(WidgetScrollTest, DragMovesTheContentWithinItsEdgesAndCoasts) {
