@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -93,12 +94,26 @@ void HttpService::start() {
     }
     thread_ = std::thread([this] {
         if (!http_->listen_after_bind()) ServerLog("the HTTP service stopped with an error");
+        ended_ = true;
     });
+    // A stop before the listener runs would be missed, so start returns once it runs.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!http_->is_running() && !ended_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!http_->is_running()) {
+        stop();
+        throw std::runtime_error("the HTTP service did not start");
+    }
 }
 
 void HttpService::stop() {
     if (!thread_.joinable()) return;
-    http_->stop();
+    // The listener may still be on its way up: keep asking it to stop until its thread ends.
+    while (!ended_) {
+        http_->stop();
+        if (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     thread_.join();
 }
 

@@ -3,6 +3,7 @@
 // "update.zip"), the server list ("server.txt") and the store stand-in's account service
 // ("POST /store/login"). It touches only what it was given at start and the update folder.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ private:
     AccountKey key_;
     std::string serverList_;
     std::thread thread_;
+    std::atomic<bool> ended_ = false;
     unsigned short port_ = 0;
 };
 
