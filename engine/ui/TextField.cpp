@@ -11,7 +11,7 @@ TextField::TextField() : label_(Label::create()) {
 }
 
 TextField::~TextField() {
-    if (TextInput::instance().focused() == this) TextInput::instance().detach(this);
+    TextInput::instance().forget(this);
 }
 
 TextField::Ptr TextField::create(const std::string& placeholder, int fontSize, Size size) {

@@ -30,6 +30,12 @@ void TextInput::closeKeyboard() {
     if (field) field->onDetached();
 }
 
+void TextInput::forget(TextField* field) {
+    if (focused_ != field || !field) return;
+    focused_ = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+}
+
 void TextInput::insertText(std::string_view utf8) {
     if (focused_) focused_->insertText(utf8);
 }

@@ -18,6 +18,8 @@ public:
     void detach(TextField* field);
     // Hides the keyboard, whichever field had the focus.
     void closeKeyboard();
+    // A field that is being destroyed: drops the focus without calling the field back.
+    void forget(TextField* field);
     TextField* focused() const { return focused_; }
     bool isKeyboardShown() const { return focused_ != nullptr; }
 
