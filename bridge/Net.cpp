@@ -207,7 +207,8 @@ void PushSendLong(std::int32_t value) {
 }
 
 void PushSendString(std::string_view text, int width) {
-    if (width <= 0) {
+    // No packet can hold a field wider than a frame; such a width is a caller's mistake.
+    if (width <= 0 || static_cast<std::size_t>(width) > protocol::kMaxPayload) {
         engine::Log("PushSendString, bad width " + std::to_string(width));
         return;
     }

@@ -231,6 +231,16 @@ TEST_F(NetLoopbackTest, SendingWhileNotConnectedDropsThePacket) {
     SendNetPack();
     EXPECT_TRUE(server.SentFrames().empty());
     EXPECT_TRUE(log.contains("SendNetPack, bad packet size 0"));
+    // Widths no field can have append nothing.
+    ClearSendBuffer();
+    PushSendLong(MSG_CS_RENAME);
+    PushSendString("x", 0);
+    PushSendString("x", 1 << 30);
+    PushSendString("abc", 32);
+    SendNetPack();
+    ASSERT_EQ(server.SentFrames().size(), 1u);
+    EXPECT_EQ(server.SentFrames()[0].size(), 4u + 32);
+    EXPECT_TRUE(log.contains("PushSendString, bad width 1073741824"));
 }
 
 TEST_F(NetLoopbackTest, ConnectWhileConnectedReplacesTheConnection) {
