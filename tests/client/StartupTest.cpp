@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "bridge/AppLifecycle.h"
@@ -18,6 +21,7 @@
 #include "client/popup/InfoBoxBig.h"
 #include "client/scripts.h"
 #include "engine/Director.h"
+#include "engine/FileUtils.h"
 #include "engine/KeypadDispatcher.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
@@ -32,6 +36,11 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::SetLogToStderr(false);
+        // The login screens read and write the writable directory: a fresh one per test.
+        writable = std::filesystem::path(::testing::TempDir()) /
+                   ("moonstar-startup-" + std::to_string(getpid()));
+        std::filesystem::create_directories(writable);
+        engine::FileUtils::instance().setWritablePath(writable);
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
         ResetTarvoSdk();
@@ -51,9 +60,13 @@ protected:
         InitMainUnit();
         InitScriptsUnit();
         InitMaindefUnit();
+        engine::FileUtils::instance().reset();
+        std::filesystem::remove_all(writable);
         engine::SetLogToStderr(true);
     }
     static engine::Director& director() { return engine::Director::instance(); }
+
+    std::filesystem::path writable;
 };
 
 TEST_F(StartupTest, LoginSceneShowsBackgroundAndLogoAndItsBackKeyAsksToQuit) {
