@@ -155,13 +155,13 @@ TEST_F(NetTcpTest, ResolvesNamesWithoutBlocking) {
 }
 
 TEST_F(NetTcpTest, RefusedConnectionFails) {
-    int port = 0;
-    {
-        asio::io_context io;
-        asio::ip::tcp::acceptor closed(
-            io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-        port = closed.local_endpoint().port();
-    }
+    // A port held by a socket that never listens: connects to it are refused, and no other test
+    // can take it meanwhile.
+    asio::io_context io;
+    asio::ip::tcp::socket holder(io);
+    holder.open(asio::ip::tcp::v4());
+    holder.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    int port = holder.local_endpoint().port();
     NetConnect("127.0.0.1", port);
     ASSERT_TRUE(PollUntil([] { return GetNetStatus() != NET_STATUS_CONNECTING; }));
     EXPECT_EQ(GetNetStatus(), NET_STATUS_FAILED);
