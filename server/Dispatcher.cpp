@@ -17,7 +17,13 @@ void Dispatcher::on(std::int32_t requestID, Access access, RequestHandler handle
 
 void Dispatcher::dispatch(Session& session, std::span<const std::uint8_t> payload) const {
     auto drop = [&](const std::string& why) {
-        ServerLog("dropped a request from " + session.peer() + ": " + why);
+        // A client that keeps sending garbage must not flood the log either.
+        int dropped = ++session.droppedRequests;
+        if (dropped <= kLoggedDropsPerSession) {
+            ServerLog("dropped a request from " + session.peer() + ": " + why);
+        } else if (dropped == kLoggedDropsPerSession + 1) {
+            ServerLog("dropped more requests from " + session.peer() + "; no longer logged");
+        }
     };
     auto decoded = protocol::DecodePayload(payload);
     if (!decoded) return drop(decoded.error);

@@ -15,6 +15,9 @@ namespace server {
 
 enum class Access { BeforeLogin, LoggedIn };
 
+// Dropped requests logged per session; later ones are only counted.
+inline constexpr int kLoggedDropsPerSession = 20;
+
 using RequestHandler = std::function<void(Session&, const protocol::Message&)>;
 
 class Dispatcher {

@@ -49,6 +49,9 @@ public:
     std::optional<Player> player;
     void markLoggedIn();
 
+    // Requests of this session that were dropped as malformed or not allowed.
+    int droppedRequests = 0;
+
 private:
     void readSome();
     void writeNext();

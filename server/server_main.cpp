@@ -1,5 +1,7 @@
 // moonstar-server: the reference game server.
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // The database and the secret in the data directory are for this server's user alone.
+    ::umask(077);
     try {
         server::ServerApp app(commandLine->config);
         asio::signal_set signals(app.io(), SIGINT, SIGTERM);

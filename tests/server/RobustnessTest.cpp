@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "protocol/FrameDecoder.h"
 #include "protocol/MessageIds.h"
 #include "protocol/PacketWriter.h"
+#include "server/Dispatcher.h"
 #include "server/ServerLog.h"
 #include "tests/server/ServerHarness.h"
 
@@ -97,6 +99,7 @@ TEST_F(RobustnessTest, UntrustedRequestsAreLoggedAndDroppedAndTheSessionGoesOn) 
 }
 
 TEST_F(RobustnessTest, RandomPayloadsNeverHurtTheServer) {
+    server::ServerLogCapture log;
     std::mt19937 random(20261223);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> requestID(0, 120);
@@ -113,6 +116,14 @@ TEST_F(RobustnessTest, RandomPayloadsNeverHurtTheServer) {
         }
     }
     expectServerServes();
+    // Each connection logs a bounded number of drops, however much garbage it sends.
+    auto lines = log.lines();
+    auto drops = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("dropped a request") != std::string::npos;
+    });
+    EXPECT_GT(drops, 0);
+    EXPECT_LE(drops, 4 * server::kLoggedDropsPerSession);
+    EXPECT_TRUE(log.contains("no longer logged"));
 }
 
 TEST(SessionLimitTest, ConnectionsBeyondTheLimitAreRefused) {
