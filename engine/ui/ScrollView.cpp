@@ -209,36 +209,67 @@ void ScrollView::handleRelease(const Touch&) {
     }
 }
 
-void ScrollView::interceptTouch(TouchEventType type, Widget& sender, const Touch& touch) {
+void ScrollView::route(TouchEventType type, Widget& sender, const Touch& touch) {
+    ScrollView* outer = scrollingAncestor();
     switch (type) {
         case TouchEventType::Began:
             handlePress(touch);
+            pressSender_.reset();
+            if (&sender != this) pressSender_ = sender.weak_from_this();
+            sharing_ = outer != nullptr;
+            if (sharing_) outer->interceptTouch(TouchEventType::Began, *this, touch);
             break;
-        case TouchEventType::Moved:
+        case TouchEventType::Moved: {
+            bool wasDragging = dragging_;
             handleMove(touch, &sender);
+            if (!sharing_ || !outer) break;
+            if (!wasDragging && dragging_) {
+                // This view took the drag: the outer one lets go of the touch.
+                sharing_ = false;
+                outer->interceptTouch(TouchEventType::Canceled, *this, touch);
+            } else {
+                outer->interceptTouch(TouchEventType::Moved, *this, touch);
+            }
             break;
+        }
         case TouchEventType::Ended:
         case TouchEventType::Canceled:
             handleRelease(touch);
+            if (sharing_ && outer) outer->interceptTouch(type, *this, touch);
+            sharing_ = false;
+            pressSender_.reset();
             break;
     }
+}
+
+void ScrollView::cancelPress() {
+    // The outer view drags now; keep passing the touch on, but do not follow it.
+    tracking_ = false;
+    dragging_ = false;
+    if (auto sender = pressSender_.lock()) static_cast<Widget*>(sender.get())->cancelPress();
+    pressSender_.reset();
+    Widget::cancelPress();
+}
+
+void ScrollView::interceptTouch(TouchEventType type, Widget& sender, const Touch& touch) {
+    route(type, sender, touch);
 }
 
 bool ScrollView::onTouchBegan(const Touch& touch) {
     if (!isEnabled() || !isTouchEnabled() || !isVisibleInTree() || !hitTest(touch.location))
         return false;
-    handlePress(touch);
+    route(TouchEventType::Began, *this, touch);
     return true;
 }
 
 void ScrollView::onTouchMoved(const Touch& touch) {
-    handleMove(touch, this);
+    route(TouchEventType::Moved, *this, touch);
 }
 void ScrollView::onTouchEnded(const Touch& touch) {
-    handleRelease(touch);
+    route(TouchEventType::Ended, *this, touch);
 }
 void ScrollView::onTouchCancelled(const Touch& touch) {
-    handleRelease(touch);
+    route(TouchEventType::Canceled, *this, touch);
 }
 
 }  // namespace engine::ui

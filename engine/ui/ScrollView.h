@@ -67,6 +67,8 @@ public:
     void addEventListener(EventCallback callback) { eventCallback_ = std::move(callback); }
 
     void interceptTouch(TouchEventType type, Widget& sender, const Touch& touch) override;
+    // An outer scroll view took the touch over: stop following it.
+    void cancelPress() override;
 
 protected:
     bool onTouchBegan(const Touch& touch) override;
@@ -90,6 +92,9 @@ protected:
     void notify(ScrollEventType type);
 
 private:
+    // Follows a touch (claimed by this view or by a descendant, `sender`) and shares it with
+    // the scroll view around this one until either starts dragging.
+    void route(TouchEventType type, Widget& sender, const Touch& touch);
     void ensureUpdate();
     void update(double dt);
 
@@ -97,6 +102,8 @@ private:
     ScrollDirection direction_ = ScrollDirection::Vertical;
     bool inertia_ = true;
     bool tracking_ = false;
+    bool sharing_ = false;             // the outer scroll view hears this touch too
+    std::weak_ptr<Node> pressSender_;  // the descendant whose press a drag cancels
     bool dragging_ = false;
     Vec2 pressLocation_;
     struct Sample {

@@ -11,7 +11,9 @@
 //
 // A widget inside a scroll view hands its touch moves to the scroll view first: once the
 // touch has travelled far enough to be a drag, the scroll view takes over and the widget's
-// press is cancelled.
+// press is cancelled. Scroll views inside scroll views (a list on a page of a page view) pass
+// the touch on outwards until one of them starts dragging along its own direction; that one
+// keeps the touch.
 #include <functional>
 #include <memory>
 
@@ -53,7 +55,7 @@ public:
     void onExit() override;
 
     // Ends the current press without a click (a scroll view took the touch over).
-    void cancelPress();
+    virtual void cancelPress();
     // A scroll view hears the touches its descendants claimed.
     virtual void interceptTouch(TouchEventType type, Widget& sender, const Touch& touch);
 

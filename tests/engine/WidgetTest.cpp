@@ -320,6 +320,47 @@ TEST_F(WidgetTest, PageViewTurnsOnASwipeAndReportsThePage) {
     EXPECT_EQ(pages->pages()[2]->contentSize(), Size(400, 300));
 }
 
+// A vertical list on a page of a page view: each takes the drags of its own direction.
+TEST_F(WidgetTest, NestedScrollViewsShareATouchUntilOneDrags) {
+    auto pages = PageView::create({400, 300});
+    scene->addChild(pages);
+    auto first = Panel::create();
+    pages->addPage(first);
+    pages->addPage(Panel::create());
+    auto list = ListView::create({400, 300});
+    first->addChild(list);
+    int clicks = 0;
+    std::vector<Button::Ptr> buttons;
+    for (int i = 0; i < 8; ++i) {
+        auto b = Button::create("okBtn1.png");
+        b->addClickEventListener([&](Widget&) { ++clicks; });
+        list->pushBackCustomItem(b);
+        buttons.push_back(b);
+    }
+    const float listTop = list->innerPosition().y;
+    // The first button's centre on screen.
+    Vec2 onButton = buttons[0]->convertToWorldSpace({70, 30});
+
+    drag(onButton, onButton + Vec2{0, 80}, 8);  // vertical: the list scrolls, the page stays
+    Director::instance().advance(2);
+    EXPECT_GT(list->innerPosition().y, listTop);
+    EXPECT_EQ(pages->currentPageIndex(), 0u);
+    EXPECT_FLOAT_EQ(pages->innerPosition().x, 0);
+    EXPECT_EQ(clicks, 0);
+
+    list->jumpToTop();
+    drag(onButton, onButton - Vec2{200, 0}, 8);  // horizontal: the page turns, the list stays
+    Director::instance().advance(1);
+    EXPECT_EQ(pages->currentPageIndex(), 1u);
+    EXPECT_FLOAT_EQ(list->innerPosition().y, listTop);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(buttons[0]->isHighlighted());
+
+    pages->setCurrentPageIndex(0);
+    tap(onButton);  // and a tap is still a tap
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WidgetTest, CheckBoxTogglesOnClickAndQuietlyOnSetSelected) {
     auto box = CheckBox::create("okBtn1.png", "rankStar.png");
     box->setPosition(100, 100);
