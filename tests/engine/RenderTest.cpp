@@ -222,6 +222,128 @@ TEST(RenderTextures, GeneratedArtIsFound) {
     EXPECT_TRUE(Sprite::create("goods/300.png")->hasImage());
 }
 
+// Every image the screens name is in the generated set (or placed by hand).
+TEST(RenderTextures, EveryImageTheScreensNameExists) {
+    std::vector<std::string> names{"GameBack.png",
+                                   "LoginBack.png",
+                                   "MainBack.png",
+                                   "SignIn/VIPDbl.png",
+                                   "SignIn/itemBaseCur.png",
+                                   "SignIn/itemBaseNormal.png",
+                                   "SignIn/itemGotImage.png",
+                                   "SignIn/monthNumber.png",
+                                   "SignIn/titleImage.png",
+                                   "actorInfo/changeHeadBtn1.png",
+                                   "actorInfo/changeHeadBtn2.png",
+                                   "actorInfo/changeNameBtn1.png",
+                                   "actorInfo/changeNameBtn2.png",
+                                   "actorInfo/headBase.png",
+                                   "actorInfo/infoBaseFrame.png",
+                                   "actorInfo/nameBase.png",
+                                   "actorInfo/randNameBtn.png",
+                                   "actorInfo/titleImage.png",
+                                   "arenaLayer/getPrizeBtn1.png",
+                                   "arenaLayer/noRankImage.png",
+                                   "battleFieldLayer/deadMask.png",
+                                   "battleFieldLayer/doFightBtn1.png",
+                                   "battleFieldLayer/getPrizeBtn1.png",
+                                   "battleView/effect.plist",
+                                   "battleView/effect.png",
+                                   "borderFrame.png",
+                                   "brightFrameBase.png",
+                                   "canCombine.png",
+                                   "canEquip.png",
+                                   "cancelBtn1.png",
+                                   "cancelBtn2.png",
+                                   "clan/clanIconBorder.png",
+                                   "clan/leaderSign.png",
+                                   "clanBattle/statusBattle1.png",
+                                   "clanBattle/statusBattle2.png",
+                                   "clanBattle/statusJoin1.png",
+                                   "clanBattle/statusJoin2.png",
+                                   "clanBattle/statusRelax.png",
+                                   "clanBattle/statusWait.png",
+                                   "closeBtn.png",
+                                   "commonFrame.png",
+                                   "darkFrameBase.png",
+                                   "empty.png",
+                                   "getPrizeBtn.png",
+                                   "goodsDetail/combineBtn1.png",
+                                   "goodsDetail/combinePathBtn1.png",
+                                   "goodsDetail/equipBtn1.png",
+                                   "heroLayer/activeBtn.png",
+                                   "heroLayer/heroTypeAgi.png",
+                                   "heroLayer/heroTypeInt.png",
+                                   "heroLayer/heroTypeStr.png",
+                                   "heroLayer/herobase.png",
+                                   "heroLayer/herobaseDark.png",
+                                   "heroLayer/unactiveSign.png",
+                                   "iknowBtn1.png",
+                                   "iknowBtn2.png",
+                                   "innerFrame.png",
+                                   "login/changeUserBtn1.png",
+                                   "login/changeUserBtn2.png",
+                                   "login/curServerBase.png",
+                                   "login/enterGameBtn1.png",
+                                   "login/enterGameBtn2.png",
+                                   "login/logo.png",
+                                   "login/serverBase.png",
+                                   "login/serverFrame.png",
+                                   "mailBox/mailGetBtn1.png",
+                                   "mailBox/mailIcon.png",
+                                   "mailBox/mailOpenIcon.png",
+                                   "mainlayer/BlueNumber.png",
+                                   "mainlayer/CenterBase.png",
+                                   "mainlayer/DownBase.png",
+                                   "mainlayer/ExpBar.png",
+                                   "mainlayer/PayBtn1.png",
+                                   "mainlayer/PayBtn2.png",
+                                   "mainlayer/SignBtn1.png",
+                                   "mainlayer/SignBtn2.png",
+                                   "mainlayer/UpperBase.png",
+                                   "mainlayer/YellowNumber.png",
+                                   "mainlayer/chatBtn.png",
+                                   "mainlayer/mainFlash.plist",
+                                   "mainlayer/partyBtn.png",
+                                   "mainlayer/plusBtn.png",
+                                   "noEquip.png",
+                                   "notEquip.png",
+                                   "okBigBtnA1.png",
+                                   "okBigBtnA2.png",
+                                   "okBtn1.png",
+                                   "okBtn2.png",
+                                   "rankMoon.png",
+                                   "rankStar.png",
+                                   "sign/canEquipPlus.png",
+                                   "sign/cannotEquipPlus.png",
+                                   "taskLayer/finishOKBtn.png",
+                                   "tipBox/confirmBoxBase.png",
+                                   "tipBox/infoBoxBigBase.png",
+                                   "vip/cdkeyBase.png",
+                                   "vip/cdkeyCloseBtn.png",
+                                   "vip/cdkeyParseBtn.png",
+                                   "vip/cdkeyUseBtn.png"};
+    for (int i = 1; i <= 6; ++i)
+        for (const char* state : {"1", "2"})
+            names.push_back("mainlayer/DownBtn" + std::to_string(i) + state + ".png");
+    for (const char* b : {"Arena", "Shop", "Enchant", "Boss", "Treasure", "Battlefield", "Mail"})
+        names.push_back(std::string("mainlayer/MidBtn") + b + ".png");
+    for (const char* folder : {"taskLayer", "achievementLayer"})
+        for (const char* image : {"upperLabel.png", "VIPDbl.png", "singleBase.png"})
+            names.push_back(std::string(folder) + "/" + image);
+    for (const char* currency : {"money", "honor", "medal", "diamond"}) {
+        names.push_back(std::string("shop/") + currency + "Sign.png");
+        names.push_back(std::string("sign/") + currency + "Sign.png");
+    }
+    for (int k = 1; k <= 7; ++k)
+        names.push_back("vip/pay" + std::to_string(k) + ".png");
+    for (int k = 1; k <= 6; ++k)
+        names.push_back("goodsDetail/combinePath" + std::to_string(k) + ".png");
+    names.push_back("skillIcon/1.png");
+    for (const auto& name : names)
+        EXPECT_TRUE(TextureCache::instance().resolve(name).has_value()) << name;
+}
+
 // Atlases written to a temporary folder and loaded by absolute path.
 class RenderAtlasTest : public ::testing::Test {
 protected:
