@@ -9,6 +9,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/MainUILayer.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
 #include "engine/Director.h"
@@ -30,25 +31,37 @@ protected:
         InitMaindefUnit();
         InitVisibleRectUnit();
         InitGameLoopUnit();
+        InitMainUILayerUnit();
         InitGameSceneUnit();
     }
     void TearDown() override {
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
         InitGameSceneUnit();
+        InitMainUILayerUnit();
         engine::SetLogToStderr(true);
     }
 };
 
 TEST_F(GameSceneTest, FirstCallBuildsTheSceneAndLaterCallsOnlyRestartThePump) {
     engine::LogCapture log;
+    std::vector<std::string> posted;
+    for (const char* name : {"OpenLayer1", "CloseLayer1", "CloseLayer0"}) {
+        engine::NotificationCenter::instance().addObserver(
+            this, name, [&posted, name](const std::any&) { posted.push_back(name); });
+    }
     auto scene = CreateGameScene();
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene, gameScene);
     EXPECT_TRUE(log.contains("CreateGameScene"));
-    // The main screen is not built yet, so the first switch finds nothing.
-    EXPECT_TRUE(log.contains("ChangeMainMutexLayer, layerID=1"));
-    EXPECT_EQ(GetCurMainMutexLayerID(), 0);
+    // The main screen is built and shown first: only its open notification is posted.
+    const auto mainScreen = scene->getChildByTag(GAMELAYER_MAINUI);
+    ASSERT_TRUE(mainScreen);
+    EXPECT_EQ(mainScreen, CreateMainUILayer());
+    EXPECT_TRUE(mainScreen->isVisible());
+    EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_MAINUI);
+    EXPECT_EQ(posted, (std::vector<std::string>{"OpenLayer1"}));
+    engine::NotificationCenter::instance().removeAllObservers(this);
 
     ASSERT_TRUE(gameBaseLayer && gameMenuLayer && gameFlowText);
     EXPECT_EQ(gameBaseLayer->parent(), scene.get());
@@ -133,28 +146,35 @@ TEST_F(GameSceneTest, StageHandlerRunsOnceAndBackKeyIsTakenByTheBaseLayer) {
     EXPECT_EQ(gameScene->childCount(), children);
 }
 
-// Screens stand in as plain layers tagged with their IDs; the test watches the notifications.
+// The real main screen (ID 1) and two screens that stand in as plain layers (IDs 2 and 3); the
+// test watches the notifications of all three.
 class ScreenSwitchTest : public GameSceneTest {
 protected:
     void SetUp() override {
         GameSceneTest::SetUp();
-        engine::LogCapture quiet;
-        CreateGameScene();
         for (int id : {GAMELAYER_MAINUI, GAMELAYER_IDLEBATTLE, GAMELAYER_HERO}) {
-            auto screen = engine::Layer::create();
-            screen->setVisible(false);
-            screen->setTouchEnabled(false);
-            gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
-            screens.push_back(screen);
             for (const char* kind : {"OpenLayer", "CloseLayer"}) {
                 const std::string name = kind + std::to_string(id);
                 engine::NotificationCenter::instance().addObserver(
-                    screen.get(), name, [this, name](const std::any& object) {
+                    this, name, [this, name](const std::any& object) {
                         const auto* node = std::any_cast<engine::Node*>(object);
                         posted.push_back({name, node, node->isVisible()});
                     });
             }
         }
+        CreateGameScene();
+        screens.push_back(gameScene->getChildByTag(GAMELAYER_MAINUI));
+        for (int id : {GAMELAYER_IDLEBATTLE, GAMELAYER_HERO}) {
+            auto screen = engine::Layer::create();
+            screen->setVisible(false);
+            screen->setTouchEnabled(false);
+            gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
+            screens.push_back(screen);
+        }
+    }
+    void TearDown() override {
+        engine::NotificationCenter::instance().removeAllObservers(this);
+        GameSceneTest::TearDown();
     }
 
     struct Posted {
@@ -163,12 +183,12 @@ protected:
         bool objectVisible;
         bool operator==(const Posted&) const = default;
     };
-    std::vector<std::shared_ptr<engine::Layer>> screens;
+    std::vector<std::shared_ptr<engine::Node>> screens;
     std::vector<Posted> posted;
 };
 
 TEST_F(ScreenSwitchTest, FirstSwitchPostsOnlyTheOpenNotification) {
-    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    // CreateGameScene made the first switch, to the main screen.
     EXPECT_EQ(posted, (std::vector<Posted>{{"OpenLayer1", screens[0].get(), true}}));
     EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_MAINUI);
     EXPECT_TRUE(screens[0]->isVisible());
@@ -176,7 +196,6 @@ TEST_F(ScreenSwitchTest, FirstSwitchPostsOnlyTheOpenNotification) {
 }
 
 TEST_F(ScreenSwitchTest, SwitchHidesTheOldScreenBeforeEachNotification) {
-    ChangeMainMutexLayer(GAMELAYER_MAINUI);
     posted.clear();
     ChangeMainMutexLayer(GAMELAYER_HERO);
     // Close of the old screen first, then open of the new one, each after the visibility change.
@@ -191,7 +210,6 @@ TEST_F(ScreenSwitchTest, SwitchHidesTheOldScreenBeforeEachNotification) {
 }
 
 TEST_F(ScreenSwitchTest, SameIdAndUnknownIdChangeNothing) {
-    ChangeMainMutexLayer(GAMELAYER_MAINUI);
     posted.clear();
     engine::LogCapture log;
     ChangeMainMutexLayer(GAMELAYER_MAINUI);
@@ -208,13 +226,12 @@ TEST_F(ScreenSwitchTest, SameIdAndUnknownIdChangeNothing) {
 TEST_F(ScreenSwitchTest, ObserverThatSwitchesAgainLeavesTheScreenItShowed) {
     // Opening the idle battle screen sends the player on to the hero roster at once.
     engine::NotificationCenter::instance().addObserver(
-        this, "OpenLayer2", [](const std::any&) { ChangeMainMutexLayer(GAMELAYER_HERO); });
-    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+        &posted, "OpenLayer2", [](const std::any&) { ChangeMainMutexLayer(GAMELAYER_HERO); });
     ChangeMainMutexLayer(GAMELAYER_IDLEBATTLE);
     EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_HERO);
     EXPECT_FALSE(screens[1]->isVisible());
     EXPECT_TRUE(screens[2]->isVisible());
-    engine::NotificationCenter::instance().removeAllObservers(this);
+    engine::NotificationCenter::instance().removeAllObservers(&posted);
 }
 
 }  // namespace

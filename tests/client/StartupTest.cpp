@@ -14,6 +14,7 @@
 #include "bridge/TarvoSdk.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/MainUILayer.h"
 #include "client/VisibleRect.h"
 #include "client/main.h"
 #include "client/maindef.h"
@@ -48,6 +49,7 @@ protected:
         InitScriptsUnit();
         InitVisibleRectUnit();
         InitGameLoopUnit();
+        InitMainUILayerUnit();
         InitGameSceneUnit();
         InitMainUnit();
     }
@@ -57,6 +59,7 @@ protected:
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
         InitGameSceneUnit();
+        InitMainUILayerUnit();
         InitMainUnit();
         InitScriptsUnit();
         InitMaindefUnit();
@@ -147,16 +150,14 @@ TEST_F(StartupTest, LoginSuccessReplacesTheLoginSceneByTheGameSceneForGood) {
 TEST_F(StartupTest, BottomMenuButtonsSwitchScreensAndTheShownOneDoesNothing) {
     director().runWithScene(CreateLoginScene());
     OnLoginSuccess();
+    // The hero roster stands in as a plain layer.
+    auto roster = engine::Layer::create();
+    roster->setVisible(false);
+    gameScene->addChild(roster, GAMESCENE_DEPTH_SCREEN, GAMELAYER_HERO);
     std::vector<std::string> posted;
-    for (int id : {GAMELAYER_MAINUI, GAMELAYER_HERO}) {
-        auto screen = engine::Layer::create();
-        screen->setVisible(false);
-        gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
-        for (const char* kind : {"OpenLayer", "CloseLayer"}) {
-            const std::string name = kind + std::to_string(id);
-            engine::NotificationCenter::instance().addObserver(
-                screen.get(), name, [&posted, name](const std::any&) { posted.push_back(name); });
-        }
+    for (const char* name : {"OpenLayer1", "CloseLayer1", "OpenLayer3", "CloseLayer3"}) {
+        engine::NotificationCenter::instance().addObserver(
+            roster.get(), name, [&posted, name](const std::any&) { posted.push_back(name); });
     }
     auto tap = [](int tag) {
         const auto button = gameMenuLayer->getChildByTag(tag);
@@ -165,8 +166,7 @@ TEST_F(StartupTest, BottomMenuButtonsSwitchScreensAndTheShownOneDoesNothing) {
         director().touchDispatcher().touchBegan(1, centre);
         director().touchDispatcher().touchEnded(1, centre);
     };
-    ChangeMainMutexLayer(GAMELAYER_MAINUI);
-    posted.clear();
+    ASSERT_EQ(GetCurMainMutexLayerID(), GAMELAYER_MAINUI);
     tap(1);
     EXPECT_TRUE(posted.empty());
     tap(3);
