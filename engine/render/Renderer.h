@@ -48,7 +48,7 @@ public:
     static constexpr float kDesignWidth = 640.0f;
     // Portrait shapes between these visible heights fill the window; others are letter-boxed.
     static constexpr float kMinVisibleHeight = 960.0f;
-    static constexpr float kMaxVisibleHeight = 1386.0f;
+    static constexpr float kMaxVisibleHeight = 1600.0f;  // 640 x 1600: a 1:2.5 screen
 
     // Null (and a log line) when the back end cannot be started.
     static std::unique_ptr<Renderer> create(const RendererConfig& config);

@@ -149,7 +149,7 @@ TEST(RenderMapping, DesignSurfaceIsLetterBoxedOutsideThePortraitRange) {
                    Case{320, 568, 1136, 0.5f, 0, 0},     // same shape, half size
                    Case{640, 1000, 1000, 1, 0, 0},       // the visible height follows
                    Case{1280, 720, 960, 0.75f, 400, 0},  // landscape: bars left and right
-                   Case{640, 2000, 1386, 1, 0, 307}}) {  // very tall: bars top and bottom
+                   Case{640, 2000, 1600, 1, 0, 200}}) {  // very tall: bars top and bottom
         auto r = Renderer::create({BackendKind::None, c.w, c.h});
         ASSERT_NE(r, nullptr);
         EXPECT_FLOAT_EQ(r->visibleSize().width, 640);
