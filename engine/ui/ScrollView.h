@@ -41,7 +41,6 @@ public:
     void setContentSize(Size size) override;
     void setDirection(ScrollDirection direction) { direction_ = direction; }
     ScrollDirection direction() const { return direction_; }
-    void setBounceEnabled(bool) {}  // content never overscrolls here
     void setInertiaScrollEnabled(bool enabled) { inertia_ = enabled; }
 
     // Where the inner container lies: (0, 0) shows its bottom-left corner.
