@@ -50,6 +50,11 @@ std::optional<std::size_t> ListView::indexOf(const Node* item) const {
     return std::nullopt;
 }
 
+void ListView::setGravity(ListGravity gravity) {
+    gravity_ = gravity;
+    refreshView();
+}
+
 void ListView::setItemsMargin(float margin) {
     margin_ = margin;
     refreshView();
@@ -71,16 +76,20 @@ void ListView::refreshView() {
     setInnerContainerSize(vertical ? Size(view.width, total) : Size(total, view.height));
     Size inner = innerContainerSize();
     float cursor = vertical ? inner.height : 0;
+    auto across = [this](float room) {
+        if (gravity_ == ListGravity::Start) return 0.0f;
+        return gravity_ == ListGravity::Center ? room / 2 : room;
+    };
     for (auto& item : items_) {
         // Place by the bounding box so that any anchor point and scale work.
         Rect box = item->boundingBox();
         Vec2 shift = item->position() - box.origin;
         if (vertical) {
             cursor -= box.size.height;
-            item->setPosition(Vec2{(inner.width - box.size.width) / 2, cursor} + shift);
+            item->setPosition(Vec2{across(inner.width - box.size.width), cursor} + shift);
             cursor -= margin_;
         } else {
-            item->setPosition(Vec2{cursor, (inner.height - box.size.height) / 2} + shift);
+            item->setPosition(Vec2{cursor, across(inner.height - box.size.height)} + shift);
             cursor += box.size.width + margin_;
         }
     }

@@ -1,12 +1,17 @@
 #pragma once
 // A scroll view whose items stand in one column (vertical, first item at the top) or one row
-// (horizontal, first item at the left), `itemsMargin` units apart, centred across the list.
+// (horizontal, first item at the left), `itemsMargin` units apart, placed across the list by
+// its gravity (centred unless set).
 // The inner container grows with the items; layout is redone on every change.
 #include <vector>
 
 #include "engine/ui/ScrollView.h"
 
 namespace engine::ui {
+
+// Where items stand across the list: Start is the left of a vertical list and the bottom of a
+// horizontal one.
+enum class ListGravity { Start, Center, End };
 
 class ListView : public ScrollView {
 public:
@@ -25,6 +30,8 @@ public:
     Node* item(std::size_t index) const;
     std::optional<std::size_t> indexOf(const Node* item) const;
 
+    void setGravity(ListGravity gravity);
+    ListGravity gravity() const { return gravity_; }
     void setItemsMargin(float margin);
     float itemsMargin() const { return margin_; }
     void setContentSize(Size size) override;
@@ -34,6 +41,7 @@ public:
 private:
     std::vector<Node::Ptr> items_;
     float margin_ = 0;
+    ListGravity gravity_ = ListGravity::Center;
 };
 
 }  // namespace engine::ui

@@ -269,7 +269,12 @@ TEST_F(WidgetTest, ListViewStacksItemsFromTheTopWithTheGap) {
     EXPECT_FLOAT_EQ(list->innerContainerSize().height, 580);
     EXPECT_FLOAT_EQ(items[0]->position().y, 480);
     EXPECT_FLOAT_EQ(items[1]->position().y, 360);
-    EXPECT_FLOAT_EQ(items[0]->position().x, 100);    // centred across
+    EXPECT_FLOAT_EQ(items[0]->position().x, 100);  // centred across
+    list->setGravity(ListGravity::Start);
+    EXPECT_FLOAT_EQ(items[0]->position().x, 0);
+    list->setGravity(ListGravity::End);
+    EXPECT_FLOAT_EQ(items[0]->position().x, 200);
+    list->setGravity(ListGravity::Center);
     EXPECT_FLOAT_EQ(list->innerPosition().y, -180);  // first item visible at the top
     list->removeItem(0);
     EXPECT_EQ(list->items().size(), 4u);
