@@ -48,6 +48,9 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
 }
 
 TEST(UpdateCheckE2E, ClientUpdatesGetsTheServerListAndSignsIn) {
+    if (!std::filesystem::exists(MOONSTAR_UPDATE_SIGNING_KEY)) {
+        GTEST_SKIP() << "this build's update key is set from outside; no signing key to pack with";
+    }
     TempDir dir;
     const auto serverData = dir.path() / "server";
     const auto clientDir = dir.path() / "client";
