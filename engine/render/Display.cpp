@@ -8,6 +8,7 @@
 #include "engine/KeypadDispatcher.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/TextInput.h"
 
 namespace engine {
@@ -75,6 +76,11 @@ void Display::handleEvent(const SDL_Event& event) {
                 renderer_->resize(w, h);
                 syncVisibleSize();
             }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The GPU lost every texture (phones, some desktop drivers): upload them again
+            // when next drawn.
+            Texture::releaseUploadsFor(renderer_->sdlRenderer());
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             touches.cancelAllTouches();
