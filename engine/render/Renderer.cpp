@@ -72,6 +72,7 @@ Renderer::~Renderer() {
         SDL_DestroyRenderer(renderer_);
     }
     if (target_) SDL_FreeSurface(target_);
+    if (kept_) SDL_FreeSurface(kept_);
     if (window_) SDL_DestroyWindow(window_);
 }
 
@@ -215,6 +216,10 @@ void Renderer::popClip() {
 
 void Renderer::endFrame() {
     flush();
+    if (renderer_ && window_ && keepFrames_) {
+        if (kept_) SDL_FreeSurface(kept_);
+        kept_ = readBack();
+    }
     if (renderer_ && window_) SDL_RenderPresent(renderer_);
     if (renderer_ && target_) SDL_RenderFlush(renderer_);
 }
@@ -225,6 +230,11 @@ SDL_Surface* Renderer::readPixels() const {
         SDL_RenderFlush(renderer_);
         return SDL_ConvertSurfaceFormat(target_, SDL_PIXELFORMAT_RGBA32, 0);
     }
+    if (kept_) return SDL_ConvertSurfaceFormat(kept_, SDL_PIXELFORMAT_RGBA32, 0);
+    return readBack();
+}
+
+SDL_Surface* Renderer::readBack() const {
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormat(0, pixelWidth_, pixelHeight_, 32, SDL_PIXELFORMAT_RGBA32);
     if (s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels,

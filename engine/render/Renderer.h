@@ -89,8 +89,11 @@ public:
     void endFrame();
     const RenderStats& stats() const { return stats_; }
 
-    // The last frame as an RGBA32 surface (offscreen and window); null for None.
+    // The last frame as an RGBA32 surface the caller frees; null for None. A window's frame is
+    // gone once shown, so on the window back end turn keepFrames on before drawing the frame
+    // to read (each shown frame is then copied first, which costs a read-back per frame).
     SDL_Surface* readPixels() const;
+    void setKeepFrames(bool keep) { keepFrames_ = keep; }
     bool saveFrame(const std::string& pngPath) const;
 
 private:
@@ -99,11 +102,14 @@ private:
     SDL_Texture* switchTexture(SDL_Texture* texture);
     SDL_Rect clipToPixels(const Rect& worldRect) const;
     void applyClip();
+    SDL_Surface* readBack() const;
 
     BackendKind kind_ = BackendKind::None;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // the offscreen surface
+    SDL_Surface* kept_ = nullptr;    // the last shown window frame, when keepFrames is on
+    bool keepFrames_ = false;
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     Size visibleSize_{kDesignWidth, 1136.0f};
