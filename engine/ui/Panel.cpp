@@ -1,5 +1,6 @@
 #include "engine/ui/Panel.h"
 
+#include "engine/Log.h"
 #include "engine/render/Renderer.h"
 
 namespace engine::ui {
@@ -14,7 +15,10 @@ void Panel::setBackGroundImage(const std::string& imageName) {
     backgroundName_ = imageName;
     background_ = {};
     if (imageName.empty()) return;
-    if (auto frame = SpriteFrameCache::instance().spriteFrame(imageName)) background_ = *frame;
+    if (auto frame = SpriteFrameCache::instance().spriteFrame(imageName))
+        background_ = *frame;
+    else
+        Log("Panel, image not found, " + imageName);
 }
 
 bool Panel::clipsPointIn(Vec2 worldPoint) const {
