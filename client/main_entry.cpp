@@ -4,6 +4,9 @@
 //
 //   moonstar [--backend window|offscreen|none] [--writable-dir DIR]
 //            [--exit-after-first-frame] [--screenshot FILE.png]
+//   moonstar --scenario FILE [--report FILE.json] [--shots DIR]
+//            runs the client headless, driven by the scenario file (docs/scenarios.md);
+//            exits 0 when every expectation holds, 1 when one fails, 2 for a malformed file
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "client/loginstrings.h"
 #include "client/main.h"
 #include "client/popup/InfoBoxBig.h"
+#include "client/scenario/ScenarioRunner.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
@@ -30,12 +34,14 @@ struct Options {
     std::optional<std::string> writableDir;
     bool exitAfterFirstFrame = false;
     std::optional<std::string> screenshot;
+    std::optional<scenario::RunOptions> scenario;
 };
 
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: moonstar [--backend window|offscreen|none] [--writable-dir DIR]\n"
-                 "                [--exit-after-first-frame] [--screenshot FILE.png]\n");
+                 "                [--exit-after-first-frame] [--screenshot FILE.png]\n"
+                 "       moonstar --scenario FILE [--report FILE.json] [--shots DIR]\n");
 }
 
 std::optional<engine::BackendKind> ParseBackend(std::string_view name) {
@@ -63,12 +69,24 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.writableDir = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
             options.screenshot = argv[++i];
+        } else if (arg == "--scenario" && hasValue) {
+            if (!options.scenario) options.scenario.emplace();
+            options.scenario->scenarioFile = argv[++i];
+        } else if ((arg == "--report" || arg == "--shots") && hasValue) {
+            if (!options.scenario) options.scenario.emplace();
+            auto& target =
+                arg == "--report" ? options.scenario->reportFile : options.scenario->shotsDir;
+            target = argv[++i];
         } else if (arg == "--exit-after-first-frame") {
             options.exitAfterFirstFrame = true;
         } else {
             std::fprintf(stderr, "moonstar: unexpected argument '%s'\n", argv[i]);
             return std::nullopt;
         }
+    }
+    if (options.scenario && options.scenario->scenarioFile.empty()) {
+        std::fprintf(stderr, "moonstar: --report and --shots go with --scenario\n");
+        return std::nullopt;
     }
     return options;
 }
@@ -94,6 +112,7 @@ int main(int argc, char** argv) {
         PrintUsage();
         return 2;
     }
+    if (options->scenario) return scenario::RunScenarioFile(*options->scenario, StartGame);
     if (options->writableDir) engine::FileUtils::instance().setWritablePath(*options->writableDir);
 
     auto display = engine::Display::create({options->backend, 640, 1136, "Moonstar"});

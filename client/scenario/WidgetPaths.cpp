@@ -1,0 +1,135 @@
+#include "client/scenario/WidgetPaths.h"
+
+#include <cxxabi.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "engine/Director.h"
+#include "engine/Node.h"
+#include "engine/Scene.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/text/Label.h"
+#include "engine/text/LabelAtlas.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+#include "engine/ui/Widget.h"
+
+namespace scenario {
+
+namespace {
+
+std::optional<int> AsTag(std::string_view segment) {
+    int tag = 0;
+    auto [p, ec] = std::from_chars(segment.data(), segment.data() + segment.size(), tag);
+    if (ec != std::errc() || p != segment.data() + segment.size()) return std::nullopt;
+    return tag;
+}
+
+engine::Node* FindChild(const engine::Node& parent, std::string_view segment) {
+    if (auto tag = AsTag(segment)) {
+        if (auto child = parent.getChildByTag(*tag)) return child.get();
+    }
+    if (auto child = parent.getChildByName(segment)) return child.get();
+    return nullptr;
+}
+
+// The class name without the engine's namespaces: "ui::Button", "Sprite", "FlowTextView".
+std::string TypeName(const engine::Node& node) {
+    const char* mangled = typeid(node).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    if (name.rfind("engine::", 0) == 0) name.erase(0, 8);
+    return name;
+}
+
+}  // namespace
+
+WidgetLookup FindWidget(std::string_view path) {
+    engine::Scene* scene = engine::Director::instance().runningScene();
+    if (!scene) return {nullptr, "no scene is running"};
+    std::size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    if (first != scene->name()) {
+        return {nullptr, "the running scene is \"" + scene->name() + "\", not \"" +
+                             std::string(first) + "\""};
+    }
+    engine::Node* node = scene;
+    std::string walked(first);
+    while (slash != std::string_view::npos) {
+        const std::size_t next = path.find('/', slash + 1);
+        const std::string_view segment =
+            path.substr(slash + 1, next == std::string_view::npos ? next : next - slash - 1);
+        engine::Node* child = segment.empty() ? nullptr : FindChild(*node, segment);
+        if (!child) {
+            return {nullptr, "no child \"" + std::string(segment) + "\" under " + walked};
+        }
+        node = child;
+        walked += "/" + std::string(segment);
+        slash = next;
+    }
+    return {node, ""};
+}
+
+std::string NodeText(const engine::Node& node) {
+    if (auto* text = dynamic_cast<const engine::ui::Text*>(&node)) return text->string();
+    if (auto* field = dynamic_cast<const engine::ui::TextField*>(&node)) return field->string();
+    if (auto* button = dynamic_cast<const engine::ui::Button*>(&node)) return button->titleText();
+    if (auto* label = dynamic_cast<const engine::Label*>(&node)) return label->string();
+    if (auto* atlas = dynamic_cast<const engine::LabelAtlas*>(&node)) return atlas->string();
+    return {};
+}
+
+std::string NodeImage(const engine::Node& node) {
+    if (auto* image = dynamic_cast<const engine::ui::ImageView*>(&node)) return image->imageName();
+    if (auto* panel = dynamic_cast<const engine::ui::Panel*>(&node)) {
+        return panel->backGroundImage();
+    }
+    if (auto* sprite = dynamic_cast<const engine::Sprite*>(&node)) {
+        if (!sprite->displayFrameName().empty()) return sprite->displayFrameName();
+        if (sprite->texture()) return sprite->texture()->key();
+    }
+    return {};
+}
+
+Json DescribeNode(const engine::Node& node, bool deep) {
+    Json out = Json::object();
+    out["type"] = TypeName(node);
+    out["tag"] = node.tag();
+    out["name"] = node.name();
+    out["visible"] = node.isVisible();
+    bool touchable = node.isTouchEnabled();
+    if (auto* widget = dynamic_cast<const engine::ui::Widget*>(&node)) {
+        touchable = touchable && widget->isEnabled();
+    }
+    out["touchable"] = touchable;
+    if (std::string text = NodeText(node); !text.empty()) out["text"] = std::move(text);
+    if (std::string image = NodeImage(node); !image.empty()) out["image"] = std::move(image);
+    const engine::Color3B color = node.color();
+    out["colour"] = {color.r, color.g, color.b};
+    out["opacity"] = node.opacity();
+    out["position"] = {node.position().x, node.position().y};
+    out["size"] = {node.contentSize().width, node.contentSize().height};
+    if (deep && node.childCount() > 0) {
+        Json children = Json::array();
+        for (const auto& child : node.children())
+            children.push_back(DescribeNode(*child, true));
+        out["children"] = std::move(children);
+    }
+    return out;
+}
+
+Json WidgetTree() {
+    engine::Scene* scene = engine::Director::instance().runningScene();
+    return scene ? DescribeNode(*scene, true) : Json(nullptr);
+}
+
+}  // namespace scenario
