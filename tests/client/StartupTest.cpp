@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/Display.h"
 #include "engine/render/Sprite.h"
 
 namespace {
@@ -94,6 +96,33 @@ TEST_F(StartupTest, LoginSceneShowsBackgroundAndLogoAndItsBackKeyAsksToQuit) {
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(director().keypadDispatcher().dispatch(engine::KeypadKey::Menu));
     EXPECT_EQ(quits, 1);
+}
+
+// The colour of the drawn frame at a design point (y up).
+SDL_Color PixelAt(engine::Display& display, engine::Vec2 design) {
+    SDL_Surface* frame = display.renderer().readPixels();
+    const engine::Vec2 pixel = display.renderer().designToWindow(design);
+    const auto* row =
+        static_cast<const std::uint8_t*>(frame->pixels) + static_cast<int>(pixel.y) * frame->pitch;
+    const std::uint8_t* p = row + static_cast<int>(pixel.x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(StartupTest, LoginSceneIsDrawnHeadlessOnItsFirstFrame) {
+    auto display = engine::Display::create({engine::BackendKind::Offscreen, 640, 1136, "test"});
+    ASSERT_TRUE(display);
+    display->setClearColor({255, 0, 255, 255});
+    director().runWithScene(CreateLoginScene());
+    director().step(0.0);
+    ASSERT_GT(director().frameCount(), 0u);
+    // Background and logo cover the clear colour.
+    for (const engine::Vec2 point :
+         {VisibleRect::center(), VisibleRect::leftBottom() + engine::Vec2{2, 2},
+          VisibleRect::top() - engine::Vec2{0, 80}}) {
+        const SDL_Color c = PixelAt(*display, point);
+        EXPECT_FALSE(c.r == 255 && c.g == 0 && c.b == 255) << point.x << "," << point.y;
+    }
+    director().reset();
 }
 
 TEST_F(StartupTest, BackgroundAndForegroundLeaveTheLoginUntouched) {
