@@ -1,0 +1,157 @@
+// The runner's outcomes: exit code 2 with the line of a malformed file (the client is never
+// started), exit code 1 with the failing step and why, and the report of a run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/LoginScene/CheckUpdateLayer.h"
+#include "client/LoginScene/ServerSelLayer.h"
+#include "client/VisibleRect.h"
+#include "client/loginstrings.h"
+#include "client/main.h"
+#include "client/maindef.h"
+#include "client/popup/ConfirmBox.h"
+#include "client/popup/InfoBoxBig.h"
+#include "client/popup/ReConnecting.h"
+#include "client/scenario/ScenarioRunner.h"
+#include "client/scenario/StatePaths.h"
+#include "client/scripts.h"
+#include "client/strings.h"
+#include "engine/Director.h"
+#include "engine/Scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenario::Json;
+
+// The executable's start-up, from fresh units.
+void StartGameForTest() {
+    InitMaindefUnit();
+    InitStringsUnit();
+    InitScriptsUnit();
+    InitConfirmBoxUnit();
+    InitReConnectingUnit();
+    InitServerSelLayerUnit();
+    InitGameLoopUnit();
+    InitGameSceneUnit();
+    InitLoginstringsUnit();
+    InitVisibleRectUnit();
+    InitCheckUpdateLayerUnit();
+    InitInfoBoxBigUnit();
+    InitMainUnit();
+    engine::Director::instance().runWithScene(CreateLoginScene());
+}
+
+class ScenarioRunnerTest : public ::testing::Test {
+protected:
+    ScenarioRunnerTest() {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("moonstar-scn-test-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    ~ScenarioRunnerTest() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        InitGameSceneUnit();
+        InitMainUnit();
+        InitMaindefUnit();
+    }
+
+    int Run(const std::string& text) {
+        const fs::path file = dir_ / "test.scn";
+        std::ofstream(file) << text;
+        scenario::RunOptions options;
+        options.scenarioFile = file.string();
+        options.reportFile = (dir_ / "report.json").string();
+        return scenario::RunScenarioFile(options, [this] {
+            ++starts_;
+            StartGameForTest();
+        });
+    }
+
+    Json Report() const {
+        std::ifstream in(dir_ / "report.json");
+        return Json::parse(in);
+    }
+
+    fs::path dir_;
+    int starts_ = 0;
+};
+
+TEST_F(ScenarioRunnerTest, MalformedFileExitsTwoWithItsLineAndNeverStarts) {
+    EXPECT_EQ(Run("start\nlogin\nadvance soon\n"), scenario::kScenarioMalformed);
+    EXPECT_EQ(starts_, 0);
+    const Json report = Report();
+    EXPECT_EQ(report["outcome"], "malformed");
+    EXPECT_EQ(report["failure"]["line"], 3);
+}
+
+TEST_F(ScenarioRunnerTest, UnreadableFileIsMalformed) {
+    scenario::RunOptions options;
+    options.scenarioFile = (dir_ / "missing.scn").string();
+    EXPECT_EQ(scenario::RunScenarioFile(options, [this] { ++starts_; }),
+              scenario::kScenarioMalformed);
+    EXPECT_EQ(starts_, 0);
+}
+
+TEST_F(ScenarioRunnerTest, FailedExpectationExitsOneAndSaysWhichAndWhy) {
+    EXPECT_EQ(Run("store Greeting \"hello\"\n"
+                  "start\n"
+                  "login\n"
+                  "recv MSG_SC_ACTORMONEY 55\n"
+                  "advance 0.05\n"
+                  "expect-state g_actorData.money 56\n"
+                  "expect-screen 1\n"),
+              scenario::kScenarioFailed);
+    EXPECT_EQ(starts_, 1);
+    const Json report = Report();
+    EXPECT_EQ(report["outcome"], "failed");
+    EXPECT_EQ(report["failure"]["line"], 6);
+    EXPECT_EQ(report["failure"]["message"], "g_actorData.money is 55, expected 56");
+    ASSERT_EQ(report["steps"].size(), 7u);
+    EXPECT_EQ(report["steps"][4]["result"], "passed");
+    EXPECT_EQ(report["steps"][5]["result"], "failed");
+    EXPECT_EQ(report["steps"][6]["result"], "not run");
+    // The state, the storage and the tree at the end, and the login request, matched and with
+    // the account code masked.
+    EXPECT_EQ(report["state"]["g_actorData"]["money"], 55);
+    EXPECT_EQ(report["store"]["Greeting"], "hello");
+    EXPECT_EQ(report["widgets"]["name"], "game");
+    ASSERT_GE(report["requests"].size(), 1u);
+    const Json& login = report["requests"][0];
+    EXPECT_EQ(login["name"], "MSG_CS_USERLOGIN");
+    EXPECT_EQ(login["matched"], true);
+    EXPECT_EQ(login["values"]["userCode"], "<account code>");
+    EXPECT_EQ(login["hex"].get<std::string>().find("4d53312e"), std::string::npos);  // "MS1."
+}
+
+TEST_F(ScenarioRunnerTest, ExpectSentComparesTheNextUnmatchedRequest) {
+    // Before the login the client sends nothing, so there is no request to match.
+    EXPECT_EQ(Run("start\n"
+                  "advance 1\n"
+                  "expect-no-sent\n"
+                  "expect-sent MSG_CS_USERLOGIN _ _ _\n"),
+              scenario::kScenarioFailed);
+    const Json report = Report();
+    EXPECT_EQ(report["failure"]["line"], 4);
+    EXPECT_EQ(report["failure"]["message"], "no request left unmatched (0 sent in all)");
+}
+
+TEST_F(ScenarioRunnerTest, StoreLoginFailureKeepsTheLoginFromEndingInTheGame) {
+    EXPECT_EQ(Run("store-login-fails \"closed for maintenance\"\n"
+                  "start\n"
+                  "advance 2\n"
+                  "expect-log \"TarvoSdk, login failed: store service answered 403\"\n"
+                  "expect-absent login/ServerSelLayer\n"),
+              scenario::kScenarioPassed)
+        << Report()["failure"].dump();
+}
+
+}  // namespace
