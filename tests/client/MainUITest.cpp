@@ -146,6 +146,32 @@ TEST_F(MainUITest, GameSceneShowsTheMainScreenFirst) {
     }
 }
 
+TEST_F(MainUITest, BackgroundFillsTheBandOnlyWhenItIsTallerThanTheArt) {
+    struct Case {
+        float visibleHeight;
+        engine::Size background;
+    };
+    const Case cases[] = {
+        {1136, {640, 960}},   // band of 826: the art as it is, reaching under the bottom menu
+        {1270, {640, 960}},   // band of exactly 960
+        {1400, {640, 1090}},  // band of 1090: stretched to it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visibleHeight);
+        InitMainUILayerUnit();
+        InitVisibleRectUnit();
+        director().setVisibleSize({640, c.visibleHeight});
+        const auto screen = CreateMainUILayer();
+        const auto back = screen->getChildByName("MainBack");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->contentSize(), c.background);
+        // Hung from the bottom edge of the top bar.
+        const engine::Rect box = back->boundingBox();
+        EXPECT_FLOAT_EQ(box.maxY(), c.visibleHeight - 160);
+        EXPECT_FLOAT_EQ(box.minX(), 0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Account messages
 
