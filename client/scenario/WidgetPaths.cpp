@@ -47,7 +47,10 @@ std::string TypeName(const engine::Node& node) {
     std::unique_ptr<char, decltype(&std::free)> demangled(
         abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    if (name.rfind("engine::", 0) == 0) name.erase(0, 8);
+    for (std::string_view drop : {"(anonymous namespace)::", "engine::"}) {
+        for (auto at = name.find(drop); at != std::string::npos; at = name.find(drop))
+            name.erase(at, drop.size());
+    }
     return name;
 }
 
