@@ -5,40 +5,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
-#include <sstream>
 
 #include "server/AccountCode.h"
+#include "tests/e2e/E2EHelpers.h"
 #include "tests/server/ChildProcess.h"
 #include "tests/server/ServerHarness.h"
 
 namespace servertest {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-struct Ports {
-    unsigned short game = 0;
-    unsigned short http = 0;
-};
-
-Ports ReadPorts(ChildProcess& server) {
-    std::string line = server.readLine().value_or("");
-    std::smatch match;
-    if (!std::regex_match(line, match, std::regex("listening game=(\\d+) http=(\\d+)"))) {
-        ADD_FAILURE() << "the server did not report its ports: " << line;
-        return {};
-    }
-    return {static_cast<unsigned short>(std::stoi(match[1])),
-            static_cast<unsigned short>(std::stoi(match[2]))};
-}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text) {
     for (const auto& line : lines) {
@@ -63,8 +38,7 @@ TEST(UpdateCheckE2E, ClientUpdatesGetsTheServerListAndSignsIn) {
                        packaged});
     ASSERT_EQ(pack.wait(), 0) << "updatepack failed";
 
-    ChildProcess server({MOONSTAR_SERVER_EXECUTABLE, "--data-dir", serverData.string(),
-                         "--game-port", "0", "--http-port", "0"});
+    ChildProcess server(ServerCommand(serverData));
     Ports ports = ReadPorts(server);
     ASSERT_NE(ports.http, 0);
     const std::string base = "http://127.0.0.1:" + std::to_string(ports.http) + "/";
