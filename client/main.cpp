@@ -6,6 +6,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/CheckUpdateLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
@@ -84,6 +85,7 @@ void MainInit() {
     InitCheckUpdateLayerUnit();
     InitFlowTextViewUnit();
     InitMainUILayerUnit();
+    InitIdleBattleLayerUnit();
     InitGameLoopUnit();
     InitGameSceneUnit();
 

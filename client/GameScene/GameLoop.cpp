@@ -21,6 +21,7 @@ int curPackSize = 0;
 MsgHandlerTable BuildMsgHandlerTable() {
     MsgHandlerTable table;
     RegisterAccountMsgHandlers(table);
+    RegisterBattleMsgHandlers(table);
     return table;
 }
 

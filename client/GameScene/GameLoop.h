@@ -49,6 +49,8 @@ int FitEntryCount(int claimed, std::size_t headerBytes, std::size_t entryBytes);
 
 // The handlers of the login answers, kicks, notices, account, bag and heroes (IDs 129 to 176).
 void RegisterAccountMsgHandlers(MsgHandlerTable& table);
+// The handlers of idle play, the challenge data and the battles (IDs 190 to 218).
+void RegisterBattleMsgHandlers(MsgHandlerTable& table);
 
 // Puts the unit back to its initial state and builds the handler table.
 void InitGameLoopUnit();

@@ -9,6 +9,7 @@
 #include "bridge/TarvoSdk.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
+#include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
@@ -54,7 +55,7 @@ struct ScreenSlot {
 // challenge battle screens read when they are built.
 std::vector<ScreenSlot> ScreenSlots() {
     return {
-        {GAMELAYER_IDLEBATTLE, "IdleBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
+        {GAMELAYER_IDLEBATTLE, "IdleBattleLayer", GAMESCENE_DEPTH_SCREEN, CreateIdleBattleLayer},
         {GAMELAYER_PACKAGE, "PackageLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
         {GAMELAYER_HERO, "HeroLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
         {GAMELAYER_TASK, "TaskLayer", GAMESCENE_DEPTH_SCREEN, nullptr},

@@ -135,6 +135,24 @@ std::vector<ImageSpec> Images() {
         {"vip/cdkeyCloseBtn.png", Kind::Button, 60, 60, "X"},
         {"vip/cdkeyParseBtn.png", Kind::Button, 140, 60, "Paste"},
         {"vip/cdkeyUseBtn.png", Kind::Button, 140, 60, "Redeem"},
+        {"battleView/hpBar.png", Kind::Bar, 90, 14, ""},
+        {"battleView/miss.png", Kind::Icon, 80, 40, "Miss"},
+        {"battleView/greenNumber.png", Kind::Digits, 24, 32, ""},
+        {"battleView/redNumber.png", Kind::Digits, 24, 32, ""},
+        {"idleBattle/titleBar.png", Kind::Title, 640, 110, "Idle Battle"},
+        {"idleBattle/battleBack.png", Kind::Background, 640, 650, ""},
+        {"idleBattle/pageBase.png", Kind::Panel, 640, 182, ""},
+        {"idleBattle/tabStats1.png", Kind::Button, 120, 42, "Stats"},
+        {"idleBattle/tabStats2.png", Kind::Button, 120, 42, "Stats"},
+        {"idleBattle/tabMap1.png", Kind::Button, 120, 42, "Maps"},
+        {"idleBattle/tabMap2.png", Kind::Button, 120, 42, "Maps"},
+        {"idleBattle/quickBattleBtn.png", Kind::Button, 120, 42, "Quick"},
+        {"idleBattle/teamBtn.png", Kind::Button, 120, 42, "Team"},
+        {"idleBattle/mapFrame.png", Kind::Frame, 100, 100, ""},
+        {"heroSel/base.png", Kind::Panel, 600, 760, ""},
+        {"heroSel/teamTitle.png", Kind::Title, 300, 50, "Team"},
+        {"heroSel/heroTitle.png", Kind::Title, 300, 50, "Heroes"},
+        {"heroSel/saveBtn.png", Kind::Button, 140, 60, "Save"},
     };
 }
 
@@ -145,6 +163,7 @@ std::vector<NumberedSpec> NumberedImages(const GeneratorSettings& settings) {
         {"skillIcon/%d.png", 1, settings.skills, 80, 80, false},
         {"vip/pay%d.png", 1, 7, 100, 100, false},
         {"goodsDetail/combinePath%d.png", 1, 6, 400, 160, false},
+        {"mapicon/%d.png", 1, 36, 90, 90, false},
     };
 }
 

@@ -1,0 +1,363 @@
+// Handlers of idle play, the challenge data and the battle messages (IDs 190 to 218).
+//
+// Every battle message starts with the battle type; the handler hands the rest of the packet to
+// the screen of that type. The idle battle screen (type 0) exists; the challenge battle screens
+// (types 1 to 4) are routed here once they are part of the game: until then a message of theirs
+// is logged and the rest of it dropped, except that their round counters are kept.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bridge/Net.h"
+#include "bridge/RichText.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/GameScene/IdleBattleLayer.h"
+#include "client/maindef.h"
+#include "client/popup/InfoBoxBig.h"
+#include "client/scripts.h"
+#include "client/strings.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "protocol/MessageIds.h"
+
+namespace {
+
+constexpr int kBattleTypeCount = 5;
+constexpr int kRecordFields = 4 * 10;  // fighter IDs, maximum and current hit points, power
+
+// ---------------------------------------------------------------------------------------------
+// Routing by battle type
+
+struct BattleScreenRoute {
+    const char* prefix;  // the screen's function prefix, for the debug log
+    std::function<void()> init, skill, hp, pow, buff, res, prize, wait;
+    int* round;  // the mode's round counter; null for idle battles
+};
+
+std::array<BattleScreenRoute, kBattleTypeCount>& Routes() {
+    static std::array<BattleScreenRoute, kBattleTypeCount> routes{{
+        {"OnRecvIdleBattle", OnRecvIdleBattleInitData, OnRecvIdleBattleSkillData,
+         OnRecvIdleBattleHpData, OnRecvIdleBattlePowData, OnRecvIdleBattleBuffData,
+         OnRecvIdleBattleResData, OnRecvIdleBattlePrizeData, OnRecvIdleBattleWaitData, nullptr},
+        {"OnRecvBossBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curBossRound},
+        {"OnRecvArenaBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curArenaRound},
+        {"OnRecvBattleFieldBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curBattleFieldRound},
+        {"OnRecvClanBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curClanRound},
+    }};
+    return routes;
+}
+
+// Reads the battle type; a type outside 0..4 is logged with the handler's line and yields null.
+BattleScreenRoute* ReadRoute(const char* badTypeLine) {
+    const int type = GetRecvLong();
+    if (type < 0 || type >= kBattleTypeCount) {
+        engine::Log(badTypeLine + std::to_string(type));
+        return nullptr;
+    }
+    return &Routes()[static_cast<std::size_t>(type)];
+}
+
+// Calls the screen function, or logs that the screen is not part of the game yet.
+void CallScreen(const BattleScreenRoute& route, const std::function<void()>& fn,
+                const char* suffix) {
+    if (fn) {
+        fn();
+        return;
+    }
+    engine::Log(std::string("battle message dropped, no screen: ") + route.prefix + suffix);
+}
+
+// The round counter of a challenge screen; its update function comes with the screen.
+void StoreRound(const BattleScreenRoute& route, int round) {
+    if (!route.round) return;
+    *route.round = round;
+    engine::Log(std::string("battle round stored, no screen: ") + route.prefix +
+                ", round=" + std::to_string(round));
+}
+
+void OnRecvBattleInit() {
+    BattleScreenRoute* route = ReadRoute("OnRecvBattleInit, type=");
+    if (!route) return;
+    if (route->init) {
+        route->init();
+    } else {
+        CallScreen(*route, route->init, "InitData");
+        for (int i = 0; i < kRecordFields; ++i)
+            GetRecvLong();
+    }
+    // Idle battles carry a round number too, which nothing shows.
+    const int round = GetRecvLong();
+    StoreRound(*route, round);
+}
+
+void OnRecvBattleSkill() {
+    if (auto* route = ReadRoute("OnRecvBattleSkill, type="))
+        CallScreen(*route, route->skill, "SkillData");
+}
+void OnRecvBattleHp() {
+    if (auto* route = ReadRoute("OnRecvBattleHp, type=")) CallScreen(*route, route->hp, "HpData");
+}
+void OnRecvBattlePow() {
+    if (auto* route = ReadRoute("OnRecvBattlePow, type="))
+        CallScreen(*route, route->pow, "PowData");
+}
+void OnRecvBattleBuff() {
+    if (auto* route = ReadRoute("MSG_SC_BATTLEBUFF, type="))
+        CallScreen(*route, route->buff, "BuffData");
+}
+void OnRecvBattleRound() {
+    BattleScreenRoute* route = ReadRoute("MSG_SC_BATTLEROUND, type=");
+    if (!route || !route->round) return;  // idle battles send no round number
+    StoreRound(*route, GetRecvLong());
+}
+void OnRecvBattleRes() {
+    if (auto* route = ReadRoute("MSG_SC_BATTLERES, type="))
+        CallScreen(*route, route->res, "ResData");
+}
+void OnRecvBattlePrize() {
+    if (auto* route = ReadRoute("MSG_SC_BATTLEPRIZE, type="))
+        CallScreen(*route, route->prize, "PrizeData");
+}
+void OnRecvBattleWait() {
+    if (auto* route = ReadRoute("MSG_SC_BATTLEWAIT, type="))
+        CallScreen(*route, route->wait, "WaitData");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Idle play
+
+Team ReadTeam() {
+    Team team{};
+    for (int& heroID : team)
+        heroID = GetRecvLong();
+    return team;
+}
+
+void OnRecvGuajiMap() {
+    const int mapID = GetRecvLong();
+    UpdateSelMap(g_curSelMapID, mapID);
+    g_curSelMapID = mapID;
+}
+
+void OnRecvGuajiHero() {
+    g_curSelHero = ReadTeam();
+}
+
+void OnRecvGuajiCount() {
+    g_curIdleStats.battlePerHour = GetRecvLong();
+    g_curIdleStats.winRate = GetRecvLong();
+    g_curIdleStats.dropPerHour = GetRecvLong();
+    UpdateIdleStatsData();
+}
+
+constexpr engine::Color3B kReportLabelColor = engine::Color3B::white();
+constexpr engine::Color3B kReportNumberColor{50, 255, 50};
+constexpr int kReportFontSize = 24;
+
+struct BattleReport {
+    std::optional<int> secondsOffline;  // the offline report only
+    std::int64_t battles = 0;
+    std::int64_t won = 0;
+    std::int64_t money = 0;
+    std::int64_t exp = 0;
+    std::int64_t goods = 0;
+};
+
+class ReportWriter {
+public:
+    explicit ReportWriter(std::shared_ptr<RichText> text) : text_(std::move(text)) {}
+    ReportWriter& Label(std::string_view s) { return Run(kReportLabelColor, s); }
+    ReportWriter& Number(std::string_view s) { return Run(kReportNumberColor, s); }
+    ReportWriter& Number(std::int64_t n) { return Number(std::to_string(n)); }
+    void EndLine() { RichTextAddText(text_); }
+
+private:
+    ReportWriter& Run(engine::Color3B color, std::string_view s) {
+        RichTextAddText(text_, 0, color, 255, s, kReportFontSize);
+        return *this;
+    }
+    std::shared_ptr<RichText> text_;
+};
+
+void ShowBattleReport(const BattleReport& report) {
+    const bool offline = report.secondsOffline.has_value();
+    auto box = CreateInfoBoxBigLayer(offline ? strOfflineBattle : strFastBattle);
+    if (!box) return;
+    const auto text = GetInfoBoxBigRichText(box);
+    if (!text) return;
+    const int vipLevel = g_actorData.vipRank.value_or(0);
+    const auto vip = g_VIPInfo.find(vipLevel);
+    const int extraMoney = vip != g_VIPInfo.end() ? vip->second.extraMoneyPercent : 0;
+    const int doubleGoods = vip != g_VIPInfo.end() ? vip->second.isDoubleIdleItem : 0;
+
+    ReportWriter out(text);
+    if (offline) {
+        const int seconds = std::max(*report.secondsOffline, 0);
+        const int days = seconds / 86400;
+        const int hours = seconds % 86400 / 3600;
+        const int minutes = seconds % 3600 / 60;
+        out.Label(strOfflineText1)
+            .Number(FormatText(strOfflineText2, days, hours, minutes))
+            .EndLine();
+    }
+    out.Label(offline ? strOfflineText3 : strFastBattleText1)
+        .Number(report.battles)
+        .Label(strOfflineText4)
+        .EndLine();
+    out.Label(strOfflineText5).Number(report.won).Label(strOfflineText4).EndLine();
+    out.Label(strOfflineText6).Number(report.money);
+    if (extraMoney > 0) out.Number("(+" + std::to_string(extraMoney) + "%)");
+    out.EndLine();
+    out.Label(strOfflineText7).Number(report.exp).EndLine();
+    out.Label(strOfflineText8).Number(report.goods);
+    if (doubleGoods > 0) out.Number("(+100%)");
+    out.Label(strOfflineText9).EndLine();
+    if (extraMoney > 0) out.Label(FormatText(strVIPPlusMoney, vipLevel, extraMoney)).EndLine();
+    if (doubleGoods > 0) out.Label(FormatText(strVIPDoubleGoods, vipLevel)).EndLine();
+
+    ReflushInfoBoxLayer(box);
+    if (gameScene) gameScene->addChild(box, GAMESCENE_DEPTH_POPUP);
+}
+
+void OnRecvOfflinePrize() {
+    BattleReport report;
+    report.secondsOffline = GetRecvLong();
+    report.battles = GetRecvLong();
+    report.won = GetRecvLong();
+    report.money = GetRecvLongLong();
+    report.exp = GetRecvLongLong();
+    report.goods = GetRecvLong();
+    ShowBattleReport(report);
+}
+
+void OnRecvQuickBattleRet() {
+    BattleReport report;
+    report.battles = GetRecvLong();
+    report.won = GetRecvLong();
+    report.money = GetRecvLong();
+    report.exp = GetRecvLong();
+    report.goods = GetRecvLong();
+    ShowBattleReport(report);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Challenge data. The screens that show it redraw from these records once they exist.
+
+void LogNoScreen(const char* msgName, const char* screenFunction) {
+    engine::Log(std::string(msgName) + ", kept, no screen yet: " + screenFunction);
+}
+
+void OnRecvPKBossHero() {
+    g_curBossHero = ReadTeam();
+    LogNoScreen("MSG_SC_PKBOSSHERO", "UpdatePKBossHero");
+}
+
+void OnRecvPKBossPrize() {
+    BossPrize prize;
+    prize.result = GetRecvLong();
+    std::array<int, 10> goodsIDs{};
+    for (int& id : goodsIDs)
+        id = GetRecvLong();
+    std::array<int, 10> counts{};
+    for (int& count : counts)
+        count = GetRecvLong();
+    for (std::size_t i = 0; i < goodsIDs.size(); ++i)
+        if (goodsIDs[i] > 0) prize.goods.push_back({goodsIDs[i], counts[i]});
+    prize.haveBox = GetRecvLong();
+    prize.openBox = GetRecvLong();
+    g_curBossPrize = prize;
+    LogNoScreen("MSG_SC_PKBOSSPRIZE", "OnPKBossPrize");
+}
+
+void OnRecvPKSortHero() {
+    g_curArenaHero = ReadTeam();
+    LogNoScreen("MSG_SC_PKSORTHERO", "UpdateArenaHero");
+}
+
+constexpr int kNameWidth = 32;
+
+void OnRecvPKSortInfo() {
+    ArenaData data;
+    data.selfRank = GetRecvLong();
+    for (ArenaEnemy& enemy : data.enemyInfo)
+        enemy.rank = GetRecvLong();
+    for (ArenaEnemy& enemy : data.enemyInfo)
+        enemy.name = GetRecvString(kNameWidth);
+    for (ArenaEnemy& enemy : data.enemyInfo)
+        enemy.icon = GetRecvLong();
+    for (ArenaEnemy& enemy : data.enemyInfo)
+        enemy.level = GetRecvLong();
+    for (ArenaEnemy& enemy : data.enemyInfo)
+        enemy.strength = GetRecvLong();
+    for (ArenaEnemy& enemy : data.enemyInfo)
+        enemy.heroList = ReadTeam();
+    g_arenaData = data;
+    LogNoScreen("MSG_SC_PKSORTINFO", "UpdateArenaInfo");
+}
+
+void OnRecvXfzcInfo() {
+    BattleFieldData data;
+    for (int& hp : data.selfHeroList)
+        hp = GetRecvLong();
+    data.stageID = GetRecvLong();
+    data.enemyName = GetRecvString(kNameWidth);
+    data.enemyIcon = GetRecvLong();
+    data.enemyLv = GetRecvLong();
+    data.enemyStr = GetRecvLong();
+    for (BattleFieldEnemyHero& hero : data.enemyHero)
+        hero.heroID = GetRecvLong();
+    for (BattleFieldEnemyHero& hero : data.enemyHero)
+        hero.maxHp = GetRecvLong();
+    for (BattleFieldEnemyHero& hero : data.enemyHero)
+        hero.hp = GetRecvLong();
+    data.canGetPrize = GetRecvLong();
+    data.moneyPrize = GetRecvLong();
+    data.medalPrize = GetRecvLong();
+    g_battleFieldData = data;
+    LogNoScreen("MSG_SC_XFZCINFO", "UpdateBattleFieldInfo");
+}
+
+void OnRecvPKSortTop() {
+    std::vector<ArenaTopEntry> list(20);
+    for (ArenaTopEntry& entry : list)
+        entry.name = GetRecvString(kNameWidth);
+    for (ArenaTopEntry& entry : list)
+        entry.icon = GetRecvLong();
+    for (ArenaTopEntry& entry : list)
+        entry.level = GetRecvLong();
+    for (ArenaTopEntry& entry : list)
+        entry.strength = GetRecvLong();
+    for (ArenaTopEntry& entry : list)
+        entry.hero = ReadTeam();
+    g_arenaSortlistData = std::move(list);
+    LogNoScreen("MSG_SC_PKSORTTOP", "CreateArenaSortlistLayer");
+}
+
+}  // namespace
+
+void RegisterBattleMsgHandlers(MsgHandlerTable& table) {
+    table[MSG_SC_GUAJIMAP] = OnRecvGuajiMap;
+    table[MSG_SC_GUAJIHERO] = OnRecvGuajiHero;
+    table[MSG_SC_GUAJICOUNT] = OnRecvGuajiCount;
+    table[MSG_SC_OFFLINEPRIZE] = OnRecvOfflinePrize;
+    table[MSG_SC_QUICKBATTLERET] = OnRecvQuickBattleRet;
+    table[MSG_SC_PKBOSSHERO] = OnRecvPKBossHero;
+    table[MSG_SC_PKBOSSPRIZE] = OnRecvPKBossPrize;
+    table[MSG_SC_PKSORTHERO] = OnRecvPKSortHero;
+    table[MSG_SC_PKSORTINFO] = OnRecvPKSortInfo;
+    table[MSG_SC_XFZCINFO] = OnRecvXfzcInfo;
+    table[MSG_SC_PKSORTTOP] = OnRecvPKSortTop;
+    table[MSG_SC_BATTLEINIT] = OnRecvBattleInit;
+    table[MSG_SC_BATTLESKILL] = OnRecvBattleSkill;
+    table[MSG_SC_BATTLEHP] = OnRecvBattleHp;
+    table[MSG_SC_BATTLEPOW] = OnRecvBattlePow;
+    table[MSG_SC_BATTLEBUFF] = OnRecvBattleBuff;
+    table[MSG_SC_BATTLEROUND] = OnRecvBattleRound;
+    table[MSG_SC_BATTLERES] = OnRecvBattleRes;
+    table[MSG_SC_BATTLEPRIZE] = OnRecvBattlePrize;
+    table[MSG_SC_BATTLEWAIT] = OnRecvBattleWait;
+}
