@@ -474,9 +474,9 @@ private:
         if (!node) return false;
         auto* field = dynamic_cast<engine::ui::TextField*>(node);
         if (!field) return Fail(step.args[0].text + " is not a text field");
-        auto& input = engine::ui::TextInput::instance();
-        input.attach(field);
-        input.insertText(step.args[1].text);
+        // As after a tap on the field: it takes the keyboard, then the keys arrive.
+        field->attachWithIME();
+        engine::ui::TextInput::instance().insertText(step.args[1].text);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "bridge/UiHelpers.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/LoginScene/CheckUpdateLayer.h"
@@ -25,6 +26,9 @@
 #include "client/strings.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+#include "engine/ui/Widget.h"
 
 namespace {
 
@@ -151,6 +155,44 @@ TEST_F(ScenarioRunnerTest, StoreLoginFailureKeepsTheLoginFromEndingInTheGame) {
                   "expect-log \"TarvoSdk, login failed: store service answered 403\"\n"
                   "expect-absent login/ServerSelLayer\n"),
               scenario::kScenarioPassed)
+        << Report()["failure"].dump();
+}
+
+// A scene of its own with a text field and a button that pastes the clipboard into a label.
+void StartInputScene() {
+    auto scene = engine::Scene::create();
+    scene->setName("test");
+    auto field = engine::ui::TextField::create("name", 20, {200, 40});
+    field->setName("field");
+    field->setMaxLength(5);
+    field->setPosition(100, 600);
+    scene->addChild(field);
+    auto pasted = engine::ui::Text::create("", 20);
+    pasted->setName("pasted");
+    scene->addChild(pasted);
+    auto paste = engine::ui::Widget::create();
+    paste->setName("paste");
+    paste->setTouchEnabled(true);
+    paste->setContentSize({100, 60});
+    paste->setPosition(100, 300);
+    paste->addClickEventListener(
+        [label = pasted.get()](engine::ui::Widget&) { label->setString(GetParseString()); });
+    scene->addChild(paste);
+    engine::Director::instance().runWithScene(scene);
+}
+
+TEST_F(ScenarioRunnerTest, TypesIntoTextFieldsAndPastesTheClipboard) {
+    const fs::path file = dir_ / "input.scn";
+    std::ofstream(file) << "start\n"
+                           "type test/field \"星月abcdef\"\n"
+                           "expect-text test/field \"星月abc\"\n"
+                           "clipboard \"copied text\"\n"
+                           "tap test/paste\n"
+                           "expect-text test/pasted \"copied text\"\n";
+    scenario::RunOptions options;
+    options.scenarioFile = file.string();
+    options.reportFile = (dir_ / "report.json").string();
+    EXPECT_EQ(scenario::RunScenarioFile(options, StartInputScene), scenario::kScenarioPassed)
         << Report()["failure"].dump();
 }
 
