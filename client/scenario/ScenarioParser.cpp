@@ -292,6 +292,8 @@ std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view hex) {
 }
 
 ParseResult ParseScenario(std::string_view text) {
+    // A file saved with a byte order mark starts with it; it is not part of the first step.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Scenario scenario;
     bool started = false;
     int lineNumber = 0;

@@ -64,6 +64,15 @@ TEST(ScenarioParser, AcceptsAScenarioAndKeepsLineNumbers) {
     EXPECT_DOUBLE_EQ(parsed->steps[5].args[0].real, 0.5);
 }
 
+TEST(ScenarioParser, ReadsWindowsLineEndsAndAByteOrderMark) {
+    const auto result = ParseScenario("\xEF\xBB\xBFstart\r\nexpect-log \"a b\"\r\n");
+    const auto* parsed = std::get_if<Scenario>(&result);
+    ASSERT_TRUE(parsed) << std::get<ParseError>(result).message;
+    ASSERT_EQ(parsed->steps.size(), 2u);
+    EXPECT_EQ(parsed->steps[1].args[0].text, "a b");
+    EXPECT_EQ(parsed->steps[1].source, "expect-log \"a b\"");
+}
+
 struct MalformedCase {
     const char* why;
     const char* text;
