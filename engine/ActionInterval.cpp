@@ -163,8 +163,6 @@ std::shared_ptr<DelayTime> DelayTime::create(double duration) {
     return std::make_shared<DelayTime>(duration);
 }
 
-// ----- Sequence -----
-
 namespace {
 
 double totalDuration(const std::vector<FiniteTimeActionPtr>& actions) {
@@ -181,20 +179,24 @@ double longestDuration(const std::vector<FiniteTimeActionPtr>& actions) {
     return longest;
 }
 
-std::vector<FiniteTimeActionPtr> withoutNulls(std::vector<FiniteTimeActionPtr> actions) {
+}  // namespace
+
+// ----- composites -----
+
+void ActionComposite::update(double progress) {
+    const double delta = progress * duration_ - elapsed_;
+    step(std::max(0.0, delta));
+}
+
+std::vector<FiniteTimeActionPtr> ActionComposite::withoutNulls(
+    std::vector<FiniteTimeActionPtr> actions) {
     std::erase(actions, nullptr);
     return actions;
 }
 
-}  // namespace
+// ----- Sequence -----
 
-std::shared_ptr<Sequence> Sequence::create(std::vector<FiniteTimeActionPtr> actions) {
-    return std::make_shared<Sequence>(std::move(actions));
-}
-
-Sequence::Sequence(std::vector<FiniteTimeActionPtr> actions)
-    : ActionInterval(totalDuration(withoutNulls(actions))),
-      actions_(withoutNulls(std::move(actions))) {}
+Sequence::Sequence(Actions actions) : ActionGroup(std::move(actions), totalDuration) {}
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -229,20 +231,9 @@ double Sequence::step(double dt) {
     return remaining;
 }
 
-void Sequence::update(double progress) {
-    const double delta = progress * duration_ - elapsed_;
-    step(std::max(0.0, delta));
-}
-
 // ----- Spawn -----
 
-std::shared_ptr<Spawn> Spawn::create(std::vector<FiniteTimeActionPtr> actions) {
-    return std::make_shared<Spawn>(std::move(actions));
-}
-
-Spawn::Spawn(std::vector<FiniteTimeActionPtr> actions)
-    : ActionInterval(longestDuration(withoutNulls(actions))),
-      actions_(withoutNulls(std::move(actions))) {}
+Spawn::Spawn(Actions actions) : ActionGroup(std::move(actions), longestDuration) {}
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -272,11 +263,6 @@ double Spawn::step(double dt) {
     return left;
 }
 
-void Spawn::update(double progress) {
-    const double delta = progress * duration_ - elapsed_;
-    step(std::max(0.0, delta));
-}
-
 // ----- Repeat -----
 
 std::shared_ptr<Repeat> Repeat::create(FiniteTimeActionPtr action, unsigned times) {
@@ -284,7 +270,7 @@ std::shared_ptr<Repeat> Repeat::create(FiniteTimeActionPtr action, unsigned time
 }
 
 Repeat::Repeat(FiniteTimeActionPtr action, unsigned times)
-    : ActionInterval(action ? action->duration() * times : 0.0),
+    : ActionComposite(action ? action->duration() * times : 0.0),
       inner_(std::move(action)),
       times_(inner_ ? times : 0) {}
 
@@ -317,11 +303,6 @@ double Repeat::step(double dt) {
     done_ = true;
     elapsed_ = duration_;
     return remaining;
-}
-
-void Repeat::update(double progress) {
-    const double delta = progress * duration_ - elapsed_;
-    step(std::max(0.0, delta));
 }
 
 // ----- RepeatForever -----

@@ -146,54 +146,70 @@ public:
     void update(double /*progress*/) override {}
 };
 
+// The composites step their inner actions themselves, so update(progress) catches up to that
+// point of the whole by stepping.
+class ActionComposite : public ActionInterval {
+public:
+    void update(double progress) final;
+
+protected:
+    using ActionInterval::ActionInterval;
+    static std::vector<FiniteTimeActionPtr> withoutNulls(std::vector<FiniteTimeActionPtr> actions);
+};
+
+// Sequence and Spawn: a group of actions, created from a list or from the actions themselves;
+// null entries are dropped. The group's duration comes from its actions by durationOf.
+template <class Group>
+class ActionGroup : public ActionComposite {
+public:
+    using Actions = std::vector<FiniteTimeActionPtr>;
+
+    static std::shared_ptr<Group> create(Actions actions) {
+        return std::make_shared<Group>(std::move(actions));
+    }
+    template <class... A>
+    static std::shared_ptr<Group> create(std::shared_ptr<A>... actions) {
+        return create(Actions{std::move(actions)...});
+    }
+
+protected:
+    ActionGroup(Actions actions, double (*durationOf)(const Actions&))
+        : ActionComposite(durationOf(withoutNulls(actions))),
+          actions_(withoutNulls(std::move(actions))) {}
+    Actions actions_;
+};
+
 // Runs actions one after the other; time left over by one is handed to the next, so instant
 // actions at the end of a step run at the exact moment the previous action ends.
-class Sequence : public ActionInterval {
+class Sequence : public ActionGroup<Sequence> {
 public:
-    static std::shared_ptr<Sequence> create(std::vector<FiniteTimeActionPtr> actions);
-    template <class... A>
-    static std::shared_ptr<Sequence> create(std::shared_ptr<A>... actions) {
-        return create(std::vector<FiniteTimeActionPtr>{std::move(actions)...});
-    }
-    explicit Sequence(std::vector<FiniteTimeActionPtr> actions);
+    explicit Sequence(Actions actions);
     void startWithTarget(Node* target) override;
     void stop() override;
     double step(double dt) override;
-    void update(double progress) override;
 
 private:
-    std::vector<FiniteTimeActionPtr> actions_;
     std::size_t index_ = 0;
     bool currentStarted_ = false;
 };
 
 // Runs actions together; it ends with the longest.
-class Spawn : public ActionInterval {
+class Spawn : public ActionGroup<Spawn> {
 public:
-    static std::shared_ptr<Spawn> create(std::vector<FiniteTimeActionPtr> actions);
-    template <class... A>
-    static std::shared_ptr<Spawn> create(std::shared_ptr<A>... actions) {
-        return create(std::vector<FiniteTimeActionPtr>{std::move(actions)...});
-    }
-    explicit Spawn(std::vector<FiniteTimeActionPtr> actions);
+    explicit Spawn(Actions actions);
     void startWithTarget(Node* target) override;
     void stop() override;
     double step(double dt) override;
-    void update(double progress) override;
-
-private:
-    std::vector<FiniteTimeActionPtr> actions_;
 };
 
 // Runs an action `times` times; each run starts again from the target's state at that moment.
-class Repeat : public ActionInterval {
+class Repeat : public ActionComposite {
 public:
     static std::shared_ptr<Repeat> create(FiniteTimeActionPtr action, unsigned times);
     Repeat(FiniteTimeActionPtr action, unsigned times);
     void startWithTarget(Node* target) override;
     void stop() override;
     double step(double dt) override;
-    void update(double progress) override;
 
 private:
     FiniteTimeActionPtr inner_;
