@@ -33,7 +33,6 @@ constexpr float kSlotsY = 625.0f;
 constexpr float kListTitleY = 540.0f;
 constexpr float kListTop = 510.0f;
 constexpr float kButtonsY = 65.0f;
-constexpr int kTitleFontSize = 24;
 constexpr engine::Color3B kGreyColor{80, 80, 80};
 constexpr std::uint8_t kFlyAwayOpacity = 60;
 
