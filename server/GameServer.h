@@ -47,6 +47,7 @@ public:
     unsigned short port() const { return port_; }
 
     ServerContext& context() { return context_; }
+    asio::io_context& io() { return io_; }
     Dispatcher& dispatcher() { return dispatcher_; }
     std::vector<LoginSender>& loginSequence() { return loginSequence_; }
 

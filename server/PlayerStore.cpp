@@ -57,6 +57,20 @@ const std::vector<std::string_view>& Migrations() {
             PRIMARY KEY (actor_id, code)
         );
         )sql",
+        // Idle play: the team and map, the highest open map, quick battles bought on a day and
+        // when the player was last seen playing (for the offline report).
+        R"sql(
+        CREATE TABLE idle_state (
+            actor_id     INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            map_id       INTEGER NOT NULL,
+            open_map_id  INTEGER NOT NULL,
+            hero1        INTEGER NOT NULL, hero2 INTEGER NOT NULL, hero3 INTEGER NOT NULL,
+            hero4        INTEGER NOT NULL, hero5 INTEGER NOT NULL,
+            quick_day    INTEGER NOT NULL,
+            quick_bought INTEGER NOT NULL,
+            last_seen    INTEGER NOT NULL
+        );
+        )sql",
     };
     return migrations;
 }

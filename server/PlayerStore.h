@@ -26,6 +26,8 @@ public:
     int schemaVersion();
 
     Transaction begin() { return Transaction(db_); }
+    // For rule modules that keep tables of their own (their tables come from the migrations).
+    Database& database() { return db_; }
 
     std::optional<Player> loadByDevice(std::string_view device);
     std::optional<Player> loadByActorID(std::int64_t actorID);

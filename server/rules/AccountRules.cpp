@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/MessageIds.h"
+#include "server/IdleBattleService.h"
 #include "server/ServerLog.h"
 #include "server/rules/Rules.h"
 
@@ -165,6 +166,7 @@ void RegisterAccountRules(GameServer& server) {
 void RegisterAllRules(GameServer& server) {
     RegisterLoginRules(server);
     RegisterAccountRules(server);
+    RegisterIdleBattleRules(server);  // after the account: its login part needs the heroes
 }
 
 }  // namespace server

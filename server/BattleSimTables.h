@@ -1,0 +1,47 @@
+#pragma once
+// The columns of the data files that only the server reads: monster hit points, attack and
+// defence, and each map's monsters, idle drops and drop chance. A file without these columns
+// (or a monster or map missing from them) falls back to values derived from the level, so that
+// every map of the client's tables can be fought on.
+
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "server/GameData.h"
+
+namespace server {
+
+struct MonsterStats {
+    int hp = 0;
+    int attack = 0;
+    int defence = 0;
+};
+
+struct MapIdleInfo {
+    std::vector<int> monsters;  // monster IDs fought on the map
+    std::vector<int> drops;     // goods that a won battle may drop
+    int dropPercent = 0;        // chance of one drop per won battle
+};
+
+struct BattleTables {
+    std::map<int, MonsterStats> monsters;
+    std::map<int, MapIdleInfo> maps;
+};
+
+// Parses the server columns of the plain Monster and Map files (6-8; 7-9).
+void ParseMonsterServerColumns(std::string_view text, std::map<int, MonsterStats>& monsters);
+void ParseMapServerColumns(std::string_view text, std::map<int, MapIdleInfo>& maps);
+
+// Reads both files from the first root that holds each; a missing or damaged file leaves its
+// part empty (the fallbacks then apply).
+BattleTables LoadBattleTables(const std::vector<std::filesystem::path>& roots);
+
+// Stats of a monster: from the server columns, else derived from its level.
+MonsterStats StatsOfMonster(int monsterID, const GameData& data, const BattleTables& tables);
+// The monsters and drops of a map: from the server columns, else the map's non-boss monsters
+// nearest its level and the side prizes of its boss with a 20 percent chance.
+MapIdleInfo IdleInfoOfMap(int mapID, const GameData& data, const BattleTables& tables);
+
+}  // namespace server

@@ -1,0 +1,63 @@
+#pragma once
+// Idle play on the server: every logged-in player's idle team fights on its map without end,
+// one simulated battle after another, streamed as battle messages of type 0 at a pace a player
+// can follow (scaled by the time scale). Won battles pay the map's prizes, which are stored and
+// sent as account and bag messages. At login the player gets the idle state, the statistics
+// and the report of the time away; requests change the team and the map and buy quick battles.
+
+#include <asio.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "server/BattleSimTables.h"
+#include "server/GameServer.h"
+#include "server/IdleBattle.h"
+#include "server/IdleBattleStore.h"
+
+namespace server {
+
+inline constexpr int kIdleBattleType = 0;
+
+class IdleBattleService : public std::enable_shared_from_this<IdleBattleService> {
+public:
+    IdleBattleService(GameServer& server, BattleTables tables);
+
+    // Registers the request handlers and the login part; the server keeps the service alive.
+    static void Register(GameServer& server);
+
+    // Players whose battles are running.
+    std::size_t runningCount() const { return runners_.size(); }
+
+private:
+    struct Runner;
+
+    void onLogin(Session& session);
+    void onSetTeam(Session& session, const protocol::Message& request);
+    void onSetMap(Session& session, const protocol::Message& request);
+    void onQuickBattle(Session& session);
+
+    Runner* runnerOf(Session& session);
+    // The runner's session while it still plays for the runner's player; stops the runner
+    // otherwise.
+    std::shared_ptr<Session> liveSession(Runner& runner);
+    void schedule(const std::shared_ptr<Runner>& runner, double gameSeconds,
+                  void (IdleBattleService::*step)(Runner&));
+    void startBattle(Runner& runner);
+    void playAction(Runner& runner);
+    void finishBattle(Runner& runner);
+    void sendStats(Session& session, const Player& player, const IdleState& state);
+    void sendChanges(Session& session, const Player& player, const IdleState& state,
+                     const AccountChanges& changes);
+
+    GameServer& server_;
+    ServerContext& ctx_;
+    BattleTables tables_;
+    IdleBattleStore store_;
+    std::map<std::uint64_t, std::shared_ptr<Runner>> runners_;  // by session ID
+    std::uint64_t battleCounter_ = 0;
+};
+
+void RegisterIdleBattleRules(GameServer& server);
+
+}  // namespace server
