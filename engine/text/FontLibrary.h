@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/text/FontconfigMatch.h"
+
 namespace engine {
 
 class FontLibrary {
@@ -40,8 +42,5 @@ private:
     bool searched_ = false;
     std::map<int, TTF_Font*> open_;
 };
-
-// Finds a font file through fontconfig for a pattern such as "sans:lang=zh-cn".
-std::optional<std::string> FontconfigMatch(const std::string& pattern);
 
 }  // namespace engine

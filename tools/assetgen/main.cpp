@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/FontconfigMatch.h"
 #include "tools/assetgen/Painter.h"
 
 namespace fs = std::filesystem;
@@ -23,26 +23,10 @@ using namespace assetgen;
 
 namespace {
 
-std::optional<std::string> FontconfigMatch(const char* pattern) {
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!pat) return std::nullopt;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    std::optional<std::string> file;
-    FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-        file = reinterpret_cast<const char*>(path);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pat);
-    return file;
-}
-
 std::string ChooseFont(const std::string& option) {
     if (!option.empty()) return option;
     if (const char* env = std::getenv("MOONSTAR_FONT"); env && *env) return env;
-    return FontconfigMatch("sans:lang=zh-cn").value_or("");
+    return engine::FontconfigMatch("sans:lang=zh-cn").value_or("");
 }
 
 bool Save(Canvas& canvas, const fs::path& out, const std::string& name) {
