@@ -4,12 +4,16 @@
 //
 //   moonstar [--backend window|offscreen|none] [--writable-dir DIR]
 //            [--exit-after-first-frame] [--screenshot FILE.png]
+//   moonstar [--backend window|offscreen|none] [--writable-dir DIR] --bot-seconds N
+//            plays a bot session of N seconds against the configured servers (see
+//            client/bot/AutoPlayer.h); exits 0 when it logged in and still plays, 1 otherwise
 //   moonstar --scenario FILE [--report FILE.json] [--shots DIR]
 //            runs the client headless, driven by the scenario file (docs/scenarios.md);
 //            exits 0 when every expectation holds, 1 when one fails, 2 for a malformed file
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,6 +22,7 @@
 #include "bridge/TarvoSdk.h"
 #include "client/LoginScene/CheckUpdateLayer.h"
 #include "client/VisibleRect.h"
+#include "client/bot/AutoPlayer.h"
 #include "client/loginstrings.h"
 #include "client/main.h"
 #include "client/popup/InfoBoxBig.h"
@@ -35,12 +40,14 @@ struct Options {
     bool exitAfterFirstFrame = false;
     std::optional<std::string> screenshot;
     std::optional<scenario::RunOptions> scenario;
+    std::optional<double> botSeconds;
 };
 
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: moonstar [--backend window|offscreen|none] [--writable-dir DIR]\n"
                  "                [--exit-after-first-frame] [--screenshot FILE.png]\n"
+                 "                [--bot-seconds N]\n"
                  "       moonstar --scenario FILE [--report FILE.json] [--shots DIR]\n");
 }
 
@@ -77,6 +84,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             auto& target =
                 arg == "--report" ? options.scenario->reportFile : options.scenario->shotsDir;
             target = argv[++i];
+        } else if (arg == "--bot-seconds" && hasValue) {
+            char* end = nullptr;
+            const double seconds = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(seconds > 0.0 && seconds < 1e6)) {
+                std::fprintf(stderr, "moonstar: --bot-seconds needs a number of seconds\n");
+                return std::nullopt;
+            }
+            options.botSeconds = seconds;
         } else if (arg == "--exit-after-first-frame") {
             options.exitAfterFirstFrame = true;
         } else {
@@ -86,6 +101,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (options.scenario && options.scenario->scenarioFile.empty()) {
         std::fprintf(stderr, "moonstar: --report and --shots go with --scenario\n");
+        return std::nullopt;
+    }
+    if (options.scenario && options.botSeconds) {
+        std::fprintf(stderr, "moonstar: --bot-seconds and --scenario exclude each other\n");
         return std::nullopt;
     }
     return options;
@@ -146,12 +165,16 @@ int main(int argc, char** argv) {
         std::printf("first_frame_ms %.3f\n", ms);
         if (options->exitAfterFirstFrame) return 0;
     }
-    director.mainLoop([&display] {
-        if (display->pumpEvents()) return true;
-        // The window was closed: the platform ends the game the way the store quit does.
+    std::optional<bot::AutoPlayer> bot;
+    if (options->botSeconds) bot.emplace(*options->botSeconds);
+    director.mainLoop([&display, &bot] {
+        // The window was closed, or the bot's session is over: the platform ends the game the
+        // way the store quit does.
+        if (display->pumpEvents() && (!bot || bot->update())) return true;
         OnEndGameBack();
         return false;
     });
+    const int status = bot ? bot->exitCode() : 0;  // read while the game scene still runs
     director.reset();
-    return 0;
+    return status;
 }
