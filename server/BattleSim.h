@@ -81,6 +81,7 @@ using LineUp = std::array<std::optional<Fighter>, kBattlePositions>;
 struct SkillEvent {
     int pos = 0;
     int skillID = 0;  // 0: normal attack
+    bool operator==(const SkillEvent&) const = default;
 };
 struct HpEvent {
     int target = 0;
@@ -89,14 +90,17 @@ struct HpEvent {
     bool crit = false;
     bool miss = false;
     int source = -1;  // -1: no source
+    bool operator==(const HpEvent&) const = default;
 };
 struct PowEvent {
     int pos = 0;
     int power = 0;
+    bool operator==(const PowEvent&) const = default;
 };
 struct BuffEvent {
     int pos = 0;
     std::array<int, kEffectSlots> effects{};
+    bool operator==(const BuffEvent&) const = default;
 };
 using BattleEvent = std::variant<SkillEvent, HpEvent, PowEvent, BuffEvent>;
 
