@@ -431,6 +431,11 @@ FlowTextView* GetIdleBattleFlowText() {
     return screen ? screen->flowText.get() : nullptr;
 }
 
+std::shared_ptr<const BattleRecord> GetIdleBattleRecord() {
+    const auto screen = Screen();
+    return screen ? screen->record : nullptr;
+}
+
 void InitIdleBattleLayerUnit() {
     s_idleBattleLayer.reset();
 }

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include "client/GameScene/BattleView.h"
+
 namespace engine {
 class Layer;
 class Node;
@@ -68,6 +70,8 @@ int QuickBattlePrice(int bought);
 // The screen's battle layer and floating text view (null while the screen does not exist).
 std::shared_ptr<engine::Node> GetIdleBattleLayer();
 FlowTextView* GetIdleBattleFlowText();
+// The screen's battle record (null while the screen does not exist).
+std::shared_ptr<const BattleRecord> GetIdleBattleRecord();
 
 // Forgets the screen (it is not removed from its scene). Creates no widget.
 void InitIdleBattleLayerUnit();

@@ -1,0 +1,191 @@
+#pragma once
+// The game scene as the login leaves it (every screen built, the idle battle screen among them),
+// a loopback server already connected and small data tables: heroes 1 to 6, monsters 100 and
+// 101, two skills, two goods, ten maps with their bosses and a VIP table. The test plays the
+// server, taps widgets through the touch dispatcher and drives the manual clock.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bridge/Net.h"
+#include "bridge/NetLoopback.h"
+#include "client/GameScene/BattleView.h"
+#include "client/GameScene/FlowTextView.h"
+#include "client/GameScene/GameLoop.h"
+#include "client/GameScene/GameScene.h"
+#include "client/GameScene/IdleBattleLayer.h"
+#include "client/GameScene/MainUILayer.h"
+#include "client/VisibleRect.h"
+#include "client/functions.h"
+#include "client/maindef.h"
+#include "client/popup/ConfirmBox.h"
+#include "client/popup/InfoBoxBig.h"
+#include "client/popup/InfoBoxSmall.h"
+#include "client/popup/ReConnecting.h"
+#include "client/scripts.h"
+#include "client/strings.h"
+#include "engine/Director.h"
+#include "engine/Layer.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/TouchDispatcher.h"
+#include "protocol/Codec.h"
+
+class BattleFixture : public ::testing::Test {
+protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    void SetUp() override {
+        engine::SetLogToStderr(false);
+        director().reset();
+        engine::NotificationCenter::instance().reset();
+        ResetUnits();
+        FillTables();
+        NetConnect("127.0.0.1", 9100);
+        ASSERT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
+        director().runWithScene(CreateGameScene());
+        log.clear();
+    }
+
+    void TearDown() override {
+        director().resume();
+        director().reset();
+        engine::NotificationCenter::instance().reset();
+        ResetUnits();
+        engine::SetLogToStderr(true);
+    }
+
+    static void ResetUnits() {
+        InitMaindefUnit();
+        InitStringsUnit();
+        InitScriptsUnit();
+        InitVisibleRectUnit();
+        InitConfirmBoxUnit();
+        InitInfoBoxSmallUnit();
+        InitInfoBoxBigUnit();
+        InitReConnectingUnit();
+        InitMainUILayerUnit();
+        InitIdleBattleLayerUnit();
+        InitGameLoopUnit();
+        InitGameSceneUnit();
+    }
+
+    static void FillTables() {
+        for (int id = 1; id <= 6; ++id) {
+            auto& hero = g_heroInfo[id];
+            hero.name = "hero" + std::to_string(id);
+            hero.resID = 10 + id;
+            hero.effectID = (id - 1) % 5 + 1;
+        }
+        g_monsterInfo[100] = {"slime", 30, 1, 0};
+        g_monsterInfo[101] = {"dragon", 0, 9, 1};
+        g_skillInfo[5].name = "Fireball";
+        g_goodsInfo[7].name = "Sword";
+        for (int id = 1; id <= 10; ++id) {
+            auto& map = g_mapInfo[id];
+            map.name = "map" + std::to_string(id);
+            map.resID = id;
+            map.level = 10 * id;
+            map.exp = 100 * id;
+            map.money = 50 * id;
+            g_bossInfo.push_back({100 + id % 2, {}, {}, id, 10 * id});
+        }
+        for (int level = 0; level <= 11; ++level) {
+            g_VIPInfo[level].needPayValue = 100 * level;
+            g_VIPInfo[level].buyFastBattleNum = 2 + level;
+        }
+    }
+
+    static engine::Director& director() { return engine::Director::instance(); }
+    void Frame() { director().step(kFrame); }
+    void Advance(double seconds) { director().advance(seconds); }
+
+    // Queues a message encoded through the catalogue and runs one frame.
+    void Receive(std::string_view name, const std::vector<protocol::Value>& values) {
+        ASSERT_TRUE(server.QueueMessage(name, values)) << name;
+        Frame();
+    }
+
+    static std::vector<protocol::Value> Ints(std::initializer_list<std::int64_t> values) {
+        return {values.begin(), values.end()};
+    }
+
+    // A battle start of the given type: ten IDs, maximum and current hit points, powers, round.
+    struct BattleStart {
+        std::array<int, 10> ids{};
+        std::array<int, 10> maxHP{};
+        std::array<int, 10> curHP{};
+        std::array<int, 10> power{};
+        int round = 1;
+    };
+    void ReceiveBattleStart(const BattleStart& start, int type = 0) {
+        std::vector<protocol::Value> values{std::int64_t{type}};
+        for (const auto* list : {&start.ids, &start.maxHP, &start.curHP, &start.power})
+            for (int v : *list)
+                values.emplace_back(std::int64_t{v});
+        values.emplace_back(std::int64_t{start.round});
+        Receive("MSG_SC_BATTLEINIT", values);
+    }
+    // Heroes 1 and 2 at positions 0 and 2, monsters 100 and 101 at 1 and 3, all at full health.
+    static BattleStart FourFighters() {
+        BattleStart start;
+        start.ids = {1, 100, 2, 101, 0, 0, 0, 0, 0, 0};
+        for (int pos = 0; pos < 4; ++pos) {
+            start.maxHP[static_cast<std::size_t>(pos)] = 1000;
+            start.curHP[static_cast<std::size_t>(pos)] = 1000;
+        }
+        return start;
+    }
+    void ReceiveHp(int target, int change, int hp, int crit, int miss, int source, int type = 0) {
+        Receive("MSG_SC_BATTLEHP", Ints({type, target, change, hp, crit, miss, source}));
+    }
+
+    static std::shared_ptr<engine::Node> IdleScreen() {
+        return gameScene ? gameScene->getChildByTag(GAMELAYER_IDLEBATTLE) : nullptr;
+    }
+    static std::shared_ptr<engine::Node> BattleLayer() { return GetIdleBattleLayer(); }
+    static std::shared_ptr<engine::Node> Element(int kind, int pos) {
+        return BattleLayer()->getChildByTag(BattleViewTag(kind, pos));
+    }
+    // The battle layer's children of a name.
+    static std::vector<std::shared_ptr<engine::Node>> Named(const std::string& name) {
+        std::vector<std::shared_ptr<engine::Node>> found;
+        for (const auto& child : BattleLayer()->children())
+            if (child->name() == name) found.push_back(child);
+        return found;
+    }
+
+    // A touch pressed and released at the middle of node.
+    static void Tap(const std::shared_ptr<engine::Node>& node) {
+        ASSERT_TRUE(node);
+        const engine::Size size = node->contentSize();
+        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
+        auto& touches = director().touchDispatcher();
+        touches.touchBegan(1, world);
+        touches.touchEnded(1, world);
+    }
+
+    // The popups of a name shown in the game scene, oldest first.
+    static std::vector<std::shared_ptr<engine::Node>> Popups(std::string_view name) {
+        std::vector<std::shared_ptr<engine::Node>> found;
+        for (const auto& child : gameScene->children())
+            if (child->name() == name) found.push_back(child);
+        return found;
+    }
+
+    std::vector<std::string> SentNames() {
+        std::vector<std::string> names;
+        for (const auto& message : server.TakeSentMessages())
+            names.push_back(message.name);
+        return names;
+    }
+
+    bool Logged(std::string_view text) const { return log.contains(text); }
+
+    NetLoopback server;
+    engine::LogCapture log;
+};

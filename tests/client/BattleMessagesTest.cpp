@@ -1,0 +1,221 @@
+// The handlers of idle play, the challenge data and the battle messages: routing by battle type,
+// round numbers, the report boxes and the challenge records.
+
+#include <variant>
+
+#include "bridge/RichText.h"
+#include "protocol/Catalogue.h"
+#include "protocol/MessageIds.h"
+#include "protocol/PacketWriter.h"
+#include "tests/client/BattleFixture.h"
+
+namespace {
+
+class BattleMessagesTest : public BattleFixture {
+protected:
+    // The lines of the last big information box: each line's runs (text and colour).
+    using Line = std::vector<std::pair<std::string, engine::Color3B>>;
+    static std::vector<Line> LastBoxLines() {
+        const auto boxes = Popups("InfoBoxBig");
+        if (boxes.empty()) return {};
+        const auto text =
+            GetInfoBoxBigRichText(std::dynamic_pointer_cast<engine::Layer>(boxes.back()));
+        std::vector<Line> lines(1);
+        for (const RichTextElement& element : text->elements()) {
+            if (std::holds_alternative<RichTextLineBreak>(element)) {
+                lines.emplace_back();
+                continue;
+            }
+            const auto& run = std::get<RichTextRun>(element);
+            EXPECT_EQ(run.fontSize, 24);
+            lines.back().emplace_back(run.text, run.color);
+        }
+        if (lines.back().empty()) lines.pop_back();
+        return lines;
+    }
+    static std::string Joined(const Line& line) {
+        std::string text;
+        for (const auto& [run, colour] : line)
+            text += run;
+        return text;
+    }
+    static constexpr engine::Color3B kGreen{50, 255, 50};
+    static constexpr engine::Color3B kWhite{255, 255, 255};
+};
+
+TEST_F(BattleMessagesTest, ABattleTypeOutsideZeroToFourIsLoggedAndTheRestDropped) {
+    ReceiveBattleStart(FourFighters());
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"MSG_SC_BATTLEINIT", "OnRecvBattleInit, type=7"},
+        {"MSG_SC_BATTLESKILL", "OnRecvBattleSkill, type=7"},
+        {"MSG_SC_BATTLEHP", "OnRecvBattleHp, type=7"},
+        {"MSG_SC_BATTLEPOW", "OnRecvBattlePow, type=7"},
+        {"MSG_SC_BATTLEBUFF", "MSG_SC_BATTLEBUFF, type=7"},
+        {"MSG_SC_BATTLEROUND", "MSG_SC_BATTLEROUND, type=7"},
+        {"MSG_SC_BATTLERES", "MSG_SC_BATTLERES, type=7"},
+        {"MSG_SC_BATTLEPRIZE", "MSG_SC_BATTLEPRIZE, type=7"},
+        {"MSG_SC_BATTLEWAIT", "MSG_SC_BATTLEWAIT, type=7"},
+    };
+    for (const auto& [name, line] : cases) {
+        // Type 7, then what would be a valid idle message body.
+        protocol::PacketWriter payload;
+        payload.writeInt32(protocol::FindMessage(name)->id);
+        payload.writeInt32(7);
+        for (int field : {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0})
+            payload.writeInt32(field);
+        log.clear();
+        server.QueueFrame(payload.bytes());
+        Frame();
+        EXPECT_TRUE(Logged(line)) << name;
+    }
+    Advance(2.0);
+    EXPECT_TRUE(Named("hitNumber").empty());
+    EXPECT_EQ(BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT), nullptr);
+    EXPECT_TRUE(GetIdleBattleFlowText()->liveItems().empty());
+    EXPECT_NE(BattleLayer()->getChildByTag(BattleViewTag(BATTLEVIEW_TAG_HEAD, 0)), nullptr);
+}
+
+TEST_F(BattleMessagesTest, RoundNumbersReachTheRoundCountersOfTheChallengeModes) {
+    // Type 0 reads the round number after the battle record and drops it.
+    BattleStart start = FourFighters();
+    start.round = 9;
+    ReceiveBattleStart(start, 0);
+    EXPECT_EQ(g_curBossRound, 0);
+    Receive("MSG_SC_BATTLEROUND", Ints({0}));
+    EXPECT_EQ(g_curBossRound, 0);
+    EXPECT_EQ(g_curArenaRound, 0);
+
+    start.round = 4;
+    ReceiveBattleStart(start, 2);
+    EXPECT_EQ(g_curArenaRound, 4);
+    Receive("MSG_SC_BATTLEROUND", Ints({1, 11}));
+    Receive("MSG_SC_BATTLEROUND", Ints({3, 12}));
+    Receive("MSG_SC_BATTLEROUND", Ints({4, 13}));
+    EXPECT_EQ(g_curBossRound, 11);
+    EXPECT_EQ(g_curBattleFieldRound, 12);
+    EXPECT_EQ(g_curClanRound, 13);
+
+    // A challenge battle does not touch the idle battle area.
+    EXPECT_EQ((*GetIdleBattleRecord())[1].id, 100);
+    Receive("MSG_SC_BATTLERES", Ints({2, 1}));
+    EXPECT_TRUE(GetIdleBattleFlowText()->liveItems().empty());
+    EXPECT_TRUE(Logged("no screen: OnRecvArenaBattleResData"));
+}
+
+TEST_F(BattleMessagesTest, IdleMessagesUpdateTheStateAndTheScreen) {
+    Receive("MSG_SC_GUAJIHERO", Ints({3, 1, 0, 0, 0}));
+    EXPECT_EQ(g_curSelHero, (Team{3, 1, 0, 0, 0}));
+
+    Receive("MSG_SC_GUAJICOUNT", Ints({12, 50, 7}));
+    EXPECT_EQ(g_curIdleStats.battlePerHour, 12);
+    EXPECT_EQ(g_curIdleStats.winRate, 50);
+    EXPECT_EQ(g_curIdleStats.dropPerHour, 7);
+
+    g_canIdleMapID = 4;
+    OnUpdateIdleMapLevel();
+    Receive("MSG_SC_GUAJIMAP", Ints({3}));
+    EXPECT_EQ(g_curSelMapID, 3);
+}
+
+TEST_F(BattleMessagesTest, TheOfflineReportSplitsTheTimeAndShowsSixLinesWithoutVip) {
+    SetActorPayValue(g_actorData, 0);
+    const std::int64_t money = 5'000'000'000;  // beyond 32 bits
+    Receive("MSG_SC_OFFLINEPRIZE",
+            {std::int64_t{86400 + 3600 + 60 + 59}, std::int64_t{40}, std::int64_t{30}, money,
+             std::int64_t{6'000'000'000}, std::int64_t{12}});
+    const auto boxes = Popups("InfoBoxBig");
+    ASSERT_EQ(boxes.size(), 1u);
+    const auto lines = LastBoxLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], (Line{{strOfflineText1, kWhite}, {"1天1小时1分", kGreen}}));
+    EXPECT_EQ(lines[1],
+              (Line{{strOfflineText3, kWhite}, {"40", kGreen}, {strOfflineText4, kWhite}}));
+    EXPECT_EQ(lines[2],
+              (Line{{strOfflineText5, kWhite}, {"30", kGreen}, {strOfflineText4, kWhite}}));
+    EXPECT_EQ(lines[3], (Line{{strOfflineText6, kWhite}, {"5000000000", kGreen}}));
+    EXPECT_EQ(lines[4], (Line{{strOfflineText7, kWhite}, {"6000000000", kGreen}}));
+    EXPECT_EQ(lines[5],
+              (Line{{strOfflineText8, kWhite}, {"12", kGreen}, {strOfflineText9, kWhite}}));
+    for (const Line& line : lines)
+        EXPECT_EQ(Joined(line).find("(+"), std::string::npos);
+}
+
+TEST_F(BattleMessagesTest, VipBonusesAddTwoLinesToEitherReport) {
+    g_VIPInfo[3].extraMoneyPercent = 20;
+    g_VIPInfo[3].isDoubleIdleItem = 1;
+    SetActorPayValue(g_actorData, 300);
+    ASSERT_EQ(g_actorData.vipRank, 3);
+    Receive("MSG_SC_OFFLINEPRIZE", Ints({7200, 1, 1, 10, 10, 1}));
+    EXPECT_EQ(LastBoxLines().size(), 8u);
+
+    Receive("MSG_SC_QUICKBATTLERET", Ints({24, 20, 9000, 4000, 6}));
+    const auto lines = LastBoxLines();
+    ASSERT_EQ(lines.size(), 7u);  // no offline time
+    EXPECT_EQ(lines[0],
+              (Line{{strFastBattleText1, kWhite}, {"24", kGreen}, {strOfflineText4, kWhite}}));
+    EXPECT_EQ(lines[2], (Line{{strOfflineText6, kWhite}, {"9000", kGreen}, {"(+20%)", kGreen}}));
+    EXPECT_EQ(lines[4], (Line{{strOfflineText8, kWhite},
+                              {"6", kGreen},
+                              {"(+100%)", kGreen},
+                              {strOfflineText9, kWhite}}));
+    EXPECT_EQ(lines[5], (Line{{FormatText(strVIPPlusMoney, 3, 20), kWhite}}));
+    EXPECT_EQ(lines[6], (Line{{FormatText(strVIPDoubleGoods, 3), kWhite}}));
+}
+
+TEST_F(BattleMessagesTest, ChallengeRecordsAreKeptForTheirScreens) {
+    std::vector<protocol::Value> prize{std::int64_t{1}};
+    for (std::int64_t id : {11, 12, 0, 0, 0, 0, 0, 0, 0, 0})
+        prize.emplace_back(id);
+    for (std::int64_t n : {3, 4, 9, 9, 9, 9, 9, 9, 9, 9})
+        prize.emplace_back(n);
+    prize.emplace_back(std::int64_t{2});
+    prize.emplace_back(std::int64_t{1});
+    Receive("MSG_SC_PKBOSSPRIZE", prize);
+    ASSERT_TRUE(g_curBossPrize);
+    EXPECT_EQ(g_curBossPrize->result, 1);
+    EXPECT_EQ(g_curBossPrize->goods, (std::vector<GoodsCount>{{11, 3}, {12, 4}}));
+    EXPECT_EQ(g_curBossPrize->haveBox, 2);
+    EXPECT_EQ(g_curBossPrize->openBox, 1);
+
+    Receive("MSG_SC_PKBOSSHERO", Ints({1, 2, 0, 0, 0}));
+    Receive("MSG_SC_PKSORTHERO", Ints({2, 0, 0, 0, 0}));
+    EXPECT_EQ(g_curBossHero, (Team{1, 2, 0, 0, 0}));
+    EXPECT_EQ(g_curArenaHero, (Team{2, 0, 0, 0, 0}));
+
+    std::vector<protocol::Value> arena{
+        std::int64_t{57}, std::int64_t{10}, std::int64_t{20}, std::int64_t{30}, "a", "b", "c"};
+    for (int field = 0; field < 9; ++field)
+        arena.emplace_back(std::int64_t{field});
+    for (int hero = 0; hero < 15; ++hero)
+        arena.emplace_back(std::int64_t{hero + 1});
+    Receive("MSG_SC_PKSORTINFO", arena);
+    ASSERT_TRUE(g_arenaData);
+    EXPECT_EQ(g_arenaData->selfRank, 57);
+    EXPECT_EQ(g_arenaData->enemyInfo[2].rank, 30);
+    EXPECT_EQ(g_arenaData->enemyInfo[1].name, "b");
+    EXPECT_EQ(g_arenaData->enemyInfo[1].icon, 1);
+    EXPECT_EQ(g_arenaData->enemyInfo[2].strength, 8);
+    EXPECT_EQ(g_arenaData->enemyInfo[2].heroList, (Team{11, 12, 13, 14, 15}));
+
+    std::vector<protocol::Value> field;
+    for (int hero = 1; hero <= 25; ++hero)
+        field.emplace_back(std::int64_t{hero == 2 ? 0 : -1});
+    for (protocol::Value v : std::vector<protocol::Value>{std::int64_t{4}, "boss", std::int64_t{5},
+                                                          std::int64_t{60}, std::int64_t{7000}})
+        field.push_back(v);
+    for (int i = 0; i < 15; ++i)
+        field.emplace_back(std::int64_t{100 + i});
+    for (std::int64_t v : {1, 300, 20})
+        field.emplace_back(v);
+    Receive("MSG_SC_XFZCINFO", field);
+    ASSERT_TRUE(g_battleFieldData);
+    EXPECT_EQ(g_battleFieldData->selfHeroList[1], 0);
+    EXPECT_EQ(g_battleFieldData->stageID, 4);
+    EXPECT_EQ(g_battleFieldData->enemyName, "boss");
+    EXPECT_EQ(g_battleFieldData->enemyHero[4].heroID, 104);
+    EXPECT_EQ(g_battleFieldData->enemyHero[0].maxHp, 105);
+    EXPECT_EQ(g_battleFieldData->enemyHero[4].hp, 114);
+    EXPECT_EQ(g_battleFieldData->medalPrize, 20);
+}
+
+}  // namespace
