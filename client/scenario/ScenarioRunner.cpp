@@ -172,6 +172,10 @@ public:
         }
         report_.outcome = ok ? "passed" : "failed";
         Finish();
+        if (ok) {
+            std::printf("%s: passed (%zu steps)\n", options_.scenarioFile.c_str(),
+                        scenario_.steps.size());
+        }
         return ok ? kScenarioPassed : kScenarioFailed;
     }
 
