@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "engine/Director.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ constexpr std::uint8_t kBreakLink = 0xFF;
 constexpr std::uint8_t kRunFrame = 0xFE;
 constexpr std::uint8_t kBackground = 0xFD;
 constexpr std::uint8_t kRawId = 0xF0;
+// Longer than any floating text or badge animation lives.
+constexpr double kSettleSeconds = 4.0;
+constexpr double kSettleStep = 0.25;
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -61,6 +66,17 @@ struct World {
             ids.push_back(entry.first);
         OnLoginSuccess();
         Frame();  // the stage handler builds the screens
+        for (const auto& child : gameScene->children())
+            sceneContent.insert(child.get());
+    }
+
+    // Removes what the handlers added above the screens (popups, boxes), so that one input's
+    // popups do not pile up under the next ones.
+    void RemoveAddedPopups() {
+        const auto children = gameScene->children();
+        for (const auto& child : children) {
+            if (!sceneContent.contains(child.get())) child->removeFromParent();
+        }
     }
 
     // A new link, and the pump restarted on it, as the reconnection does.
@@ -74,6 +90,7 @@ struct World {
 
     NetLoopback server;
     std::vector<int> ids;
+    std::set<const engine::Node*> sceneContent;  // the scene as built, before any message
 };
 
 World& TheWorld() {
@@ -146,5 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(g_packageData.size() <= size);
     Check(g_heroData.size() <= g_heroInfo.size());
     Check(g_partyMsg.size() <= 3 * size);
+
+    // Let floating texts and other timed effects run out, close the popups and drop the records,
+    // so that an input frees what it allocated (libFuzzer's leak check then stays cheap).
+    engine::Director::instance().advance(kSettleSeconds, kSettleStep);
+    world.RemoveAddedPopups();
+    InitMaindefUnit();
     return 0;
 }
