@@ -14,6 +14,7 @@
 #include "engine/Animation.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
@@ -316,6 +317,47 @@ std::shared_ptr<engine::ui::ImageView> AddPopupBackdrop(engine::Node& root,
     }
     root.addChild(backdrop, -1);
     return backdrop;
+}
+
+std::shared_ptr<engine::ui::Panel> AddPopupPanel(engine::Node& root, engine::Size size,
+                                                 const std::string& image) {
+    auto panel = engine::ui::Panel::create(size);
+    panel->setName("panel");
+    panel->setBackGroundImage(image);
+    panel->setAnchorPoint({0.5f, 0.5f});
+    panel->setPosition(VisibleRect::center());
+    panel->setTouchEnabled(true);
+    panel->setTouchPriority(engine::kMenuTouchPriority);
+    root.addChild(panel);
+    return panel;
+}
+
+std::shared_ptr<engine::ui::Text> AddPopupText(engine::Node& root, std::string_view text,
+                                               int fontSize, engine::Size area,
+                                               engine::Vec2 topCentre) {
+    auto label = engine::ui::Text::create(std::string(text), fontSize);
+    label->setName("text");
+    label->setTextAreaSize(area);
+    label->setTextHorizontalAlignment(engine::TextHAlign::Center);
+    label->setTextVerticalAlignment(engine::TextVAlign::Center);
+    label->setAnchorPoint({0.5f, 1.0f});
+    label->setPosition(topCentre);
+    root.addChild(label);
+    return label;
+}
+
+std::shared_ptr<engine::ui::Button> AddPopupButton(engine::Node& root, const char* name,
+                                                   const std::string& image, engine::Vec2 position,
+                                                   std::function<void()> onClick) {
+    auto button = engine::ui::Button::create(image + "1.png", image + "2.png");
+    button->setName(name);
+    button->setAnchorPoint({0.5f, 0.5f});
+    button->setPosition(position);
+    button->setTouchPriority(engine::kMenuTouchPriority);
+    button->addClickEventListener(
+        [onClick = std::move(onClick)](engine::ui::Widget&) { onClick(); });
+    root.addChild(button);
+    return button;
 }
 
 void InitFunctionsUnit() {}

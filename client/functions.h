@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "client/string_split.h"
@@ -13,8 +14,10 @@ class RichText;
 namespace engine {
 class Node;
 namespace ui {
+class Button;
 class ImageView;
 class Panel;
+class Text;
 }  // namespace ui
 }  // namespace engine
 
@@ -72,6 +75,23 @@ void FormatRichText(const std::shared_ptr<RichText>& richText, std::string_view 
 // onTouch (if given) runs when a touch is released on it. Named "backdrop".
 std::shared_ptr<engine::ui::ImageView> AddPopupBackdrop(engine::Node& root,
                                                         std::function<void()> onTouch = {});
+
+// The box of a popup: a panel "panel" of size showing image, centred on the visible area and
+// added to root. It takes the touches on itself at the menu priority, so they never reach the
+// backdrop.
+std::shared_ptr<engine::ui::Panel> AddPopupPanel(engine::Node& root, engine::Size size,
+                                                 const std::string& image);
+
+// A popup's text "text" at fontSize, centred in area, hanging from topCentre; added to root.
+std::shared_ptr<engine::ui::Text> AddPopupText(engine::Node& root, std::string_view text,
+                                               int fontSize, engine::Size area,
+                                               engine::Vec2 topCentre);
+
+// A popup's button named name, with images "<image>1.png" (normal) and "<image>2.png"
+// (pressed), centred at position and touched at the menu priority; onClick runs on a click.
+std::shared_ptr<engine::ui::Button> AddPopupButton(engine::Node& root, const char* name,
+                                                   const std::string& image, engine::Vec2 position,
+                                                   std::function<void()> onClick);
 
 // Puts the unit back to its initial state (it keeps none beyond what the engine holds).
 void InitFunctionsUnit();

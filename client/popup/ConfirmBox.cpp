@@ -6,10 +6,6 @@
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "engine/Layer.h"
-#include "engine/TouchDispatcher.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Panel.h"
-#include "engine/ui/Text.h"
 
 namespace {
 
@@ -34,18 +30,6 @@ void OnOk() {
     CloseBox();
 }
 
-engine::ui::Button::Ptr AddButton(engine::Layer& root, const char* name, const std::string& image,
-                                  engine::Vec2 position, void (*onClick)()) {
-    auto button = engine::ui::Button::create(image + "1.png", image + "2.png");
-    button->setName(name);
-    button->setAnchorPoint({0.5f, 0.5f});
-    button->setPosition(position);
-    button->setTouchPriority(engine::kMenuTouchPriority);
-    button->addClickEventListener([onClick](engine::ui::Widget&) { onClick(); });
-    root.addChild(button);
-    return button;
-}
-
 std::shared_ptr<engine::Layer> BuildBox(std::string_view text) {
     auto root = engine::Layer::create();
     root->setName("ConfirmBox");
@@ -53,27 +37,13 @@ std::shared_ptr<engine::Layer> BuildBox(std::string_view text) {
     AddPopupBackdrop(*root);
 
     const engine::Vec2 centre = VisibleRect::center();
-    auto panel = engine::ui::Panel::create(kPanelSize);
-    panel->setName("panel");
-    panel->setBackGroundImage("tipBox/confirmBoxBase.png");
-    panel->setAnchorPoint({0.5f, 0.5f});
-    panel->setPosition(centre);
-    panel->setTouchEnabled(true);  // takes touches on the box itself
-    panel->setTouchPriority(engine::kMenuTouchPriority);
-    root->addChild(panel);
-
-    auto label = engine::ui::Text::create(std::string(text), 24);
-    label->setName("text");
-    label->setTextAreaSize(kTextArea);
-    label->setTextHorizontalAlignment(engine::TextHAlign::Center);
-    label->setTextVerticalAlignment(engine::TextVAlign::Center);
-    label->setAnchorPoint({0.5f, 1.0f});
-    label->setPosition(centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
-    root->addChild(label);
+    AddPopupPanel(*root, kPanelSize, "tipBox/confirmBoxBase.png");
+    AddPopupText(*root, text, 24, kTextArea,
+                 centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
 
     const float buttonY = centre.y - kPanelSize.height / 2 + kButtonBottomMargin;
-    AddButton(*root, "ok", "okBtn", {centre.x - kButtonSideOffset, buttonY}, OnOk);
-    AddButton(*root, "cancel", "cancelBtn", {centre.x + kButtonSideOffset, buttonY}, CloseBox);
+    AddPopupButton(*root, "ok", "okBtn", {centre.x - kButtonSideOffset, buttonY}, OnOk);
+    AddPopupButton(*root, "cancel", "cancelBtn", {centre.x + kButtonSideOffset, buttonY}, CloseBox);
     return root;
 }
 

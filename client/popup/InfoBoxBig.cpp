@@ -9,8 +9,6 @@
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/TouchDispatcher.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Panel.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
@@ -51,14 +49,7 @@ std::shared_ptr<engine::Layer> BuildBox(std::string_view title) {
 
     const engine::Vec2 centre = VisibleRect::center();
     const float panelTop = centre.y + kPanelSize.height / 2;
-    auto panel = engine::ui::Panel::create(kPanelSize);
-    panel->setName("panel");
-    panel->setBackGroundImage("tipBox/infoBoxBigBase.png");
-    panel->setAnchorPoint({0.5f, 0.5f});
-    panel->setPosition(centre);
-    panel->setTouchEnabled(true);
-    panel->setTouchPriority(engine::kMenuTouchPriority);
-    root->addChild(panel);
+    AddPopupPanel(*root, kPanelSize, "tipBox/infoBoxBigBase.png");
 
     auto titleLabel = engine::ui::Text::create(std::string(title), 32);
     titleLabel->setName("title");
@@ -81,14 +72,10 @@ std::shared_ptr<engine::Layer> BuildBox(std::string_view title) {
     richText->setAnchorPoint({0.0f, 1.0f});
     scroll->innerContainer()->addChild(richText, 0, kRichTextTag);
 
-    auto ok = engine::ui::Button::create("okBigBtnA1.png", "okBigBtnA2.png");
-    ok->setName("ok");
-    ok->setAnchorPoint({0.5f, 0.5f});
-    ok->setPosition({centre.x, centre.y - kPanelSize.height / 2 + kButtonBottomMargin});
-    ok->setTouchPriority(engine::kMenuTouchPriority);
     engine::Layer* rootPtr = root.get();
-    ok->addClickEventListener([rootPtr](engine::ui::Widget&) { OnOk(rootPtr); });
-    root->addChild(ok);
+    AddPopupButton(*root, "ok", "okBigBtnA",
+                   {centre.x, centre.y - kPanelSize.height / 2 + kButtonBottomMargin},
+                   [rootPtr] { OnOk(rootPtr); });
 
     ReflushInfoBoxLayer(root);
     return root;

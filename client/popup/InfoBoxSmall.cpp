@@ -6,10 +6,6 @@
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "engine/Layer.h"
-#include "engine/TouchDispatcher.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Panel.h"
-#include "engine/ui/Text.h"
 
 namespace {
 
@@ -31,31 +27,12 @@ std::shared_ptr<engine::Layer> BuildBox(std::string_view text) {
     AddPopupBackdrop(*root, CloseBox);
 
     const engine::Vec2 centre = VisibleRect::center();
-    auto panel = engine::ui::Panel::create(kPanelSize);
-    panel->setName("panel");
-    panel->setBackGroundImage("tipBox/confirmBoxBase.png");
-    panel->setAnchorPoint({0.5f, 0.5f});
-    panel->setPosition(centre);
-    panel->setTouchEnabled(true);  // a touch on the box itself keeps it open
-    panel->setTouchPriority(engine::kMenuTouchPriority);
-    root->addChild(panel);
-
-    auto label = engine::ui::Text::create(std::string(text), 20);
-    label->setName("text");
-    label->setTextAreaSize(kTextArea);
-    label->setTextHorizontalAlignment(engine::TextHAlign::Center);
-    label->setTextVerticalAlignment(engine::TextVAlign::Center);
-    label->setAnchorPoint({0.5f, 1.0f});
-    label->setPosition(centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
-    root->addChild(label);
-
-    auto button = engine::ui::Button::create("iknowBtn1.png", "iknowBtn2.png");
-    button->setName("ok");
-    button->setAnchorPoint({0.5f, 0.5f});
-    button->setPosition({centre.x, centre.y - kPanelSize.height / 2 + kButtonBottomMargin});
-    button->setTouchPriority(engine::kMenuTouchPriority);
-    button->addClickEventListener([](engine::ui::Widget&) { CloseBox(); });
-    root->addChild(button);
+    // A touch on the box itself keeps it open.
+    AddPopupPanel(*root, kPanelSize, "tipBox/confirmBoxBase.png");
+    AddPopupText(*root, text, 20, kTextArea,
+                 centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
+    AddPopupButton(*root, "ok", "iknowBtn",
+                   {centre.x, centre.y - kPanelSize.height / 2 + kButtonBottomMargin}, CloseBox);
     return root;
 }
 
