@@ -117,8 +117,7 @@ private:
 
     void onReceived(std::span<const std::uint8_t> bytes) override {
         if (status_ != NET_STATUS_CONNECTED) return;
-        decoder_.feed(bytes,
-                      [this](std::span<const std::uint8_t> payload) { inbox_.push(payload); });
+        decoder_.feed(bytes, inbox_);
         if (decoder_.broken()) {
             engine::Log("Net, bad frame from the server (" + *decoder_.error() + "), link closed");
             transport_->close();

@@ -9,12 +9,51 @@ namespace protocol {
 
 namespace {
 
-// One block holds any single payload; an idle queue keeps one block and one spare.
-constexpr std::size_t kBlockSize = kMaxPayload;
+// One block holds any single frame; an idle queue keeps one block and one spare.
+constexpr std::size_t kBlockSize = kFrameHeaderSize + kMaxPayload;
 constexpr std::size_t kSpareBlocks = 1;
-constexpr std::size_t kCompactEntries = 1024;
 
 }  // namespace
+
+void PacketQueue::push(std::span<const std::uint8_t> payload) {
+    auto length = static_cast<std::uint32_t>(payload.size());
+    Block& block = writableBlock(kLengthSize + payload.size());
+    std::uint8_t* at = block.data.get() + block.used;
+    for (std::size_t i = 0; i < kLengthSize; ++i)
+        at[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    if (!payload.empty()) std::memcpy(at + kLengthSize, payload.data(), payload.size());
+    block.used += kLengthSize + payload.size();
+    waiting_ += 1;
+    waitingBytes_ += payload.size();
+}
+
+void PacketQueue::pushFramesSplit(std::span<const std::uint8_t> frames, std::size_t count) {
+    Block* last = blocks_.empty() ? nullptr : &blocks_.back();
+    std::size_t room = last ? last->capacity - last->used : 0;
+    // The longest run of whole frames that still fits the last block.
+    std::size_t fits = 0;
+    std::size_t fitCount = 0;
+    while (fitCount < count) {
+        std::size_t frame = kLengthSize + LoadLength(frames.data() + fits);
+        if (fits + frame > room) break;
+        fits += frame;
+        ++fitCount;
+    }
+    if (fits > 0) pushFrames(frames.first(fits), fitCount);
+    auto rest = frames.subspan(fits);
+    Block& block = addBlock(rest.size());
+    std::memcpy(block.data.get(), rest.data(), rest.size());
+    block.used = rest.size();
+    waiting_ += count - fitCount;
+    waitingBytes_ += rest.size() - (count - fitCount) * kLengthSize;
+}
+
+PacketQueue::Block& PacketQueue::writableBlock(std::size_t bytes) {
+    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= bytes) {
+        return blocks_.back();
+    }
+    return addBlock(bytes);
+}
 
 PacketQueue::Block& PacketQueue::addBlock(std::size_t bytes) {
     Block block;
@@ -26,53 +65,28 @@ PacketQueue::Block& PacketQueue::addBlock(std::size_t bytes) {
         block.data = std::make_unique<std::uint8_t[]>(block.capacity);
     }
     block.used = 0;
-    block.live = 0;
+    if (blocks_.empty()) readAt_ = 0;
     blocks_.push_back(std::move(block));
     return blocks_.back();
 }
 
-void PacketQueue::releaseEmptyBlocks() {
-    while (!blocks_.empty() && blocks_.front().live == 0) {
-        if (blocks_.size() == 1) {
-            blocks_.front().used = 0;  // the only block: start it afresh
-            return;
-        }
-        if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(blocks_.front()));
-        blocks_.pop_front();
-        ++firstBlock_;
-    }
+void PacketQueue::dropFrontBlock() {
+    if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(blocks_.front()));
+    blocks_.pop_front();
+    readAt_ = 0;
 }
 
-std::optional<std::span<const std::uint8_t>> PacketQueue::next() {
-    if (current_) {
-        blockOf(*current_).live -= 1;
-        current_.reset();
-        releaseEmptyBlocks();
-    }
-    if (empty()) {
-        entries_.clear();
-        head_ = 0;
-        return std::nullopt;
-    }
-    current_ = entries_[head_++];
-    waitingBytes_ -= current_->length;
-    if (head_ >= kCompactEntries && head_ * 2 >= entries_.size()) {
-        // Never quite empty: drop the entries already handed out.
-        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
-    }
-    const Block& block = blockOf(*current_);
-    return std::span<const std::uint8_t>(block.data.get() + current_->offset, current_->length);
+void PacketQueue::restart() {
+    while (blocks_.size() > 1)
+        dropFrontBlock();
+    if (!blocks_.empty()) blocks_.front().used = 0;
+    readAt_ = 0;
 }
 
 void PacketQueue::clear() {
-    entries_.clear();
-    head_ = 0;
+    waiting_ = 0;
     waitingBytes_ = 0;
-    current_.reset();
-    for (Block& block : blocks_)
-        block.live = 0;
-    releaseEmptyBlocks();
+    restart();
 }
 
 }  // namespace protocol

@@ -96,7 +96,7 @@ void DecodeBurst(const Bytes& burst, protocol::FrameDecoder& decoder, protocol::
     decoder.reset();
     for (std::size_t at = 0; at < burst.size(); at += kReadChunk) {
         auto chunk = std::span(burst).subspan(at, std::min(kReadChunk, burst.size() - at));
-        decoder.feed(chunk, [&](std::span<const std::uint8_t> payload) { queue.push(payload); });
+        decoder.feed(chunk, queue);
     }
     while (auto packet = queue.next())
         each(*packet);
