@@ -287,12 +287,14 @@ private:
         ConfigureUpdateManager(std::move(settings));
 
         loopback_ = std::make_unique<NetLoopback>();
-        // Drawing every frame offscreen costs time; only a run that takes screenshots draws.
+        // Only a run that takes screenshots needs pixels, and only at its screenshots: frames
+        // are not drawn (drawing every frame offscreen costs more than the rest of the run).
         const bool draws = options_.shotsDir && HasStep("screenshot");
         const engine::BackendKind backend =
             draws ? engine::BackendKind::Offscreen : engine::BackendKind::None;
         display_ = engine::Display::create({backend, 640, 1136, "Moonstar"});
         if (!display_) return Fail("the render back end could not start");
+        engine::Director::instance().setDrawHook(nullptr);
         SetTarvoQuitHandler(OnEndGameBack);
         startGame_();
         return true;
@@ -656,6 +658,7 @@ private:
 
     // --- output ---
 
+    // The frame as it stands now, drawn offscreen and saved as DIR/NAME.png.
     bool DoScreenshot(const Step& step) {
         if (!options_.shotsDir) {
             message_ = "not taken: no --shots directory";
@@ -664,7 +667,14 @@ private:
         std::error_code ec;
         fs::create_directories(*options_.shotsDir, ec);
         const fs::path file = fs::path(*options_.shotsDir) / (step.args[0].text + ".png");
-        if (!display_->renderer().saveFrame(file.string())) {
+        engine::Scene* scene = engine::Director::instance().runningScene();
+        if (!scene) return Fail("no scene is running");
+        // The scene as it stands now, touches and messages since the last frame included.
+        engine::Renderer& renderer = display_->renderer();
+        renderer.beginFrame({0, 0, 0, 255});
+        scene->visit(renderer, engine::AffineTransform::identity());
+        renderer.endFrame();
+        if (!renderer.saveFrame(file.string())) {
             return Fail("could not save " + file.string());
         }
         report_.screenshots.push_back(file.string());
