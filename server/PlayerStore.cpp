@@ -94,6 +94,19 @@ Actor ReadActor(const Statement& s) {
     return actor;
 }
 
+// Binds what an account row keeps of the actor, the same ?2 to ?10 in the insert and the update.
+Statement& BindActorFields(Statement& s, const Actor& a) {
+    return s.bind(2, a.name)
+        .bind(3, a.headID)
+        .bind(4, a.level)
+        .bind(5, a.exp)
+        .bind(6, a.money)
+        .bind(7, a.diamond)
+        .bind(8, a.honor)
+        .bind(9, a.medal)
+        .bind(10, a.payValue);
+}
+
 }  // namespace
 
 struct PlayerStore::Statements {
@@ -213,41 +226,26 @@ Player PlayerStore::loadRest(Actor actor) {
     return player;
 }
 
-std::optional<Player> PlayerStore::loadByDevice(std::string_view device) {
-    auto& query = sql_->actorByDevice;
-    query.reset().bind(1, device);
+std::optional<Player> PlayerStore::loadFound(Statement& query) {
     if (!query.step()) return std::nullopt;
     Actor actor = ReadActor(query);
     query.reset();
     return loadRest(std::move(actor));
 }
 
+std::optional<Player> PlayerStore::loadByDevice(std::string_view device) {
+    return loadFound(sql_->actorByDevice.reset().bind(1, device));
+}
+
 std::optional<Player> PlayerStore::loadByActorID(std::int64_t actorID) {
-    auto& query = sql_->actorByID;
-    query.reset().bind(1, actorID);
-    if (!query.step()) return std::nullopt;
-    Actor actor = ReadActor(query);
-    query.reset();
-    return loadRest(std::move(actor));
+    return loadFound(sql_->actorByID.reset().bind(1, actorID));
 }
 
 Player PlayerStore::create(std::string_view device, const Player& start, std::int64_t now) {
     Player player = start;
     player.actor.device = std::string(device);
     const Actor& a = player.actor;
-    sql_->insertActor.reset()
-        .bind(1, a.device)
-        .bind(2, a.name)
-        .bind(3, a.headID)
-        .bind(4, a.level)
-        .bind(5, a.exp)
-        .bind(6, a.money)
-        .bind(7, a.diamond)
-        .bind(8, a.honor)
-        .bind(9, a.medal)
-        .bind(10, a.payValue)
-        .bind(11, now)
-        .run();
+    BindActorFields(sql_->insertActor.reset().bind(1, a.device), a).bind(11, now).run();
     player.actor.actorID = db_.lastInsertId();
     for (const auto& [id, hero] : player.heroes)
         saveHero(player.actor.actorID, hero);
@@ -258,18 +256,7 @@ Player PlayerStore::create(std::string_view device, const Player& start, std::in
 }
 
 void PlayerStore::saveActor(const Actor& a) {
-    sql_->updateActor.reset()
-        .bind(1, a.actorID)
-        .bind(2, a.name)
-        .bind(3, a.headID)
-        .bind(4, a.level)
-        .bind(5, a.exp)
-        .bind(6, a.money)
-        .bind(7, a.diamond)
-        .bind(8, a.honor)
-        .bind(9, a.medal)
-        .bind(10, a.payValue)
-        .run();
+    BindActorFields(sql_->updateActor.reset().bind(1, a.actorID), a).run();
 }
 
 void PlayerStore::saveHero(std::int64_t actorID, const Hero& hero) {

@@ -49,6 +49,8 @@ private:
     struct Statements;
     void migrate();
     Player loadRest(Actor actor);
+    // The player on the first row of an actor query already bound, or nothing without a row.
+    std::optional<Player> loadFound(Statement& query);
 
     Database db_;
     std::unique_ptr<Statements> sql_;
