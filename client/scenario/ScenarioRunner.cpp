@@ -1,6 +1,7 @@
 #include "client/scenario/ScenarioRunner.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -8,9 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <thread>
 
 #include "bridge/Net.h"
@@ -61,16 +61,15 @@ constexpr auto kBackgroundBound = std::chrono::seconds(20);
 // A fresh, empty writable directory for the run, removed at the end.
 class RunDirectory {
 public:
+    // mkdtemp makes the directory atomically with an unguessable name, readable by its owner
+    // only; an empty path when it fails.
     RunDirectory() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("moonstar-scenario-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(path_);
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace);
+        std::string pattern = (fs::temp_directory_path() / "moonstar-scenario-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~RunDirectory() {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        if (!path_.empty()) fs::remove_all(path_, ec);
     }
     RunDirectory(const RunDirectory&) = delete;
     RunDirectory& operator=(const RunDirectory&) = delete;
@@ -260,6 +259,7 @@ private:
 
     bool DoStart(const Step&) {
         dir_ = std::make_unique<RunDirectory>();
+        if (dir_->path().empty()) return Fail("no writable directory could be made for the run");
         auto& files = engine::FileUtils::instance();
         files.setWritablePath(dir_->path());
         auto& store = engine::UserDefault::instance();
