@@ -17,6 +17,7 @@
 #include "protocol/PacketQueue.h"
 #include "protocol/PacketReader.h"
 #include "protocol/ReadPlan.h"
+#include "tests/bench/BenchSupport.h"
 #include "tests/protocol/SampleValues.h"
 
 namespace {
@@ -159,29 +160,12 @@ BENCHMARK(BM_DecodeFields);
 BENCHMARK(BM_DecodeGeneric);
 BENCHMARK(BM_Memcpy);
 
-// Keeps the time per iteration of each benchmark for the figures.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    // No colours: the figures must be the last line as plain text.
-    FigureReporter() : benchmark::ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    FigureReporter reporter;
+    // No colours: the figures must be the last line as plain text.
+    FigureReporter reporter(benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double megabytes = static_cast<double>(LoginBurst().size()) / 1e6;
     double decode = reporter.seconds["BM_Decode"];

@@ -23,6 +23,7 @@
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "protocol/Codec.h"
+#include "tests/bench/BenchSupport.h"
 
 namespace {
 
@@ -109,21 +110,6 @@ void BM_LoginBurst(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoginBurst);
-
-// Keeps the time per iteration of each benchmark for the figures.
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
