@@ -62,7 +62,7 @@ PacketQueue::Block& PacketQueue::addBlock(std::size_t bytes) {
         spare_.pop_back();
     } else {
         block.capacity = std::max(kBlockSize, bytes);
-        block.data = std::make_unique<std::uint8_t[]>(block.capacity);
+        block.data = std::make_unique_for_overwrite<std::uint8_t[]>(block.capacity);
     }
     block.used = 0;
     if (blocks_.empty()) readAt_ = 0;
