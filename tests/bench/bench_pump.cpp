@@ -1,6 +1,6 @@
 // Cost of the login burst in the message pump: the account, a bag of 300 goods and 25 heroes
 // arrive on the loopback link; one GameLoop call decodes the frames and dispatches every packet
-// to its handler, which fills the records.
+// to its handler, which fills the records and redraws the screens of the game scene.
 // Last line: {"login_burst_us": ...}
 
 #include <benchmark/benchmark.h>
@@ -16,12 +16,11 @@
 #include "bridge/NetLoopback.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/main.h"
 #include "client/maindef.h"
 #include "client/scripts.h"
 #include "engine/Director.h"
-#include "engine/Layer.h"
 #include "engine/Log.h"
-#include "engine/Scene.h"
 #include "protocol/Codec.h"
 #include "tests/bench/BenchSupport.h"
 
@@ -66,24 +65,21 @@ std::vector<std::vector<std::uint8_t>> LoginBurst() {
     return burst;
 }
 
-// The game scene as the pump needs it, connected to a loopback server.
+// The real game scene as after a login (MainInit loads the data tables, the screens are built),
+// connected to a loopback server, so that the handlers redraw what they redraw in the game.
 struct PumpWorld {
     PumpWorld() {
         engine::SetLogToStderr(false);
         engine::Director::instance().reset();
-        InitMaindefUnit();
-        InitScriptsUnit();
-        InitGameLoopUnit();
-        for (int heroID = 1; heroID <= kHeroCount; ++heroID)
-            g_heroInfo[heroID].name = "hero";
-        for (int level = 0; level <= 11; ++level)
-            g_VIPInfo[level].needPayValue = 100 * level;
-        gameScene = engine::Scene::create();
-        gameBaseLayer = engine::Layer::create();
-        gameMenuLayer = engine::Layer::create();
-        gameScene->addChild(gameBaseLayer, GAMESCENE_DEPTH_SCREEN);
-        gameScene->addChild(gameMenuLayer, GAMESCENE_DEPTH_MENU);
-        engine::Director::instance().runWithScene(gameScene);
+        MainInit();
+        for (int heroID = 1; heroID <= kHeroCount; ++heroID) {
+            if (!g_heroInfo.contains(heroID)) {
+                std::cerr << "bench_pump: the hero table lacks hero " << heroID << "\n";
+                std::abort();
+            }
+        }
+        OnLoginSuccess();
+        engine::Director::instance().step(1.0 / 60.0);  // the screens are built
         NetConnect("127.0.0.1", 9100);
         if (GetNetStatus() != NET_STATUS_CONNECTED) std::abort();
     }
@@ -103,7 +99,7 @@ void BM_LoginBurst(benchmark::State& state) {
         GameLoop();
     }
     // The burst was really handled.
-    if (g_packageData.size() != kBagSize || g_heroData.size() != kHeroCount ||
+    if (g_packageData.size() != kBagSize || g_heroData.size() != g_heroInfo.size() ||
         g_heroData.at(kHeroCount).strength != 5000 + kHeroCount || g_actorData.level != 40) {
         std::cerr << "bench_pump: the login burst was not handled\n";
         std::abort();
