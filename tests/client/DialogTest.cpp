@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ScrollView.h"
+#include "tests/client/TouchSupport.h"
 
 namespace {
 
@@ -52,19 +53,13 @@ protected:
         ASSERT_TRUE(box);
         if (box->parent() == nullptr) scene->addChild(box, 100);
     }
-    static void Tap(engine::Vec2 world) {
-        auto& touches = engine::Director::instance().touchDispatcher();
-        touches.touchBegan(1, world);
-        touches.touchEnded(1, world);
-    }
     static void TapChild(const std::shared_ptr<engine::Layer>& box, const char* name) {
         const auto node = box->getChildByName(name);
         ASSERT_TRUE(node) << name;
-        const engine::Size size = node->contentSize();
-        Tap(node->convertToWorldSpace({size.width / 2, size.height / 2}));
+        TapCentre(*node);
     }
     // A point of the dark background outside the box's panel.
-    static void TapBackground() { Tap(VisibleRect::leftBottom() + engine::Vec2{10, 10}); }
+    static void TapBackground() { TapAt(VisibleRect::leftBottom() + engine::Vec2{10, 10}); }
     bool Shown(const std::shared_ptr<engine::Layer>& box) const {
         return box && box->parent() == scene.get();
     }

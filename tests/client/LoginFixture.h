@@ -37,6 +37,7 @@
 #include "engine/UserDefault.h"
 #include "engine/ui/Text.h"
 #include "tests/bridge/UpdateTestHttp.h"
+#include "tests/client/TouchSupport.h"
 
 class LoginFixture : public ::testing::Test {
 protected:
@@ -167,11 +168,7 @@ protected:
 
     static void Tap(const std::shared_ptr<engine::Node>& node) {
         ASSERT_TRUE(node);
-        const engine::Size size = node->contentSize();
-        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        auto& touches = director().touchDispatcher();
-        touches.touchBegan(1, world);
-        touches.touchEnded(1, world);
+        TapCentre(*node);
     }
 
     inline static const std::string kUpdatedTable = "id,text\r\n1,updated\r\n";

@@ -26,6 +26,7 @@
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
 #include "protocol/Codec.h"
+#include "tests/client/TouchSupport.h"
 
 class MainUIFixture : public ::testing::Test {
 protected:
@@ -119,11 +120,7 @@ protected:
     // A touch pressed and released at the middle of node.
     static void Tap(const std::shared_ptr<engine::Node>& node) {
         ASSERT_TRUE(node);
-        const engine::Size size = node->contentSize();
-        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        auto& touches = director().touchDispatcher();
-        touches.touchBegan(1, world);
-        touches.touchEnded(1, world);
+        TapCentre(*node);
     }
 
     // The big information boxes shown in the game scene, oldest first.

@@ -32,6 +32,7 @@
 #include "engine/TouchDispatcher.h"
 #include "engine/render/Display.h"
 #include "engine/render/Sprite.h"
+#include "tests/client/TouchSupport.h"
 
 namespace {
 
@@ -188,13 +189,7 @@ TEST_F(StartupTest, BottomMenuButtonsSwitchScreensAndTheShownOneDoesNothing) {
         engine::NotificationCenter::instance().addObserver(
             roster.get(), name, [&posted, name](const std::any&) { posted.push_back(name); });
     }
-    auto tap = [](int tag) {
-        const auto button = gameMenuLayer->getChildByTag(tag);
-        const engine::Size size = button->contentSize();
-        const engine::Vec2 centre = button->convertToWorldSpace({size.width / 2, size.height / 2});
-        director().touchDispatcher().touchBegan(1, centre);
-        director().touchDispatcher().touchEnded(1, centre);
-    };
+    auto tap = [](int tag) { TapCentre(*gameMenuLayer->getChildByTag(tag)); };
     ASSERT_EQ(GetCurMainMutexLayerID(), GAMELAYER_MAINUI);
     tap(1);
     EXPECT_TRUE(posted.empty());
