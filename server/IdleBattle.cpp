@@ -108,6 +108,16 @@ LineUp IdleLineUp(const Player& player, const IdleState& state, const GameData& 
     return lineUp;
 }
 
+bool CanFight(const LineUp& lineUp) {
+    bool team = false;
+    bool enemies = false;
+    for (std::size_t pos = 0; pos < lineUp.size(); ++pos) {
+        if (!lineUp[pos]) continue;
+        (pos % 2 == 0 ? team : enemies) = true;
+    }
+    return team && enemies;
+}
+
 VipBonus VipBonusOf(const Player& player, const GameData& data) {
     VipBonus bonus;
     bonus.level = tables::VipRankForPayValue(data.vip, player.actor.payValue);
@@ -151,6 +161,7 @@ IdleStats EstimateIdleStats(const Player& player, const IdleState& state, const 
     for (int i = 0; i < kStatSamples; ++i) {
         BattleRng rng(Mix(base, static_cast<std::uint64_t>(i)));
         LineUp lineUp = IdleLineUp(player, state, data, tables, rng);
+        if (!CanFight(lineUp)) return IdleStats{};
         BattleRecord record = SimulateBattle(lineUp, rng.next());
         seconds += IdleBattleSeconds(record);
         if (record.outcome == BattleOutcome::Won) ++stats.sampleWins;

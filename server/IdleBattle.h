@@ -49,6 +49,10 @@ Team DefaultIdleTeam(const Player& player, const GameData& data);
 LineUp IdleLineUp(const Player& player, const IdleState& state, const GameData& data,
                   const BattleTables& tables, BattleRng& rng);
 
+// Both sides have someone to fight: a team without heroes or a map without monsters fights
+// nothing (and wins nothing).
+bool CanFight(const LineUp& lineUp);
+
 struct VipBonus {
     int level = 0;
     int extraMoneyPercent = 0;

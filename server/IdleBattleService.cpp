@@ -247,7 +247,17 @@ void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double g
         if (ec) return;
         auto service = self.lock();
         auto r = weakRunner.lock();
-        if (service && r) ((*service).*step)(*r);
+        if (!service || !r) return;
+        try {
+            ((*service).*step)(*r);
+        } catch (const std::exception& e) {
+            // Nothing of the failed step was kept (its transaction rolled back); the stream
+            // goes on with the next battle.
+            ServerLog("idle battle of player " + std::to_string(r->actorID) +
+                      " failed: " + e.what());
+            r->battle.reset();
+            service->schedule(r, kIdleWaitSeconds, &IdleBattleService::startBattle);
+        }
     });
 }
 
@@ -260,6 +270,11 @@ void IdleBattleService::startBattle(Runner& runner) {
                       .next();
     BattleRng rng(runner.seed);
     LineUp lineUp = IdleLineUp(*session->player, runner.state, ctx_.data, tables_, rng);
+    if (!CanFight(lineUp)) {
+        ServerLog(Who(*session->player) + ": nothing to fight on map " +
+                  std::to_string(runner.state.mapID));
+        return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
+    }
     runner.battle = SimulateBattle(lineUp, rng.next());
     runner.nextAction = 0;
     runner.mapOfBattle = runner.state.mapID;

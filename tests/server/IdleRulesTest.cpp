@@ -163,3 +163,29 @@ TEST(IdleRulesTest, NoTimeOrNoEstimateGainsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IdleRulesTest, AMapWithoutMonstersGivesNoBattlesAndNoGains) {
+    GameData data = ThreeMaps();
+    data.monsters.clear();
+    Player player;
+    player.heroes[1] = server::Hero{};
+    player.heroes[1].heroID = 1;
+    IdleState state;
+    state.team = {1, 0, 0, 0, 0};
+    server::BattleTables tables;
+    server::BattleRng rng(3);
+    EXPECT_FALSE(server::CanFight(server::IdleLineUp(player, state, data, tables, rng)));
+    auto stats = server::EstimateIdleStats(player, state, data, tables);
+    EXPECT_EQ(stats.winRate, 0);
+    auto gains = server::IdleGainsOver(3600, stats, player, state, data, tables, rng);
+    EXPECT_EQ(gains.battles, 0);
+    EXPECT_EQ(gains.money, 0);
+
+    data = ThreeMaps();
+    EXPECT_TRUE(server::CanFight(server::IdleLineUp(player, state, data, tables, rng)))
+        << "the map's fallback monsters come from the monster table";
+}
+
+}  // namespace
