@@ -191,6 +191,32 @@ TEST(BotSessionE2E, FailedLoginsEndWithTheReason) {
     }
 }
 
+TEST(BotSessionE2E, AServerThatGoesAwayEndsTheSessionWithStatus1) {
+    TempDir dir;
+    auto server = StartServer(dir.path() / "server", dir.path() / "server.log");
+    const Ports ports = ReadPorts(*server);
+    ASSERT_NE(ports.http, 0);
+    const std::string base = BaseUrl(ports.http);
+    ChildProcess client({MOONSTAR_CLIENT_EXECUTABLE, "--backend", "none", "--writable-dir",
+                         (dir.path() / "client").string(), "--bot-seconds", kBotSeconds},
+                        {"MOONSTAR_UPDATE_BASE_URL=" + base, "MOONSTAR_STORE_BASE_URL=" + base,
+                         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(client.readUntil("bot: logged in as"));
+    server->signal(SIGTERM);
+    EXPECT_EQ(server->wait(), 0);
+
+    std::vector<std::string> lines;
+    while (auto line = client.readLine())
+        lines.push_back(*line);
+    EXPECT_EQ(client.wait(), 1) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines,
+                        "bot: the link to the server was lost; the reconnection popup is "
+                        "shown"))
+        << Joined(lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bot: stopped: the link to the server was lost");
+}
+
 TEST(BotSessionE2E, BadSessionLengthsAreRefused) {
     for (const char* seconds : {"0", "-3", "abc", "5s"}) {
         SCOPED_TRACE(seconds);
