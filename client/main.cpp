@@ -2,7 +2,6 @@
 
 #include "bridge/AppLifecycle.h"
 #include "bridge/Net.h"
-#include "bridge/TarvoSdk.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
@@ -10,6 +9,7 @@
 #include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/CheckUpdateLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
+#include "client/SceneBaseLayer.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/loginstrings.h"
@@ -34,24 +34,13 @@ constexpr float kLogoTopMargin = 35.0f;
 constexpr int kLoginDepthBase = 0;
 constexpr int kLoginDepthScreen = 2;
 
-// The login scene's base layer: the back key asks the store SDK to quit; the menu key does
-// nothing.
-class LoginBaseLayer : public engine::Layer {
-public:
-    bool onKeyBack() override {
-        TarvoQuit();
-        return true;
-    }
-    bool onKeyMenu() override { return true; }
-};
-
 }  // namespace
 
 std::shared_ptr<engine::Scene> CreateLoginScene() {
     loginScene = engine::Scene::create();
     loginScene->setName("login");
 
-    auto base = engine::Node::make<LoginBaseLayer>();
+    auto base = engine::Node::make<SceneBaseLayer>();
     base->setName("LoginBaseLayer");
     auto back = engine::Sprite::create("LoginBack.png");
     back->setName("LoginBack");

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "bridge/TarvoSdk.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/SceneBaseLayer.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
 #include "engine/Animation.h"
@@ -111,16 +111,6 @@ public:
     }
 };
 
-// The base layer: the back key asks the store SDK to quit; the menu key does nothing.
-class GameBaseLayer : public engine::Layer {
-public:
-    bool onKeyBack() override {
-        TarvoQuit();
-        return true;
-    }
-    bool onKeyMenu() override { return true; }
-};
-
 constexpr int kMenuButtonCount = 6;
 constexpr engine::Vec2 kFirstMenuButtonOffset{4.0f, 23.0f};  // from the bottom-left corner
 constexpr float kMenuButtonStep = 106.0f;
@@ -217,7 +207,7 @@ void BuildGameScene() {
     gameScene = engine::Node::make<GameSceneRoot>();
     gameScene->setName("game");
 
-    gameBaseLayer = engine::Node::make<GameBaseLayer>();
+    gameBaseLayer = engine::Node::make<SceneBaseLayer>();
     gameBaseLayer->setName("GameBaseLayer");
     AddBackground(*gameBaseLayer);
     gameBaseLayer->setKeypadEnabled(true);
