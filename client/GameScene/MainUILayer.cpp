@@ -52,10 +52,26 @@ constexpr engine::Vec2 kLevelPos{245.0f, 88.0f};
 constexpr engine::Vec2 kExpBarPos{245.0f, 45.0f};
 constexpr engine::Vec2 kMoneyPos{400.0f, 128.0f};  // left end of the digits
 constexpr engine::Vec2 kDiamondPos{400.0f, 88.0f};
-constexpr engine::Vec2 kMoneyPlusPos{600.0f, 128.0f};
-constexpr engine::Vec2 kDiamondPlusPos{600.0f, 88.0f};
-constexpr engine::Vec2 kPayPos{455.0f, 38.0f};
-constexpr engine::Vec2 kSignInPos{575.0f, 38.0f};
+
+// A top bar button: its tag, node name, normal and pressed image (none: the normal one) and
+// place (its centre, in the bar).
+struct TopBarButton {
+    int tag;
+    const char* name;
+    const char* normal;
+    const char* pressed;
+    engine::Vec2 pos;
+};
+constexpr std::array<TopBarButton, 4> kTopBarButtons{{
+    {MAINUI_TOP_MONEYPLUS, "goldPlus", "mainlayer/plusBtn.png", "", {600.0f, 128.0f}},
+    {MAINUI_TOP_DIAMONDPLUS, "diamondPlus", "mainlayer/plusBtn.png", "", {600.0f, 88.0f}},
+    {MAINUI_TOP_PAY, "pay", "mainlayer/PayBtn1.png", "mainlayer/PayBtn2.png", {455.0f, 38.0f}},
+    {MAINUI_TOP_SIGNIN,
+     "signIn",
+     "mainlayer/SignBtn1.png",
+     "mainlayer/SignBtn2.png",
+     {575.0f, 38.0f}},
+}};
 
 // A centre panel button: its tag, node name, image (under "mainlayer/") and place (its centre,
 // in the panel). Two rows of three and the mail button alone below, between the chat and event
@@ -261,21 +277,11 @@ std::shared_ptr<engine::LabelAtlas> MakeDigits(int value, const char* image, int
 void AddTopBarButtons(engine::Node& topBar) {
     // The gold purchase, VIP and sign-in popups are not part of the game yet; these buttons
     // open nothing.
-    auto moneyPlus = MakeButton("mainlayer/plusBtn.png", "", "goldPlus");
-    moneyPlus->setPosition(kMoneyPlusPos);
-    topBar.addChild(moneyPlus, 0, MAINUI_TOP_MONEYPLUS);
-
-    auto diamondPlus = MakeButton("mainlayer/plusBtn.png", "", "diamondPlus");
-    diamondPlus->setPosition(kDiamondPlusPos);
-    topBar.addChild(diamondPlus, 0, MAINUI_TOP_DIAMONDPLUS);
-
-    auto pay = MakeButton("mainlayer/PayBtn1.png", "mainlayer/PayBtn2.png", "pay");
-    pay->setPosition(kPayPos);
-    topBar.addChild(pay, 0, MAINUI_TOP_PAY);
-
-    auto signIn = MakeButton("mainlayer/SignBtn1.png", "mainlayer/SignBtn2.png", "signIn");
-    signIn->setPosition(kSignInPos);
-    topBar.addChild(signIn, 0, MAINUI_TOP_SIGNIN);
+    for (const TopBarButton& entry : kTopBarButtons) {
+        auto button = MakeButton(entry.normal, entry.pressed, entry.name);
+        button->setPosition(entry.pos);
+        topBar.addChild(button, 0, entry.tag);
+    }
 }
 
 void AddTopBar(engine::Node& root) {
