@@ -83,6 +83,30 @@ bool Walk(const MessageSpec& spec, Visitor& visitor) {
     return LayoutWalker<Visitor, kNamed>(visitor).walk(spec);
 }
 
+// The message named nameOrId (or given by its ID); without one, error says so.
+const MessageSpec* FindSpec(std::string_view nameOrId, std::string& error) {
+    const MessageSpec* spec = FindMessageByNameOrId(nameOrId);
+    if (!spec) error = "unknown message '" + std::string(nameOrId) + "'";
+    return spec;
+}
+
+// Walks the layout with a visitor that takes the given number of values, which must be all of
+// them. A failure is told in error (the visitor's own), after the message's name.
+template <bool kNamed = false, typename Visitor>
+bool WalkAllValues(const MessageSpec& spec, Visitor& visitor, std::size_t given,
+                   std::string& error) {
+    if (!Walk<kNamed>(spec, visitor)) {
+        error = spec.name + ": " + error;
+        return false;
+    }
+    if (visitor.used() != given) {
+        error = spec.name + ": too many values: the layout takes " +
+                std::to_string(visitor.used()) + ", got " + std::to_string(given);
+        return false;
+    }
+    return true;
+}
+
 bool InRange(FieldType type, std::int64_t value) {
     switch (type) {
         case FieldType::Int32:
@@ -278,23 +302,12 @@ std::string Notes(const Message& message) {
 Result<std::vector<std::uint8_t>> EncodePayload(std::string_view nameOrId,
                                                 const std::vector<Value>& values) {
     Result<std::vector<std::uint8_t>> result;
-    const MessageSpec* spec = FindMessageByNameOrId(nameOrId);
-    if (!spec) {
-        result.error = "unknown message '" + std::string(nameOrId) + "'";
-        return result;
-    }
+    const MessageSpec* spec = FindSpec(nameOrId, result.error);
+    if (!spec) return result;
     PacketWriter writer;
     writer.writeInt32(spec->id);
     EncodeVisitor visitor(values, writer, result.error);
-    if (!Walk(*spec, visitor)) {
-        result.error = spec->name + ": " + result.error;
-        return result;
-    }
-    if (visitor.used() != values.size()) {
-        result.error = spec->name + ": too many values: the layout takes " +
-                       std::to_string(visitor.used()) + ", got " + std::to_string(values.size());
-        return result;
-    }
+    if (!WalkAllValues(*spec, visitor, values.size(), result.error)) return result;
     result.value = writer.take();
     return result;
 }
@@ -352,22 +365,11 @@ Result<Message> DecodeFrame(std::span<const std::uint8_t> frame) {
 Result<std::vector<Value>> ParseValues(std::string_view nameOrId,
                                        const std::vector<std::string>& args) {
     Result<std::vector<Value>> result;
-    const MessageSpec* spec = FindMessageByNameOrId(nameOrId);
-    if (!spec) {
-        result.error = "unknown message '" + std::string(nameOrId) + "'";
-        return result;
-    }
+    const MessageSpec* spec = FindSpec(nameOrId, result.error);
+    if (!spec) return result;
     std::vector<Value> values;
     ParseVisitor visitor(args, values, result.error);
-    if (!Walk<true>(*spec, visitor)) {
-        result.error = spec->name + ": " + result.error;
-        return result;
-    }
-    if (visitor.used() != args.size()) {
-        result.error = spec->name + ": too many values: the layout takes " +
-                       std::to_string(visitor.used()) + ", got " + std::to_string(args.size());
-        return result;
-    }
+    if (!WalkAllValues<true>(*spec, visitor, args.size(), result.error)) return result;
     result.value = std::move(values);
     return result;
 }
