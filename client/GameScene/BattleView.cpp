@@ -193,6 +193,7 @@ void AddGlow(engine::Node& portrait) {
     auto glow = engine::Sprite::createWithSpriteFrameName("overheat/1.png");
     glow->setName("glow");
     const engine::Size size = portrait.contentSize();
+    glow->setAnchorPoint({0.5f, 0.5f});
     glow->setPosition(size.width / 2.0f, size.height / 2.0f);
     std::weak_ptr<engine::Sprite> weak = glow;
     const auto loop = FrameAnimation("overheatloop/", kGlowFrames, kAnimFrameDelay);
@@ -322,6 +323,7 @@ void ShowHit(const std::weak_ptr<BattleRecord>& weakRecord,
         const std::string stem = std::string("hit/") + BattleEffectName(hit.sourceEffect) + "/";
         auto impact = engine::Sprite::createWithSpriteFrameName(stem + "1.png");
         impact->setName("impact");
+        impact->setAnchorPoint({0.5f, 0.5f});
         impact->setPosition(at);
         impact->runAction(engine::Sequence::create(
             engine::Animate::create(FrameAnimation(stem, kHitFrames, kHitFrameDelay)),
@@ -342,6 +344,7 @@ void LaunchProjectile(const BattleRecordPtr& record, const BattleLayerPtr& layer
     const std::string stem = std::string("move/") + BattleEffectName(hit.sourceEffect) + "/";
     auto projectile = engine::Sprite::createWithSpriteFrameName(stem + "1.png");
     projectile->setName("projectile");
+    projectile->setAnchorPoint({0.5f, 0.5f});
     projectile->setPosition(from);
     projectile->setRotation(static_cast<float>((-1.57 - std::atan2(dy, dx)) * 180.0 / 3.14));
     projectile->runAction(

@@ -133,6 +133,7 @@ void AddMapFrame(engine::Node& icon) {
     if (icon.getChildByTag(IDLEBATTLE_MAPCELL_FRAME)) return;
     auto frame = engine::Sprite::create("idleBattle/mapFrame.png");
     frame->setName("frame");
+    frame->setAnchorPoint({0.5f, 0.5f});
     const engine::Size size = icon.contentSize();
     frame->setPosition(size.width / 2.0f, size.height / 2.0f);
     icon.addChild(frame, 1, IDLEBATTLE_MAPCELL_FRAME);
@@ -144,15 +145,18 @@ std::shared_ptr<engine::ui::Panel> CreateMapCell(int mapID, const tables::MapInf
     cell->setTag(mapID);
     auto icon = engine::ui::Button::create("mapicon/" + std::to_string(map.resID) + ".png");
     icon->setName("icon");
+    icon->setAnchorPoint({0.5f, 0.5f});
     icon->setPosition(kMapCellSize.width / 2.0f, kMapIconY);
     icon->addClickEventListener([mapID](engine::ui::Widget&) { OnMapCellTouched(mapID); });
     cell->addChild(icon, 0, IDLEBATTLE_MAPCELL_ICON);
     auto level = engine::ui::Text::create("LV:" + std::to_string(map.level), kMapTextFontSize);
     level->setName("level");
+    level->setAnchorPoint({0.5f, 0.5f});
     level->setPosition(kMapCellSize.width / 2.0f, kMapLevelY);
     cell->addChild(level, 0, IDLEBATTLE_MAPCELL_LEVEL);
     auto name = engine::ui::Text::create(map.name, kMapTextFontSize);
     name->setName("name");
+    name->setAnchorPoint({0.5f, 0.5f});
     name->setPosition(kMapCellSize.width / 2.0f, kMapNameY);
     cell->addChild(name, 0, IDLEBATTLE_MAPCELL_NAME);
     return cell;
@@ -216,6 +220,7 @@ void BuildTabBand(IdleBattleLayer& screen, float bandY) {
         auto tab = engine::ui::CheckBox::create(std::string(spec.stem) + "1.png",
                                                 std::string(spec.stem) + "2.png");
         tab->setName(spec.name);
+        tab->setAnchorPoint({0.5f, 0.5f});
         const float x = kTabBandX[spec.tag == IDLEBATTLE_TAG_TABSTATS ? 0 : 1];
         tab->setPosition(left + x, bandY);
         const int tag = spec.tag;
@@ -225,12 +230,14 @@ void BuildTabBand(IdleBattleLayer& screen, float bandY) {
     }
     auto quick = engine::ui::Button::create("idleBattle/quickBattleBtn.png");
     quick->setName("quickBattle");
+    quick->setAnchorPoint({0.5f, 0.5f});
     quick->setPosition(left + kTabBandX[2], bandY);
     quick->addClickEventListener([](engine::ui::Widget&) { OnQuickBattleTouched(); });
     screen.addChild(quick, 1, IDLEBATTLE_TAG_QUICKBATTLE);
 
     auto team = engine::ui::Button::create("idleBattle/teamBtn.png");
     team->setName("team");
+    team->setAnchorPoint({0.5f, 0.5f});
     team->setPosition(left + kTabBandX[3], bandY);
     team->addClickEventListener([](engine::ui::Widget&) { OnTeamTouched(); });
     screen.addChild(team, 1, IDLEBATTLE_TAG_TEAM);

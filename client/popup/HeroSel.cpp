@@ -130,6 +130,7 @@ public:
         copy->setName("flyingHead");
         const float width = copy->contentSize().width;
         if (width > 0.0f) copy->setScale(kPortraitSide / width);
+        copy->setAnchorPoint({0.5f, 0.5f});
         copy->setPosition(from);
         engine::FiniteTimeActionPtr motion = engine::MoveTo::create(HEROSEL_FLY_TIME, to);
         if (fadeAway)
@@ -175,6 +176,7 @@ std::shared_ptr<engine::ui::Button> AddButton(engine::Node& panel, const char* i
                                               const char* name, float x) {
     auto button = engine::ui::Button::create(image);
     button->setName(name);
+    button->setAnchorPoint({0.5f, 0.5f});
     button->setPosition(x, kButtonsY);
     button->setTouchPriority(engine::kMenuTouchPriority);
     panel.addChild(button, 1);
@@ -183,6 +185,7 @@ std::shared_ptr<engine::ui::Button> AddButton(engine::Node& panel, const char* i
 
 void AddTitle(engine::Node& panel, const char* image, float y) {
     auto title = engine::Sprite::create(image);
+    title->setAnchorPoint({0.5f, 0.5f});
     title->setPosition(kPanelSize.width / 2.0f, y);
     panel.addChild(title);
 }

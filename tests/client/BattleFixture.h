@@ -45,6 +45,8 @@ protected:
         engine::NotificationCenter::instance().reset();
         ResetUnits();
         FillTables();
+        BeforeGameScene();
+        if (HasFatalFailure()) return;
         NetConnect("127.0.0.1", 9100);
         ASSERT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
         director().runWithScene(CreateGameScene());
@@ -58,6 +60,9 @@ protected:
         ResetUnits();
         engine::SetLogToStderr(true);
     }
+
+    // Runs after the director and the units are reset, before the game scene is built.
+    virtual void BeforeGameScene() {}
 
     static void ResetUnits() {
         InitMaindefUnit();

@@ -113,6 +113,8 @@ void PaintDigits(Canvas& c, const ImageSpec& s, Fonts& fonts) {
     Rgba color = HueColor(NameHue(s.name), 0.6f, 1.0f);
     if (s.name.find("Blue") != std::string::npos) color = {120, 200, 255, 255};
     if (s.name.find("Yellow") != std::string::npos) color = {255, 220, 60, 255};
+    if (s.name.find("redNumber") != std::string::npos) color = {240, 40, 40, 255};
+    if (s.name.find("greenNumber") != std::string::npos) color = {50, 230, 50, 255};
     TTF_Font* font = fonts.at(s.height);
     for (int d = 0; d < 10; ++d) {
         Canvas cell(s.width, s.height);
