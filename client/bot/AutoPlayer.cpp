@@ -305,6 +305,9 @@ void AutoPlayer::chooseServer() {
     say("bot: tapping the enter button for server " +
         (current ? FirstText(*current) : std::string("none")));
     tap(*enter);
+    // The button starts the login loop, or says in the status line why it cannot.
+    if (!IsServerLoginLoopRunning() && TextOfChild(screen.get(), SERVERSEL_TAG_STATUS).empty())
+        return fail("the enter button did not take the tap");
     phase_ = Phase::LoggingIn;
 }
 
