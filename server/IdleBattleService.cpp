@@ -225,13 +225,8 @@ std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
         return session;
     }
     // The connection closed, or another login took the player over: this stream ends.
-    for (auto it = runners_.begin(); it != runners_.end(); ++it) {
-        if (it->second.get() == &runner) {
-            asio::post(server_.io(), [keep = it->second] {});
-            runners_.erase(it);
-            break;
-        }
-    }
+    // (The timer's handler still holds the runner while this step returns.)
+    std::erase_if(runners_, [&](const auto& entry) { return entry.second.get() == &runner; });
     return nullptr;
 }
 

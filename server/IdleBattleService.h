@@ -26,9 +26,6 @@ public:
     // Registers the request handlers and the login part; the server keeps the service alive.
     static void Register(GameServer& server);
 
-    // Players whose battles are running.
-    std::size_t runningCount() const { return runners_.size(); }
-
 private:
     struct Runner;
 
