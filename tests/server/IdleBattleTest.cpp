@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "bridge/ScriptCodec.h"
@@ -163,6 +164,35 @@ TEST(IdleBattleTest, BattlesStreamWithPrizesLevelUpsAndAreStored) {
     ASSERT_NE(actor, nullptr);
     EXPECT_GE(Int(*actor, 3), 2);
     EXPECT_GE(Int(*actor, 4), money);
+}
+
+// A second login takes the stream over: the kicked session's battles stop and pay nothing, so
+// no stale copy of the player overwrites what the new session earns.
+TEST(IdleBattleTest, ASecondLoginTakesTheStreamOverWithoutLosingPrizes) {
+    TempDir dir;
+    RunningServer server(IdleConfig(dir.path(), 1000));
+    std::string code = server.codeFor(kDevice);
+    TestClient first(server.gamePort());
+    IdleLogin(first, code);
+    first.readUntil("MSG_SC_BATTLEINIT");
+
+    TestClient second(server.gamePort());
+    auto login = IdleLogin(second, code);
+    EXPECT_TRUE(first.waitClosed());
+    std::int64_t money = Int(*Find(login, "MSG_SC_ACTORINFO"), 4);
+    for (int battle = 0; battle < 3; ++battle) {
+        auto stream = second.readUntil("MSG_SC_BATTLEWAIT");
+        ASSERT_EQ(std::count_if(stream.begin(), stream.end(),
+                                [](const auto& m) { return m.name == "MSG_SC_BATTLEINIT"; }),
+                  1);
+        const auto* paid = Find(stream, "MSG_SC_ACTORMONEY");
+        ASSERT_NE(paid, nullptr);
+        money += 100;
+        EXPECT_EQ(Int(*paid, 0), money) << "one battle, one prize";
+    }
+    second.close();
+    TestClient third(server.gamePort());
+    EXPECT_GE(Int(*Find(IdleLogin(third, code), "MSG_SC_ACTORINFO"), 4), money);
 }
 
 TEST(IdleBattleTest, TeamAndMapChangesAreCheckedAndAnswered) {
