@@ -135,6 +135,13 @@ std::string NameOf(const engine::Node& node) {
     return node.name().empty() ? std::string("a popup") : node.name();
 }
 
+// "8", "0.5": the session's length as the player gave it.
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 // The digits at the front of a label such as "1级"; the whole text when it has none.
 std::string LeadingNumber(const std::string& text) {
     std::size_t end = 0;
@@ -241,9 +248,7 @@ bool AutoPlayer::update() {
     if (!start_) {
         start_ = now_;
         nextActionAt_ = now_;
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", sessionSeconds_);
-        say(std::string("bot: a ") + seconds + "-second session starts");
+        say("bot: a " + SecondsText(sessionSeconds_) + "-second session starts");
     }
     if (now_ - *start_ >= sessionSeconds_) {
         endSession();
@@ -275,8 +280,7 @@ bool AutoPlayer::update() {
 
 void AutoPlayer::checkUpdate() {
     if (!loginScene) return;
-    if (loginScene->getChildByName("ServerSelLayer")) {
-        auto screen = loginScene->getChildByName("ServerSelLayer");
+    if (auto screen = loginScene->getChildByName("ServerSelLayer")) {
         auto current = screen->getChildByTag(SERVERSEL_TAG_CURRENT);
         say("bot: server selection shown, current server " +
             (current ? FirstText(*current) : std::string("none")));
@@ -435,14 +439,13 @@ void AutoPlayer::tapNextTourStop() {
 // --- the end ---
 
 void AutoPlayer::endSession() {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", sessionSeconds_);
+    const std::string seconds = SecondsText(sessionSeconds_);
     if (phase_ == Phase::Playing) {
         if (linkLost_) {
             fail("the link to the server was lost");
             return;
         }
-        say("bot: session over after " + std::string(seconds) + " s and " + std::to_string(taps_) +
+        say("bot: session over after " + seconds + " s and " + std::to_string(taps_) +
             " taps, still " + playerSummary());
         phase_ = Phase::Over;
         return;
@@ -462,7 +465,7 @@ void AutoPlayer::endSession() {
             where = "the game scene has no account yet";
             break;
     }
-    fail("no login within " + std::string(seconds) + " s: " + where);
+    fail("no login within " + seconds + " s: " + where);
 }
 
 // --- helpers ---
