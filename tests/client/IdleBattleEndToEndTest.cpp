@@ -1,0 +1,205 @@
+// Idle battles end to end: the reference server's executable on 127.0.0.1 with its game clock
+// sped up, and the whole client in this process over real sockets. A new account signs in with
+// the store stand-in, logs in to the game server, puts its hero into the idle team through the
+// team popup, and within a minute of server time wins battles whose experience and gold reach
+// the main screen's top bar.
+//
+// The server runs on the wall clock; the client's manual clock is stepped one frame at a time
+// while the test waits, with a limit in real time so that a silent server fails the test.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "bridge/TarvoSdk.h"
+#include "client/requests.h"
+#include "engine/text/Label.h"
+#include "engine/text/LabelAtlas.h"
+#include "engine/ui/ScrollView.h"
+#include "protocol/MessageIds.h"
+#include "tests/client/BattleFixture.h"
+#include "tests/server/ChildProcess.h"
+
+#ifdef MOONSTAR_SERVER_EXECUTABLE
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+constexpr int kTimeScale = 30;  // one real second is thirty seconds of server time
+
+class IdleBattleEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::SetLogToStderr(false);
+        director().reset();
+        engine::NotificationCenter::instance().reset();
+        BattleFixture_ResetUnits();
+        InitScripts();
+        ResetTarvoSdk();
+
+        char pattern[] = "/tmp/moonstar-idle-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dataDir = pattern;
+        server = std::make_unique<servertest::ChildProcess>(std::vector<std::string>{
+            MOONSTAR_SERVER_EXECUTABLE, "--data-dir", dataDir.string(), "--game-port", "0",
+            "--http-port", "0", "--time-scale", std::to_string(kTimeScale)});
+        const auto lines = server->readUntil("listening game=");
+        ASSERT_TRUE(lines) << "the server did not start";
+        std::smatch match;
+        const std::regex ports("listening game=([0-9]+) http=([0-9]+)");
+        ASSERT_TRUE(std::regex_search(lines->back(), match, ports)) << lines->back();
+        gamePort = std::stoi(match[1]);
+        httpPort = std::stoi(match[2]);
+    }
+
+    void TearDown() override {
+        director().reset();
+        engine::NotificationCenter::instance().reset();
+        NetClose();
+        ResetTarvoSdk();
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+        BattleFixture_ResetUnits();
+        engine::SetLogToStderr(true);
+    }
+
+    static void BattleFixture_ResetUnits() {
+        InitMaindefUnit();
+        InitStringsUnit();
+        InitScriptsUnit();
+        InitVisibleRectUnit();
+        InitConfirmBoxUnit();
+        InitInfoBoxSmallUnit();
+        InitInfoBoxBigUnit();
+        InitReConnectingUnit();
+        InitMainUILayerUnit();
+        InitIdleBattleLayerUnit();
+        InitGameLoopUnit();
+        InitGameSceneUnit();
+    }
+
+    static engine::Director& director() { return engine::Director::instance(); }
+
+    // Steps frames until done() holds or `seconds` of real time have passed.
+    template <class Done>
+    bool FramesUntil(Done done, double seconds) {
+        const auto deadline = WallClock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (WallClock::now() > deadline) return false;
+            NetPoll();
+            TarvoPoll();
+            director().step(1.0 / 60.0);
+        }
+        return true;
+    }
+
+    static void Tap(const std::shared_ptr<engine::Node>& node) {
+        ASSERT_TRUE(node);
+        const engine::Size size = node->contentSize();
+        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
+        director().touchDispatcher().touchBegan(1, world);
+        director().touchDispatcher().touchEnded(1, world);
+    }
+
+    // The server selection screen's part of the login: connect, send the login request and read
+    // up to its answer; what the server sends after it is left for the game scene's pump.
+    void LogIn() {
+        NetConnect("127.0.0.1", gamePort);
+        ASSERT_TRUE(FramesUntil([] { return GetNetStatus() == NET_STATUS_CONNECTED; }, 10.0));
+        SendUserLogin();
+        int result = -1;
+        ASSERT_TRUE(FramesUntil(
+            [&] {
+                if (GetNetPack() <= 0) return false;
+                if (GetRecvLong() != MSG_SC_USERLOGINRET) return false;
+                result = GetRecvLong();
+                return true;
+            },
+            10.0));
+        ASSERT_EQ(result, 1);
+    }
+
+    static std::string TopBarDigits(int tag) {
+        const auto screen = gameScene->getChildByTag(GAMELAYER_MAINUI);
+        const auto bar = screen->getChildByTag(MAINUI_TAG_TOPBAR);
+        const auto digits = bar->getChildByTag<engine::LabelAtlas>(tag);
+        return digits ? digits->string() : "";
+    }
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<servertest::ChildProcess> server;
+    int gamePort = 0;
+    int httpPort = 0;
+};
+
+TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesWithinAMinute) {
+    // The store stand-in of the server hands out a new device account.
+    setenv("MOONSTAR_STORE_BASE_URL",
+           ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
+    TarvoLogin();
+    ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }, 20.0));
+    unsetenv("MOONSTAR_STORE_BASE_URL");
+
+    LogIn();
+    if (HasFatalFailure()) return;
+    director().runWithScene(CreateGameScene());
+    ASSERT_TRUE(FramesUntil(
+        [] {
+            return g_actorData.actorID.has_value() &&
+                   std::any_of(g_heroData.begin(), g_heroData.end(),
+                               [](const auto& hero) { return hero.second.IsOwned(); });
+        },
+        10.0));
+    EXPECT_EQ(g_actorData.level, 1);
+    EXPECT_EQ(g_actorData.exp, 0);
+    const int startMoney = g_actorData.money;
+    const std::string shownMoney = TopBarDigits(MAINUI_TOP_MONEY);
+    EXPECT_EQ(shownMoney, std::to_string(startMoney));
+
+    // The team through the idle battle screen's team popup.
+    ChangeMainMutexLayer(GAMELAYER_IDLEBATTLE);
+    const auto screen = gameScene->getChildByTag(GAMELAYER_IDLEBATTLE);
+    Tap(screen->getChildByTag(IDLEBATTLE_TAG_TEAM));
+    std::shared_ptr<engine::Node> popup;
+    for (const auto& child : gameScene->children())
+        if (child->name() == "HeroSel") popup = child;
+    ASSERT_TRUE(popup);
+    const auto panel = popup->getChildByName("panel");
+    const auto list = panel->getChildByName<engine::ui::ScrollView>("heroList");
+    ASSERT_FALSE(list->innerContainer()->children().empty());
+    const auto firstHero = list->innerContainer()->children().front();
+    if (g_curSelHero[0] > 0) Tap(panel->getChildByName("slot1"));  // start from an empty team
+    Tap(firstHero);
+    Tap(panel->getChildByName("save"));
+    ASSERT_TRUE(FramesUntil([] { return g_curSelHero[0] > 0; }, 10.0)) << "no team answer";
+
+    // Within a minute of server time: battles on the idle screen, won, paying experience and gold.
+    bool sawBattle = false;
+    bool sawWin = false;
+    const bool paid = FramesUntil(
+        [&] {
+            const auto layer = GetIdleBattleLayer();
+            sawBattle = sawBattle || layer->getChildByTag(BattleViewTag(BATTLEVIEW_TAG_HEAD, 0));
+            for (const auto& item : GetIdleBattleFlowText()->liveItems()) {
+                auto label = std::dynamic_pointer_cast<engine::Label>(item->children().front());
+                sawWin = sawWin || (label && label->string() == strBattleWinFloat);
+            }
+            return sawWin && g_actorData.money > startMoney &&
+                   (g_actorData.exp > 0 || g_actorData.level > 1);
+        },
+        60.0 / kTimeScale + 1.0);
+    EXPECT_TRUE(sawBattle);
+    EXPECT_TRUE(sawWin);
+    ASSERT_TRUE(paid) << "money " << g_actorData.money << " (from " << startMoney << "), exp "
+                      << g_actorData.exp << ", level " << g_actorData.level;
+    EXPECT_EQ(TopBarDigits(MAINUI_TOP_MONEY), std::to_string(g_actorData.money));
+}
+
+}  // namespace
+
+#endif  // MOONSTAR_SERVER_EXECUTABLE
