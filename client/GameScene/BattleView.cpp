@@ -481,7 +481,6 @@ void DealBattleSkillData(const BattleRecordPtr& record, const BattleLayerPtr& la
     layer->addChild(holder, 7);
 
     if (auto portrait = Element(layer, BATTLEVIEW_TAG_HEAD, pos)) {
-        if (portrait->rotation() != 0.0f || FighterAt(*record, pos).curHP <= 0) return;
         const float base = PortraitBaseScale(*portrait);
         portrait->stopActionByTag(kSkillScaleActionTag);
         portrait->setScale(base);

@@ -113,7 +113,8 @@ public:
             if (heroID <= 0) continue;
             ShowHeroInCell(slot, heroID, battleField());
             const bool fallen = battleField() && BattleFieldHeroHp(heroID) == 0;
-            slot.setColor(fallen ? kGreyColor : engine::Color3B::white());
+            if (auto head = slot.getChildByTag(HEROSEL_TAG_HEAD))
+                head->setColor(fallen ? kGreyColor : engine::Color3B::white());
         }
         for (auto& [heroID, cell] : cells) {
             const bool inTeam = std::find(team.begin(), team.end(), heroID) != team.end();

@@ -207,7 +207,7 @@ TEST_F(HeroSelTest, AFallenHeroCannotJoinButStaysInTheGivenTeamUntilRemoved) {
         return cell->getChildByTag<engine::ui::LoadingBar>(HEROSEL_TAG_HPBAR)->percent();
     };
     EXPECT_TRUE(deadOf(Slot(1)));
-    EXPECT_EQ(Slot(1)->color(), (engine::Color3B{80, 80, 80}));
+    EXPECT_EQ(Slot(1)->getChildByTag(HEROSEL_TAG_HEAD)->color(), (engine::Color3B{80, 80, 80}));
     EXPECT_FALSE(deadOf(Slot(2)));
     EXPECT_FLOAT_EQ(barOf(Slot(2)), 50.0f);
     EXPECT_TRUE(deadOf(Cell(5)));
@@ -218,7 +218,7 @@ TEST_F(HeroSelTest, AFallenHeroCannotJoinButStaysInTheGivenTeamUntilRemoved) {
     Tap(Cell(5));
     Tap(Slot(1));  // hero 2 leaves; hero 3 moves up and its dead mark stays hidden
     EXPECT_FALSE(deadOf(Slot(1)));
-    EXPECT_EQ(Slot(1)->color(), engine::Color3B::white());
+    EXPECT_EQ(Slot(1)->getChildByTag(HEROSEL_TAG_HEAD)->color(), engine::Color3B::white());
     EXPECT_FALSE(Cell(2)->isTouchEnabled());  // fallen, so not back in the list's choices
     Tap(Panel()->getChildByName("save"));
     EXPECT_EQ(saved, (std::vector<Team>{{3, 0, 0, 0, 0}}));
