@@ -11,6 +11,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
@@ -171,6 +172,7 @@ void OnRecvActorLevel() {
     UpdateActorData(ACTORDATA_LEVEL);
     g_actorData.nextExp = nextExp;
     UpdateActorData(ACTORDATA_EXP);
+    UpdateIdleStatsData();
 }
 
 void OnRecvActorMoney() {
@@ -186,6 +188,7 @@ void OnRecvActorDiamond() {
 void OnRecvActorExp() {
     g_actorData.exp = GetRecvLong();
     UpdateActorData(ACTORDATA_EXP);
+    UpdateIdleStatsData();
 }
 
 void OnRecvActorGoods() {

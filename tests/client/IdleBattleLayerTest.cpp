@@ -290,3 +290,17 @@ TEST_F(IdleBattleLayerTest, OpeningTheScreenRemovesTheIdleNewbieBadge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IdleBattleLayerTest, LevelAndExperienceMessagesRedrawTheNextLevelEstimate) {
+    g_curSelMapID = 1;
+    Receive("MSG_SC_GUAJICOUNT", Ints({12, 50, 0}));  // 600 experience an hour
+    Receive("MSG_SC_ACTORLEVEL", Ints({20, 2000}));
+    Receive("MSG_SC_ACTOREXP", Ints({800}));
+    EXPECT_EQ(StatsLabel(7), FormatText(strBattleNextLvTime, 21, 1200, 2));
+    Receive("MSG_SC_ACTORLEVEL", Ints({1000, 0}));
+    EXPECT_EQ(StatsLabel(7), strBattleNextLvMax);
+}
+
+}  // namespace
