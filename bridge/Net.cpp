@@ -51,6 +51,11 @@ public:
 
     int status() {
         poll();
+        // What the server sent before it closed the link (a kick, a maintenance notice) is
+        // still read first: the link counts as broken once those packets are taken.
+        if (status_ == NET_STATUS_BROKEN && drainAfterClose_ && !inbox_.empty()) {
+            return NET_STATUS_CONNECTED;
+        }
         return status_;
     }
 
@@ -99,6 +104,7 @@ public:
 
 private:
     void resetLink() {
+        drainAfterClose_ = false;
         decoder_.reset();
         reader_ = protocol::PacketReader();
         inbox_.clear();
@@ -143,12 +149,14 @@ private:
         }
         engine::Log("Net, link closed: " + reason);
         decoder_.reset();
+        drainAfterClose_ = status_ == NET_STATUS_CONNECTED;
         status_ = NET_STATUS_BROKEN;
     }
 
     std::unique_ptr<NetTransport> transport_;
     int status_ = NET_STATUS_IDLE;
     bool polling_ = false;
+    bool drainAfterClose_ = false;  // the peer closed; its last packets are still queued
     protocol::FrameDecoder decoder_;
     protocol::PacketQueue inbox_;
     protocol::PacketReader reader_;

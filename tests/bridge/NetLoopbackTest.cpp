@@ -192,6 +192,32 @@ TEST_F(NetLoopbackTest, PeerClosingInsideAFrameBreaksTheLink) {
     EXPECT_TRUE(log.contains("Net, link closed: closed by the server"));
 }
 
+TEST_F(NetLoopbackTest, PacketsSentBeforeTheServerClosesAreReadFirst) {
+    // A server that kicks a player or announces maintenance closes the link right after its
+    // message; the game still reads that message before it sees the link broken.
+    Connect();
+    ASSERT_TRUE(server.QueueMessage("MSG_SC_BEKICKED", {Value(std::string("kicked"))}));
+    ASSERT_TRUE(server.QueueMessage("MSG_SC_ACTOREXP", Ints({3})));
+    server.DropLink();
+    EXPECT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
+    ASSERT_GT(GetNetPack(), 0);
+    EXPECT_EQ(GetRecvLong(), MSG_SC_BEKICKED);
+    EXPECT_EQ(GetRecvString(64), "kicked");
+    EXPECT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
+    ASSERT_GT(GetNetPack(), 0);
+    EXPECT_EQ(GetRecvLong(), MSG_SC_ACTOREXP);
+    EXPECT_LT(GetNetStatus(), 0);
+    EXPECT_EQ(GetNetPack(), 0);
+
+    // Closing from the game's side drops what was waiting at once.
+    Connect();
+    ASSERT_TRUE(server.QueueMessage("MSG_SC_ACTOREXP", Ints({4})));
+    server.DropLink();
+    NetClose();
+    EXPECT_LT(GetNetStatus(), 0);
+    EXPECT_EQ(GetNetPack(), 0);
+}
+
 TEST_F(NetLoopbackTest, RequestsReachTheServerDecoded) {
     SetUserCode("secret-account-code");
     Connect();

@@ -259,17 +259,23 @@ TEST_F(ServerSelTest, ARefusedLoginShowsTheServersTextAndLetsThePlayerTryAgain) 
 }
 
 TEST_F(ServerSelTest, AServerNoticeDuringLoginClosesTheConnection) {
-    ShowServerSel({"1,one,1,127.0.0.1,9001"});
-    EnterAndSendLogin();
-    Reply("MSG_SC_SERVERMSG", {std::string("维护中")});
-    Tick();
-    ASSERT_EQ(InfoBoxes().size(), 1u);
-    EXPECT_EQ(BoxText(InfoBoxes()[0]), "维护中");
-    EXPECT_LT(GetNetStatus(), 0);
-    EXPECT_EQ(StatusLine(), "");
-    EXPECT_TRUE(ControlsTouchable());
-    EXPECT_FALSE(IsServerLoginLoopRunning());
-    EXPECT_TRUE(log_.contains("ServerLoginLoop Status == 1 msgID=131"));
+    // The notice is shown whether the server keeps the link open or closes it right after.
+    for (const bool serverCloses : {false, true}) {
+        SCOPED_TRACE(serverCloses ? "server closes after the notice" : "server keeps the link");
+        ShowServerSel({"1,one,1,127.0.0.1,9001"});
+        EnterAndSendLogin();
+        Reply("MSG_SC_SERVERMSG", {std::string("维护中")});
+        if (serverCloses) server_.DropLink();
+        Tick();
+        ASSERT_EQ(InfoBoxes().size(), 1u);
+        EXPECT_EQ(BoxText(InfoBoxes()[0]), "维护中");
+        EXPECT_LT(GetNetStatus(), 0);
+        EXPECT_EQ(StatusLine(), "");
+        EXPECT_TRUE(ControlsTouchable());
+        EXPECT_FALSE(IsServerLoginLoopRunning());
+        EXPECT_TRUE(log_.contains("ServerLoginLoop Status == 1 msgID=131"));
+        for (const auto& box : InfoBoxes()) box->removeFromParent();
+    }
 }
 
 TEST_F(ServerSelTest, AFailedConnectionShowsTheMessageAndAnotherServerCanBeChosenAtOnce) {
