@@ -7,15 +7,19 @@
 //
 // Input: the first byte picks the chunk size with which the rest is fed to the decoder (the
 // stream split at arbitrary points); every payload that comes out is decoded through the
-// catalogue, and read field by field with typed reads chosen by its own bytes.
+// catalogue, and read field by field with typed reads chosen by its own bytes; the same stream
+// then goes through the packet queue the bridge uses, which must hand out the same payloads.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "protocol/Codec.h"
 #include "protocol/FrameDecoder.h"
+#include "protocol/PacketQueue.h"
 #include "protocol/PacketReader.h"
 
 namespace {
@@ -74,6 +78,33 @@ void DecodeGeneric(std::span<const std::uint8_t> payload) {
     Check(redecoded && redecoded.value->values == decoded.value->values);
 }
 
+// The path the bridge takes: the same stream fed into a packet queue, with some packets taken
+// between reads, must hand out exactly the payloads the callback path saw, in order.
+void CheckQueuePath(std::span<const std::uint8_t> stream, std::size_t chunk,
+                    const std::vector<std::vector<std::uint8_t>>& expected) {
+    protocol::FrameDecoder decoder;
+    protocol::PacketQueue queue;
+    std::size_t taken = 0;
+    auto take = [&](std::size_t most) {
+        for (std::size_t i = 0; i < most; ++i) {
+            auto packet = queue.next();
+            if (!packet) return;
+            Check(taken < expected.size());
+            Check(std::equal(packet->begin(), packet->end(), expected[taken].begin(),
+                             expected[taken].end()));
+            ++taken;
+        }
+    };
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+        auto piece = stream.subspan(at, std::min(chunk, stream.size() - at));
+        bool ok = decoder.feed(piece, queue);
+        take(piece[0] % 4);
+        if (!ok) break;
+    }
+    take(expected.size());
+    Check(taken == expected.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,16 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     protocol::FrameDecoder decoder;
     std::size_t delivered = 0;
+    std::vector<std::vector<std::uint8_t>> payloads;
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
         auto piece = stream.subspan(at, std::min(chunk, stream.size() - at));
         bool ok = decoder.feed(piece, [&](std::span<const std::uint8_t> payload) {
             Check(!payload.empty() && payload.size() <= protocol::kMaxPayload);
             delivered += protocol::kFrameHeaderSize + payload.size();
+            payloads.emplace_back(payload.begin(), payload.end());
             ReadTyped(payload);
             DecodeGeneric(payload);
         });
         if (!ok) break;
     }
     Check(decoder.broken() || delivered + decoder.pendingBytes() == stream.size());
+    CheckQueuePath(stream, chunk, payloads);
     return 0;
 }
