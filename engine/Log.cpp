@@ -32,7 +32,8 @@ void Log(std::string_view line) {
     // A listener may remove itself (or another) while lines are delivered.
     std::vector<std::size_t> handles;
     handles.reserve(state.listeners.size());
-    for (const auto& [handle, listener] : state.listeners) handles.push_back(handle);
+    for (const auto& [handle, listener] : state.listeners)
+        handles.push_back(handle);
     for (std::size_t handle : handles) {
         auto it = state.listeners.find(handle);
         if (it != state.listeners.end()) it->second(line);
@@ -46,14 +47,20 @@ std::size_t AddLogListener(LogListener listener) {
     return handle;
 }
 
-void RemoveLogListener(std::size_t handle) { State().listeners.erase(handle); }
+void RemoveLogListener(std::size_t handle) {
+    State().listeners.erase(handle);
+}
 
-void SetLogToStderr(bool enabled) { State().toStderr = enabled; }
+void SetLogToStderr(bool enabled) {
+    State().toStderr = enabled;
+}
 
 LogCapture::LogCapture()
     : handle_(AddLogListener([this](std::string_view line) { lines_.emplace_back(line); })) {}
 
-LogCapture::~LogCapture() { RemoveLogListener(handle_); }
+LogCapture::~LogCapture() {
+    RemoveLogListener(handle_);
+}
 
 bool LogCapture::contains(std::string_view text) const {
     return std::any_of(lines_.begin(), lines_.end(), [text](const std::string& line) {

@@ -274,7 +274,8 @@ TEST_F(ServerSelTest, AServerNoticeDuringLoginClosesTheConnection) {
         EXPECT_TRUE(ControlsTouchable());
         EXPECT_FALSE(IsServerLoginLoopRunning());
         EXPECT_TRUE(log_.contains("ServerLoginLoop Status == 1 msgID=131"));
-        for (const auto& box : InfoBoxes()) box->removeFromParent();
+        for (const auto& box : InfoBoxes())
+            box->removeFromParent();
     }
 }
 
