@@ -16,6 +16,8 @@
 
 #include "bridge/TarvoSdk.h"
 #include "client/requests.h"
+#include "engine/FileUtils.h"
+#include "engine/UserDefault.h"
 #include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/ScrollView.h"
@@ -44,6 +46,10 @@ protected:
         char pattern[] = "/tmp/moonstar-idle-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dataDir = pattern;
+        // The client's stored device account goes to a writable directory of the test's own.
+        std::filesystem::create_directories(dataDir / "client");
+        engine::FileUtils::instance().setWritablePath(dataDir / "client");
+        engine::UserDefault::instance().purge();
         server = std::make_unique<servertest::ChildProcess>(std::vector<std::string>{
             MOONSTAR_SERVER_EXECUTABLE, "--data-dir", dataDir.string(), "--game-port", "0",
             "--http-port", "0", "--time-scale", std::to_string(kTimeScale)});
@@ -61,6 +67,9 @@ protected:
         engine::NotificationCenter::instance().reset();
         NetClose();
         ResetTarvoSdk();
+        unsetenv("MOONSTAR_STORE_BASE_URL");
+        engine::UserDefault::instance().purge();
+        engine::FileUtils::instance().reset();
         server.reset();
         std::error_code ignored;
         std::filesystem::remove_all(dataDir, ignored);
@@ -143,7 +152,6 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesWithinAMinute
            ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
     TarvoLogin();
     ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }, 20.0));
-    unsetenv("MOONSTAR_STORE_BASE_URL");
 
     LogIn();
     if (HasFatalFailure()) return;
