@@ -126,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input = input.subspan(1);
         if (control == kBreakLink) {
             world.server.DropLink();
+            // The packets sent before the server closed are handled first; the next frame then
+            // finds the link broken.
+            world.Frame();
             world.Frame();
             Check(!IsGameLoopScheduled(*gameBaseLayer));
             Check(!g_isFightingBoss && !g_isFightingArena && !g_isFightingBattleField);
