@@ -22,6 +22,7 @@ MsgHandlerTable BuildMsgHandlerTable() {
     MsgHandlerTable table;
     RegisterAccountMsgHandlers(table);
     RegisterBattleMsgHandlers(table);
+    RegisterCounterMsgHandlers(table);
     return table;
 }
 

@@ -51,6 +51,8 @@ int FitEntryCount(int claimed, std::size_t headerBytes, std::size_t entryBytes);
 void RegisterAccountMsgHandlers(MsgHandlerTable& table);
 // The handlers of idle play, the challenge data and the battles (IDs 190 to 218).
 void RegisterBattleMsgHandlers(MsgHandlerTable& table);
+// The handlers of the counters idle play reads (IDs 250 and 257).
+void RegisterCounterMsgHandlers(MsgHandlerTable& table);
 
 // Puts the unit back to its initial state and builds the handler table.
 void InitGameLoopUnit();

@@ -137,6 +137,22 @@ TEST_F(IdleBattleLayerTest, TheMapListShowsTheOpenMapsAndOneLockedMap) {
     EXPECT_EQ(MapList()->items().size(), 2u);
 }
 
+TEST_F(IdleBattleLayerTest, TheServersCountersReachTheMapListAndTheQuickBattlePrice) {
+    Receive("MSG_SC_CANGUAJIMAPID", Ints({4}));
+    EXPECT_EQ(g_canIdleMapID, 4);
+    EXPECT_EQ(MapList()->items().size(), 5u);
+
+    Receive("MSG_SC_BUYQUICKBATTLE", Ints({5}));
+    EXPECT_EQ(g_buyQuickBattle, 5);
+    SetActorPayValue(g_actorData, 200);
+    ShowIdleScreen();
+    Tap(Child(IDLEBATTLE_TAG_QUICKBATTLE));
+    const auto boxes = Popups("ConfirmBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->getChildByName<engine::ui::Text>("text")->string(),
+              FormatText(strFastBattleConfirm, 60, 2, -1));
+}
+
 TEST_F(IdleBattleLayerTest, TouchingAMapSendsItOnlyWhenItIsOpenAndNotCurrent) {
     g_canIdleMapID = 3;
     OnUpdateIdleMapLevel();
