@@ -34,52 +34,11 @@
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
 #include "protocol/Codec.h"
+#include "tests/client/GameSceneFixture.h"
 
-class BattleFixture : public ::testing::Test {
+class BattleFixture : public GameSceneFixture {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
-
-    void SetUp() override {
-        engine::SetLogToStderr(false);
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        ResetUnits();
-        FillTables();
-        BeforeGameScene();
-        if (HasFatalFailure()) return;
-        NetConnect("127.0.0.1", 9100);
-        ASSERT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
-        director().runWithScene(CreateGameScene());
-        log.clear();
-    }
-
-    void TearDown() override {
-        director().resume();
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        ResetUnits();
-        engine::SetLogToStderr(true);
-    }
-
-    // Runs after the director and the units are reset, before the game scene is built.
-    virtual void BeforeGameScene() {}
-
-    static void ResetUnits() {
-        InitMaindefUnit();
-        InitStringsUnit();
-        InitScriptsUnit();
-        InitVisibleRectUnit();
-        InitConfirmBoxUnit();
-        InitInfoBoxSmallUnit();
-        InitInfoBoxBigUnit();
-        InitReConnectingUnit();
-        InitMainUILayerUnit();
-        InitIdleBattleLayerUnit();
-        InitGameLoopUnit();
-        InitGameSceneUnit();
-    }
-
-    static void FillTables() {
+    void FillTables() override {
         for (int id = 1; id <= 6; ++id) {
             auto& hero = g_heroInfo[id];
             hero.name = "hero" + std::to_string(id);
@@ -103,20 +62,6 @@ protected:
             g_VIPInfo[level].needPayValue = 100 * level;
             g_VIPInfo[level].buyFastBattleNum = 2 + level;
         }
-    }
-
-    static engine::Director& director() { return engine::Director::instance(); }
-    void Frame() { director().step(kFrame); }
-    void Advance(double seconds) { director().advance(seconds); }
-
-    // Queues a message encoded through the catalogue and runs one frame.
-    void Receive(std::string_view name, const std::vector<protocol::Value>& values) {
-        ASSERT_TRUE(server.QueueMessage(name, values)) << name;
-        Frame();
-    }
-
-    static std::vector<protocol::Value> Ints(std::initializer_list<std::int64_t> values) {
-        return {values.begin(), values.end()};
     }
 
     // A battle start of the given type: ten IDs, maximum and current hit points, powers, round.
@@ -164,24 +109,6 @@ protected:
         return found;
     }
 
-    // A touch pressed and released at the middle of node.
-    static void Tap(const std::shared_ptr<engine::Node>& node) {
-        ASSERT_TRUE(node);
-        const engine::Size size = node->contentSize();
-        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        auto& touches = director().touchDispatcher();
-        touches.touchBegan(1, world);
-        touches.touchEnded(1, world);
-    }
-
-    // The popups of a name shown in the game scene, oldest first.
-    static std::vector<std::shared_ptr<engine::Node>> Popups(std::string_view name) {
-        std::vector<std::shared_ptr<engine::Node>> found;
-        for (const auto& child : gameScene->children())
-            if (child->name() == name) found.push_back(child);
-        return found;
-    }
-
     std::vector<std::string> SentNames() {
         std::vector<std::string> names;
         for (const auto& message : server.TakeSentMessages())
@@ -190,7 +117,4 @@ protected:
     }
 
     bool Logged(std::string_view text) const { return log.contains(text); }
-
-    NetLoopback server;
-    engine::LogCapture log;
 };

@@ -26,56 +26,14 @@
 #include "engine/Scene.h"
 #include "engine/TouchDispatcher.h"
 #include "protocol/Codec.h"
+#include "tests/client/GameSceneFixture.h"
 #include "tests/client/TouchSupport.h"
 
-class MainUIFixture : public ::testing::Test {
+class MainUIFixture : public GameSceneFixture {
 protected:
-    static constexpr double kFrame = 1.0 / 60.0;
-
-    void SetUp() override {
-        engine::SetLogToStderr(false);
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        ResetUnits();
-        BeforeGameScene();
-        if (HasFatalFailure()) return;
+    void FillTables() override {
         for (int level = 0; level <= 11; ++level)
             g_VIPInfo[level].needPayValue = 100 * level;
-        NetConnect("127.0.0.1", 9100);
-        ASSERT_EQ(GetNetStatus(), NET_STATUS_CONNECTED);
-        director().runWithScene(CreateGameScene());
-        log.clear();
-    }
-
-    void TearDown() override {
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        ResetUnits();
-        engine::SetLogToStderr(true);
-    }
-
-    static void ResetUnits() {
-        InitMaindefUnit();
-        InitStringsUnit();
-        InitScriptsUnit();
-        InitVisibleRectUnit();
-        InitInfoBoxBigUnit();
-        InitReConnectingUnit();
-        InitMainUILayerUnit();
-        InitGameLoopUnit();
-        InitGameSceneUnit();
-    }
-
-    // Runs after the director and the units are reset, before the game scene is built.
-    virtual void BeforeGameScene() {}
-
-    static engine::Director& director() { return engine::Director::instance(); }
-    void Frame() { director().step(kFrame); }
-
-    // Queues a message encoded through the catalogue and runs one frame.
-    void Receive(std::string_view name, const std::vector<protocol::Value>& values) {
-        ASSERT_TRUE(server.QueueMessage(name, values)) << name;
-        Frame();
     }
 
     // The account record message with every field.
@@ -117,20 +75,6 @@ protected:
         return center ? center->getChildByTag(tag) : nullptr;
     }
 
-    // A touch pressed and released at the middle of node.
-    static void Tap(const std::shared_ptr<engine::Node>& node) {
-        ASSERT_TRUE(node);
-        TapCentre(*node);
-    }
-
     // The big information boxes shown in the game scene, oldest first.
-    static std::vector<std::shared_ptr<engine::Node>> InfoBoxes() {
-        std::vector<std::shared_ptr<engine::Node>> boxes;
-        for (const auto& child : gameScene->children())
-            if (child->name() == "InfoBoxBig") boxes.push_back(child);
-        return boxes;
-    }
-
-    NetLoopback server;
-    engine::LogCapture log;
+    static std::vector<std::shared_ptr<engine::Node>> InfoBoxes() { return Popups("InfoBoxBig"); }
 };
