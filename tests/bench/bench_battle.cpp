@@ -95,7 +95,6 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-
 // Plays the busy battle on a fresh game scene drawn by the given back end; the median frame.
 double MedianFrameUs(engine::BackendKind backend, std::size_t& battleNodes) {
     engine::Director& director = engine::Director::instance();
