@@ -34,6 +34,22 @@
 #include "protocol/Codec.h"
 #include "tests/client/TouchSupport.h"
 
+// Every unit the game-scene tests use, back to its initial state.
+inline void ResetGameSceneUnits() {
+    InitMaindefUnit();
+    InitStringsUnit();
+    InitScriptsUnit();
+    InitVisibleRectUnit();
+    InitConfirmBoxUnit();
+    InitInfoBoxSmallUnit();
+    InitInfoBoxBigUnit();
+    InitReConnectingUnit();
+    InitMainUILayerUnit();
+    InitIdleBattleLayerUnit();
+    InitGameLoopUnit();
+    InitGameSceneUnit();
+}
+
 class GameSceneFixture : public ::testing::Test {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
@@ -65,20 +81,7 @@ protected:
     // Runs after the tables are filled, before the game scene is built.
     virtual void BeforeGameScene() {}
 
-    static void ResetUnits() {
-        InitMaindefUnit();
-        InitStringsUnit();
-        InitScriptsUnit();
-        InitVisibleRectUnit();
-        InitConfirmBoxUnit();
-        InitInfoBoxSmallUnit();
-        InitInfoBoxBigUnit();
-        InitReConnectingUnit();
-        InitMainUILayerUnit();
-        InitIdleBattleLayerUnit();
-        InitGameLoopUnit();
-        InitGameSceneUnit();
-    }
+    static void ResetUnits() { ResetGameSceneUnits(); }
 
     static engine::Director& director() { return engine::Director::instance(); }
     void Frame() { director().step(kFrame); }

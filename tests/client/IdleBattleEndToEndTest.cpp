@@ -39,7 +39,7 @@ protected:
         engine::SetLogToStderr(false);
         director().reset();
         engine::NotificationCenter::instance().reset();
-        BattleFixture_ResetUnits();
+        ResetGameSceneUnits();
         InitScripts();
         ResetTarvoSdk();
 
@@ -73,23 +73,8 @@ protected:
         server.reset();
         std::error_code ignored;
         std::filesystem::remove_all(dataDir, ignored);
-        BattleFixture_ResetUnits();
+        ResetGameSceneUnits();
         engine::SetLogToStderr(true);
-    }
-
-    static void BattleFixture_ResetUnits() {
-        InitMaindefUnit();
-        InitStringsUnit();
-        InitScriptsUnit();
-        InitVisibleRectUnit();
-        InitConfirmBoxUnit();
-        InitInfoBoxSmallUnit();
-        InitInfoBoxBigUnit();
-        InitReConnectingUnit();
-        InitMainUILayerUnit();
-        InitIdleBattleLayerUnit();
-        InitGameLoopUnit();
-        InitGameSceneUnit();
     }
 
     static engine::Director& director() { return engine::Director::instance(); }
