@@ -5,8 +5,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
-#include "client/GameScene/IdleBattleLayer.h"
-#include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/LayerRegistry.h"
 #include "client/LoginScene/CheckUpdateLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/SceneBaseLayer.h"
@@ -14,9 +13,6 @@
 #include "client/functions.h"
 #include "client/loginstrings.h"
 #include "client/maindef.h"
-#include "client/popup/ConfirmBox.h"
-#include "client/popup/InfoBoxBig.h"
-#include "client/popup/InfoBoxSmall.h"
 #include "client/popup/ReConnecting.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -59,25 +55,23 @@ std::shared_ptr<engine::Scene> CreateLoginScene() {
     return loginScene;
 }
 
-void MainInit() {
-    // Every unit back to its initial state, in this order; no widget is created here.
+void InitGameUnits() {
     InitMaindefUnit();
     InitStringsUnit();
     InitScriptsUnit();
     InitFunctionsUnit();
     InitLoginstringsUnit();
     InitVisibleRectUnit();
-    InitConfirmBoxUnit();
-    InitInfoBoxSmallUnit();
-    InitInfoBoxBigUnit();
-    InitReConnectingUnit();
     InitCheckUpdateLayerUnit();
     InitFlowTextViewUnit();
-    InitMainUILayerUnit();
-    InitIdleBattleLayerUnit();
+    // Every screen and popup: a unit with a row cannot be left out here.
+    ResetLayerUnits();
     InitGameLoopUnit();
     InitGameSceneUnit();
+}
 
+void MainInit() {
+    InitGameUnits();
     g_mainInited = true;
     InitScripts();
     InitServerList();

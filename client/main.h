@@ -16,9 +16,15 @@ extern std::shared_ptr<engine::Scene> loginScene;
 // loginScene and returns it.
 std::shared_ptr<engine::Scene> CreateLoginScene();
 
-// Initialises every unit of the game (all state back to its initial values, no widget created),
-// sets g_mainInited, loads the data tables, reads the server list and shows the server selection
-// screen. Called once the store login has succeeded.
+// Puts every unit of the game back to its initial state, creating no widget: the state records,
+// texts, data tables, helpers, the update check, the floating text, every screen and popup of
+// client/GameScene/LayerRegistry.h, the message pump and the game scene. MainInit's first step;
+// the tests reset through it too.
+void InitGameUnits();
+
+// Initialises every unit of the game (InitGameUnits), sets g_mainInited, loads the data tables,
+// reads the server list and shows the server selection screen. Called once the store login has
+// succeeded.
 void MainInit();
 
 // Adds the server selection screen to the login scene at depth 2 (once per login scene).

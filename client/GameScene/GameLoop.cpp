@@ -50,8 +50,7 @@ void OnLinkBreak() {
     g_isFightingArena = false;
     g_isFightingBattleField = false;
     g_partyMsg.clear();
-    const std::shared_ptr<engine::Layer> popup = CreateReconnectingLayer();
-    if (gameScene && popup->parent() == nullptr) gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(CreateReconnectingLayer());
     if (gameBaseLayer) UnscheduleGameLoop(*gameBaseLayer);
 }
 

@@ -220,7 +220,7 @@ void ShowBattleReport(const BattleReport& report) {
     if (doubleGoods > 0) out.Label(FormatText(strVIPDoubleGoods, vipLevel)).EndLine();
 
     ReflushInfoBoxLayer(box);
-    if (gameScene) gameScene->addChild(box, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(box);
 }
 
 void OnRecvOfflinePrize() {

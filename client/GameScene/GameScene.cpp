@@ -1,15 +1,14 @@
 #include "client/GameScene/GameScene.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <string>
 
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
-#include "client/GameScene/IdleBattleLayer.h"
-#include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/LayerRegistry.h"
 #include "client/SceneBaseLayer.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
@@ -41,55 +40,23 @@ int s_curMainMutexLayerID = 0;
 bool s_mainMutexLayersBuilt = false;
 std::shared_ptr<engine::Texture> s_battleEffectTexture;  // kept loaded for the whole run
 
-// An exclusive screen built by the stage handler: its ID (tag), node name, depth and builder
-// (its Create...Layer function). A screen whose unit does not exist yet has no builder and is
-// left out; switching to it logs "ChangeMainMutexLayer, layerID=<id>".
-struct ScreenSlot {
-    int id;  // kInvalidTag: not an exclusive screen (the chat box)
-    const char* name;
-    int depth;
-    std::function<std::shared_ptr<engine::Node>()> build;
-};
-
-// The build order matters: the idle battle screen sets IDLEBATTLE_CENTERPOS, which the
-// challenge battle screens read when they are built.
-std::vector<ScreenSlot> ScreenSlots() {
-    return {
-        {GAMELAYER_IDLEBATTLE, "IdleBattleLayer", GAMESCENE_DEPTH_SCREEN, CreateIdleBattleLayer},
-        {GAMELAYER_PACKAGE, "PackageLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_HERO, "HeroLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_TASK, "TaskLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_ACHIEVEMENT, "AchievementLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_SELBOSS, "SelBossLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_BOSSBATTLE, "BossBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_SELARENA, "SelArenaLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_ARENABATTLE, "ArenaBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_SELBATTLEFIELD, "SelBattleFieldLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_BATTLEFIELDBATTLE, "BattleFieldBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_MONEYSHOP, "MoneyShopLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_ENCHANTSHOP, "EnchantLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_TREASURESHOP, "TreasureShopLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {engine::kInvalidTag, "ChatBox", GAMESCENE_DEPTH_POPUP, nullptr},
-        {GAMELAYER_SELCLAN, "SelClanLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_CLAN, "ClanLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_SELCLANBATTLE, "SelClanBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-        {GAMELAYER_CLANBATTLE, "ClanBattleLayer", GAMESCENE_DEPTH_SCREEN, nullptr},
-    };
-}
-
 // Adds a screen hidden and untouchable; ChangeMainMutexLayer shows it.
-void AddHidden(const std::shared_ptr<engine::Node>& screen, int depth, int tag, const char* name) {
+void AddHidden(const std::shared_ptr<engine::Node>& screen, int id) {
+    if (!screen) return;
     screen->setVisible(false);
     screen->setTouchEnabled(false);
-    if (screen->name().empty()) screen->setName(name);
-    gameScene->addChild(screen, depth, tag);
+    gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
 }
 
+// The stage handler's screens, in row order.
 void BuildExclusiveScreens() {
-    for (const ScreenSlot& slot : ScreenSlots()) {
-        if (!slot.build) continue;
-        if (auto screen = slot.build()) AddHidden(screen, slot.depth, slot.id, slot.name);
-    }
+    for (const LayerRow& row : LayerRows())
+        if (row.kind == LayerKind::Screen) AddHidden(row.build(), row.id);
+}
+
+// The screen shown as soon as the scene is built (the table holds exactly one).
+const LayerRow& FirstScreenRow() {
+    return *std::ranges::find(LayerRows(), LayerKind::FirstScreen, &LayerRow::kind);
 }
 
 // The game scene's stage handler: builds every exclusive screen the first time the scene enters
@@ -226,8 +193,9 @@ void BuildGameScene() {
 
     // The first call comes only after the scene is on stage, when every screen exists.
     StartGameLoopOnBase();
-    AddHidden(CreateMainUILayer(), GAMESCENE_DEPTH_SCREEN, GAMELAYER_MAINUI, "MainUI");
-    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    const LayerRow& first = FirstScreenRow();
+    AddHidden(first.build(), first.id);
+    ChangeMainMutexLayer(first.id);
 }
 
 }  // namespace
@@ -243,6 +211,11 @@ std::shared_ptr<engine::Scene> CreateGameScene() {
 
 void RestartGameLoop() {
     StartGameLoopOnBase();
+}
+
+void AddPopupAboveScreens(const std::shared_ptr<engine::Node>& popup) {
+    if (gameScene && popup && popup->parent() == nullptr)
+        gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
 }
 
 void ChangeMainMutexLayer(int id) {

@@ -4,9 +4,12 @@
 // menu, the popups above them and the floating-text node on top.
 //
 // Depths inside gameScene, back to front: 0 the base layer and the exclusive screens, 2 the bottom
-// menu (gameMenuLayer), 100 the chat box and every popup, 101 the floating-text node.
+// menu (gameMenuLayer), 100 the chat box and every popup, 101 the floating-text node. The screens
+// and popups are rows of client/GameScene/LayerRegistry.h, which the stage handler builds from.
 
 #include <memory>
+
+#include "client/GameScene/MainMutexLayer.h"
 
 namespace engine {
 class Scene;
@@ -15,27 +18,6 @@ class Node;
 }  // namespace engine
 
 class FlowTextView;
-
-// Screen IDs; 1 to 6 are also the tags of the six bottom menu buttons.
-inline constexpr int GAMELAYER_MAINUI = 1;
-inline constexpr int GAMELAYER_IDLEBATTLE = 2;
-inline constexpr int GAMELAYER_HERO = 3;
-inline constexpr int GAMELAYER_PACKAGE = 4;
-inline constexpr int GAMELAYER_TASK = 5;
-inline constexpr int GAMELAYER_ACHIEVEMENT = 6;
-inline constexpr int GAMELAYER_SELBOSS = 101;
-inline constexpr int GAMELAYER_BOSSBATTLE = 102;
-inline constexpr int GAMELAYER_SELARENA = 103;
-inline constexpr int GAMELAYER_ARENABATTLE = 104;
-inline constexpr int GAMELAYER_SELBATTLEFIELD = 105;
-inline constexpr int GAMELAYER_BATTLEFIELDBATTLE = 106;
-inline constexpr int GAMELAYER_MONEYSHOP = 107;
-inline constexpr int GAMELAYER_ENCHANTSHOP = 108;
-inline constexpr int GAMELAYER_TREASURESHOP = 109;
-inline constexpr int GAMELAYER_SELCLAN = 110;
-inline constexpr int GAMELAYER_CLAN = 111;
-inline constexpr int GAMELAYER_SELCLANBATTLE = 112;
-inline constexpr int GAMELAYER_CLANBATTLE = 113;
 
 // Depths of the game scene's contents.
 inline constexpr int GAMESCENE_DEPTH_SCREEN = 0;
@@ -60,15 +42,10 @@ std::shared_ptr<engine::Scene> CreateGameScene();
 // while the game scene does not exist.
 void RestartGameLoop();
 
-// Shows the exclusive screen tagged id and hides the current one, posting "CloseLayer<old id>"
-// (when a current screen exists) and then "OpenLayer<id>", each after the visibility change,
-// with the screen's root as the object (an engine::Node* in the std::any). The current ID again
-// does nothing; an ID that no screen has logs "ChangeMainMutexLayer, layerID=<id>" and changes
-// nothing.
-void ChangeMainMutexLayer(int id);
-
-// The ID of the exclusive screen shown now; 0 before the first switch.
-int GetCurMainMutexLayerID();
+// Adds popup to the game scene above the screens and the bottom menu (depth 100), unless it is
+// already has a parent (a popup that exists at most once hands back the one shown). Does nothing
+// while the game scene does not exist.
+void AddPopupAboveScreens(const std::shared_ptr<engine::Node>& popup);
 
 // True once the game scene's stage handler has built every exclusive screen.
 bool IsMainMutexLayersBuilt();

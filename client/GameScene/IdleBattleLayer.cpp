@@ -113,10 +113,8 @@ void OnMapCellTouched(int mapID) {
     if (mapID > g_canIdleMapID) {
         const tables::MapInfo* open = MapAtPlace(g_canIdleMapID);
         const int level = (open ? open->level : 0) + 2;
-        auto box = CreateInfoBoxSmallLayer(
-            FormatText(strCannotSelMap, level, BossNameOfMap(g_canIdleMapID)));
-        if (gameScene && box && box->parent() == nullptr)
-            gameScene->addChild(box, GAMESCENE_DEPTH_POPUP);
+        AddPopupAboveScreens(CreateInfoBoxSmallLayer(
+            FormatText(strCannotSelMap, level, BossNameOfMap(g_canIdleMapID))));
         return;
     }
     if (mapID != g_curSelMapID) SendGuajiSetMap(mapID);
@@ -174,14 +172,12 @@ void OnQuickBattleTouched() {
     const int allowed = vip != g_VIPInfo.end() ? vip->second.buyFastBattleNum : 0;
     const std::string text = FormatText(strFastBattleConfirm, QuickBattlePrice(g_buyQuickBattle),
                                         VipLevel(), allowed - g_buyQuickBattle);
-    auto box = CreateConfirmBoxLayer([] { SendQuickBattle(); }, text);
-    if (gameScene && box && box->parent() == nullptr)
-        gameScene->addChild(box, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(CreateConfirmBoxLayer([] { SendQuickBattle(); }, text));
 }
 
 void OnTeamTouched() {
-    auto popup = CreateHeroSelLayer([](const Team& team) { SendGuajiSetHero(team); }, g_curSelHero);
-    if (gameScene && popup) gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(
+        CreateHeroSelLayer([](const Team& team) { SendGuajiSetHero(team); }, g_curSelHero));
 }
 
 // The idle newbie badge sits on the bottom menu's idle battle button until this screen opens.

@@ -137,27 +137,17 @@ void SetDigitsOf(int tag, int value) {
         digits->setString(std::to_string(value));
 }
 
-// Where popups go: the game scene, above the screens; a screen shown without the game scene
-// (a tool, a test) puts them on its own parent.
-engine::Node* PopupParent() {
-    if (gameScene) return gameScene.get();
-    const auto screen = s_mainUILayer.lock();
-    return screen ? screen->parent() : nullptr;
-}
-
 void FlowLevelTip(const std::string& tip) {
     if (gameFlowText) gameFlowText->FlowText(tip);
 }
 
 // The event notice in a big information box.
 void OpenPartyMsgBox() {
-    engine::Node* parent = PopupParent();
-    if (!parent) return;
     const auto box = CreateInfoBoxBigLayer(strPartyMsgTitle);
     if (!box) return;
     FormatRichText(GetInfoBoxBigRichText(box), g_partyMsg, kPartyMsgColor, kPartyMsgFontSize);
     ReflushInfoBoxLayer(box);
-    parent->addChild(box, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(box);
 }
 
 // ---------------------------------------------------------------------------------------------

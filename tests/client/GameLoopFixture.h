@@ -15,6 +15,7 @@
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/main.h"
 #include "client/maindef.h"
 #include "client/popup/ReConnecting.h"
 #include "client/scripts.h"
@@ -34,10 +35,7 @@ protected:
     void SetUp() override {
         engine::SetLogToStderr(false);
         engine::Director::instance().reset();
-        InitMaindefUnit();
-        InitScriptsUnit();
-        InitGameLoopUnit();
-        InitReConnectingUnit();
+        InitGameUnits();
         FillTables();
 
         gameScene = engine::Scene::create();
@@ -55,13 +53,7 @@ protected:
 
     void TearDown() override {
         engine::Director::instance().reset();
-        gameFlowText.reset();
-        gameMenuLayer.reset();
-        gameBaseLayer.reset();
-        gameScene.reset();
-        InitReConnectingUnit();
-        InitScriptsUnit();
-        InitMaindefUnit();
+        InitGameUnits();
         engine::SetLogToStderr(true);
     }
 

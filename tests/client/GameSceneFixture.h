@@ -19,6 +19,7 @@
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
 #include "client/VisibleRect.h"
+#include "client/main.h"
 #include "client/maindef.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/InfoBoxBig.h"
@@ -34,20 +35,9 @@
 #include "protocol/Codec.h"
 #include "tests/client/TouchSupport.h"
 
-// Every unit the game-scene tests use, back to its initial state.
+// Every unit of the game back to its initial state, as MainInit leaves it.
 inline void ResetGameSceneUnits() {
-    InitMaindefUnit();
-    InitStringsUnit();
-    InitScriptsUnit();
-    InitVisibleRectUnit();
-    InitConfirmBoxUnit();
-    InitInfoBoxSmallUnit();
-    InitInfoBoxBigUnit();
-    InitReConnectingUnit();
-    InitMainUILayerUnit();
-    InitIdleBattleLayerUnit();
-    InitGameLoopUnit();
-    InitGameSceneUnit();
+    InitGameUnits();
 }
 
 class GameSceneFixture : public ::testing::Test {

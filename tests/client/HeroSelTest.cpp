@@ -68,7 +68,7 @@ protected:
     std::shared_ptr<engine::Layer> Open(const Team& team, bool battleField = false) {
         auto popup = battleField ? CreateBattleFieldHeroSelLayer(Saver(), team)
                                  : CreateHeroSelLayer(Saver(), team);
-        gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
+        AddPopupAboveScreens(popup);
         popup_ = popup;
         return popup;
     }
@@ -227,7 +227,7 @@ TEST_F(HeroSelTest, AFallenHeroCannotJoinButStaysInTheGivenTeamUntilRemoved) {
 TEST_F(HeroSelTest, TheSingleHeroPopupHandsOverTheTouchedHero) {
     std::vector<int> chosen;
     auto popup = CreateSingleHeroSelLayer([&](int heroID) { chosen.push_back(heroID); });
-    gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(popup);
     const auto panel = popup->getChildByName("panel");
     const auto strongest = panel->getChildByName("hero4");
     const auto second = panel->getChildByName("hero3");
@@ -239,7 +239,7 @@ TEST_F(HeroSelTest, TheSingleHeroPopupHandsOverTheTouchedHero) {
     EXPECT_EQ(popup->parent(), nullptr);
 
     auto again = CreateSingleHeroSelLayer([&](int heroID) { chosen.push_back(heroID); });
-    gameScene->addChild(again, GAMESCENE_DEPTH_POPUP);
+    AddPopupAboveScreens(again);
     auto& touches = director().touchDispatcher();
     const engine::Vec2 corner = VisibleRect::leftBottom() + engine::Vec2{5.0f, 5.0f};
     touches.touchBegan(1, corner);

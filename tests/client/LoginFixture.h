@@ -94,18 +94,8 @@ protected:
 
     static void ResetUnits() {
         ResetTarvoSdk();
-        InitMaindefUnit();
-        InitStringsUnit();
-        InitScriptsUnit();
-        InitLoginstringsUnit();
-        InitVisibleRectUnit();
-        InitConfirmBoxUnit();
-        InitInfoBoxBigUnit();
-        InitReConnectingUnit();
-        InitCheckUpdateLayerUnit();
+        InitGameUnits();
         InitServerSelLayerUnit();
-        InitGameLoopUnit();
-        InitGameSceneUnit();
         InitMainUnit();
     }
 

@@ -11,6 +11,7 @@
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainUILayer.h"
 #include "client/VisibleRect.h"
+#include "client/main.h"
 #include "client/maindef.h"
 #include "engine/Director.h"
 #include "engine/KeypadDispatcher.h"
@@ -28,17 +29,12 @@ protected:
         engine::SetLogToStderr(false);
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
-        InitMaindefUnit();
-        InitVisibleRectUnit();
-        InitGameLoopUnit();
-        InitMainUILayerUnit();
-        InitGameSceneUnit();
+        InitGameUnits();
     }
     void TearDown() override {
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
-        InitGameSceneUnit();
-        InitMainUILayerUnit();
+        InitGameUnits();
         engine::SetLogToStderr(true);
     }
 };

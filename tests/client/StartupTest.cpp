@@ -48,12 +48,7 @@ protected:
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
         ResetTarvoSdk();
-        InitMaindefUnit();
-        InitScriptsUnit();
-        InitVisibleRectUnit();
-        InitGameLoopUnit();
-        InitMainUILayerUnit();
-        InitGameSceneUnit();
+        InitGameUnits();
         InitMainUnit();
     }
     void TearDown() override {
@@ -61,11 +56,8 @@ protected:
         ResetTarvoSdk();
         engine::Director::instance().reset();
         engine::NotificationCenter::instance().reset();
-        InitGameSceneUnit();
-        InitMainUILayerUnit();
+        InitGameUnits();
         InitMainUnit();
-        InitScriptsUnit();
-        InitMaindefUnit();
         engine::FileUtils::instance().reset();
         std::filesystem::remove_all(writable);
         engine::SetLogToStderr(true);

@@ -128,7 +128,7 @@ TEST_F(AutoPlayerTest, ClosesEveryPopupThatCoversTheGame) {
         SCOPED_TRACE(c.name);
         auto popup = c.make();
         ASSERT_TRUE(popup);
-        gameScene->addChild(popup, GAMESCENE_DEPTH_POPUP);
+        AddPopupAboveScreens(popup);
         ASSERT_TRUE(PlayUntil([&] { return Said(c.line); })) << Lines();
         EXPECT_EQ(popup->parent() != nullptr, !c.closes);
     }

@@ -1,0 +1,67 @@
+#include "client/GameScene/LayerRegistry.h"
+
+#include <algorithm>
+#include <array>
+
+#include "client/GameScene/IdleBattleLayer.h"
+#include "client/GameScene/MainMutexLayer.h"
+#include "client/GameScene/MainUILayer.h"
+#include "client/popup/ConfirmBox.h"
+#include "client/popup/InfoBoxBig.h"
+#include "client/popup/InfoBoxSmall.h"
+#include "client/popup/ReConnecting.h"
+
+namespace {
+
+// The screens are built in the order of their rows. The idle battle screen comes first because
+// it sets IDLEBATTLE_CENTERPOS, which the challenge battle screens read when they are built.
+// The full order, as screens join: idle battle, bag, hero roster, task, achievement, boss
+// selection, boss battle, arena, arena battle, battlefield, battlefield battle, gold shop,
+// enchant, treasure shop, the chat box (depth 100, untagged), clan list, clan home, clan battle,
+// clan battle playback.
+constexpr std::array kRows{
+    LayerRow{LayerKind::Popup, 0, "popup/ConfirmBox", nullptr, InitConfirmBoxUnit},
+    LayerRow{LayerKind::Popup, 0, "popup/InfoBoxSmall", nullptr, InitInfoBoxSmallUnit},
+    LayerRow{LayerKind::Popup, 0, "popup/InfoBoxBig", nullptr, InitInfoBoxBigUnit},
+    LayerRow{LayerKind::Popup, 0, "popup/ReConnecting", nullptr, InitReConnectingUnit},
+    LayerRow{LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
+             InitMainUILayerUnit},
+    LayerRow{LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
+             CreateIdleBattleLayer, InitIdleBattleLayerUnit},
+};
+
+constexpr bool IsWellFormed(const LayerRow& row) {
+    if (row.reset == nullptr || row.unit.empty()) return false;
+    if (row.kind == LayerKind::Popup) return row.id == 0 && row.build == nullptr;
+    return row.id > 0 && row.build != nullptr;
+}
+
+constexpr bool ScreenIDsAreDistinct() {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        for (std::size_t j = i + 1; j < kRows.size(); ++j)
+            if (kRows[i].id != 0 && kRows[i].id == kRows[j].id) return false;
+    return true;
+}
+
+static_assert(std::ranges::all_of(kRows, IsWellFormed),
+              "every row resets its unit; a screen has an ID and a builder, a popup neither");
+static_assert(ScreenIDsAreDistinct(), "two screens share an ID");
+static_assert(std::ranges::count(kRows, LayerKind::FirstScreen, &LayerRow::kind) == 1,
+              "exactly one screen is shown first");
+
+}  // namespace
+
+std::span<const LayerRow> LayerRows() {
+    return kRows;
+}
+
+const LayerRow* FindScreenRow(int id) {
+    const auto row = std::ranges::find_if(
+        kRows, [id](const LayerRow& r) { return r.kind != LayerKind::Popup && r.id == id; });
+    return row != kRows.end() ? &*row : nullptr;
+}
+
+void ResetLayerUnits() {
+    for (const LayerRow& row : kRows)
+        row.reset();
+}
