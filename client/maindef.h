@@ -8,8 +8,9 @@
 // - A value that may be absent is a std::optional, or an entry missing from a map; a 0 never
 //   stands for "absent".
 // - The records are written by the message handlers and the login steps (and the few client
-//   writes named at each record), on the main thread only. InitMaindefUnit() puts every record
-//   back to its initial value; MainInit calls it once per run.
+//   writes named at each record), on the main thread only. Each is declared once, in
+//   client/maindef_records.inc, with its initial value. InitMaindefUnit() puts every record
+//   back to that value; MainInit calls it once per run.
 
 #include <array>
 #include <cstddef>
@@ -53,8 +54,6 @@ constexpr std::size_t SlotIndex(int n) {
 inline constexpr int BOTTOMMENU_HEIGHT = 150;  // height of the bottom menu band
 inline constexpr int REDSIGN_BASETAG = 3000;   // a badge keyed by k has tag 3000 + k
 
-// Centre of the battle area; absent until the idle battle screen is built and sets it.
-extern std::optional<engine::Vec2> IDLEBATTLE_CENTERPOS;
 // The value the idle battle screen stores: the middle of the visible area horizontally; the top
 // edge minus 110 minus half of the band left between the top bar (110), the gap (45), the
 // statistics panel (182) and the bottom menu.
@@ -98,12 +97,6 @@ struct ServerEntry {
     std::string ip;
     int port = 0;
 };
-extern std::vector<ServerEntry> g_serverList;  // file order
-extern int g_lastSelServer;                    // position (from 1) in g_serverList; 0 = none
-extern std::string g_noticeDesc;               // rich-text markup
-extern std::string g_userID;
-extern bool g_mainInited;
-extern std::string g_partyMsg;  // event notice, rich-text markup
 
 // ---------------------------------------------------------------------------------------------
 // Player
@@ -122,7 +115,6 @@ struct ActorData {
     std::optional<int> payValue;  // total paid
     std::optional<int> vipRank;   // 0..11, derived from payValue; set with it
 };
-extern ActorData g_actorData;
 
 // The VIP level rule over the loaded VIP table (g_VIPInfo).
 int GetVIPRankByPayValue(int payValue);
@@ -130,9 +122,9 @@ int GetVIPRankByPayValue(int payValue);
 void SetActorPayValue(ActorData& actor, int payValue);
 
 // ---------------------------------------------------------------------------------------------
-// Bag: goods ID -> count; only counts above 0 have an entry.
-extern std::map<int, int> g_packageData;
-// Sets one goods' count; a count of 0 or less removes the entry.
+// Bag
+
+// Sets one goods' count in g_packageData; a count of 0 or less removes the entry.
 void SetPackageGoodsCount(int goodsID, int count);
 
 // ---------------------------------------------------------------------------------------------
@@ -155,23 +147,11 @@ struct HeroData {
 
     bool IsOwned() const { return level > 0; }
 };
-// Hero ID -> entry. Rebuilt by MSG_SC_HEROINFO: one not-owned entry per hero ID from 1 to the
-// number of heroes, then the owned heroes replace theirs.
-extern std::map<int, HeroData> g_heroData;
 // Fills g_heroData with a not-owned entry for each hero ID 1..heroCount.
 void ResetHeroDataToUnowned(int heroCount);
 
-// Hero ID -> six equipment tip states (slot s at index s - 1): 0 worn, 1 held and wearable,
-// 2 held but level too low, 3 combinable and wearable, 4 combinable but level too low,
-// 5 neither.
-extern std::map<int, std::array<int, 6>> g_heroEquipTipStatus;
-
 // A team: five hero IDs, place p at index p - 1, 0 for an empty place.
 using Team = std::array<int, 5>;
-extern Team g_curSelHero;          // idle battle team
-extern Team g_curBossHero;         // boss challenge team
-extern Team g_curArenaHero;        // arena team
-extern Team g_curBattleFieldHero;  // battlefield team; written by the battlefield team selection
 
 // ---------------------------------------------------------------------------------------------
 // Idle play
@@ -181,20 +161,9 @@ struct IdleStats {
     int winRate = 0;  // per cent
     int dropPerHour = 0;
 };
-extern int g_curSelMapID;   // 1
-extern int g_canIdleMapID;  // 0
-extern IdleStats g_curIdleStats;
-extern int g_buyQuickBattle;
-extern int g_isIdleNewbie;
-extern int g_isMapNewbie;
-extern int g_isNameNewbie;
 
 // ---------------------------------------------------------------------------------------------
 // Challenge modes
-
-extern int g_fightBossNum;
-extern int g_buyFightBossNum;
-extern int g_curBossRound;
 
 struct BossPrize {
     int result = 0;                 // 0 lost, 1 won
@@ -202,8 +171,6 @@ struct BossPrize {
     int haveBox = 0;                // level of the treasure box found, 0 none
     int openBox = 0;                // above 0 when the box was opened
 };
-// Result of the last boss battle until the prize box has shown it; absent otherwise.
-extern std::optional<BossPrize> g_curBossPrize;
 
 struct ArenaEnemy {
     int rank = 0;
@@ -217,8 +184,6 @@ struct ArenaData {
     int selfRank = 0;  // above 10000 = unranked
     std::array<ArenaEnemy, 3> enemyInfo{};
 };
-// Absent (the empty record) until the first MSG_SC_PKSORTINFO, which replaces it whole.
-extern std::optional<ArenaData> g_arenaData;
 
 struct ArenaTopEntry {
     std::string name;
@@ -227,9 +192,6 @@ struct ArenaTopEntry {
     int strength = 0;
     Team hero{};
 };
-extern std::vector<ArenaTopEntry> g_arenaSortlistData;  // rank order
-extern int g_curArenaRound;
-extern int g_fightArenaLeftNum;
 
 struct BattleFieldEnemyHero {
     int heroID = 0;
@@ -249,15 +211,6 @@ struct BattleFieldData {
     int moneyPrize = 0;
     int medalPrize = 0;
 };
-// Absent (the empty record) until the first MSG_SC_XFZCINFO, which replaces it whole.
-extern std::optional<BattleFieldData> g_battleFieldData;
-extern int g_curBattleFieldRound;
-extern int g_battleFieldCanResetNum;
-
-// Battle flags: true while that mode's battle screen plays a fight.
-extern bool g_isFightingBoss;
-extern bool g_isFightingArena;
-extern bool g_isFightingBattleField;
 
 // ---------------------------------------------------------------------------------------------
 // Clan
@@ -281,8 +234,6 @@ struct SelfFactionData {
     std::optional<int> money;
     std::vector<ClanMember> memberInfo;  // at most 20
 };
-extern int g_selfFactionID;  // 0 = no clan
-extern SelfFactionData g_selfFactionData;
 
 struct ClanBattlePlace {
     int id = 0;  // hero ID, 0 empty
@@ -296,11 +247,6 @@ struct ClanBattleTeams {
 struct ClanBattleData {
     std::optional<ClanBattleTeams> selfHero;  // empty until the server sends the teams
 };
-extern ClanBattleData g_clanBattleData;
-extern bool g_clanBattleSigned;
-extern int g_clanBattleStatus;    // 0 sign-up, 1 waiting, 2 battle, 3 rest
-extern int g_clanBattleLeftTime;  // seconds
-extern int g_curClanRound;
 
 // ---------------------------------------------------------------------------------------------
 // Mail, tasks, achievements and sign-in
@@ -311,7 +257,6 @@ struct MailData {
     int isOpened = 0;
     int hasPack = 0;
 };
-extern std::map<int, MailData> g_mailData;
 
 struct TaskData {
     std::string title;
@@ -320,8 +265,6 @@ struct TaskData {
     int canGet = 0;
     std::array<GoodsCount, 2> goods{};
 };
-extern std::map<int, TaskData> g_taskData;
-extern std::map<int, TaskData> g_achievementData;
 
 struct SigninData {
     std::vector<GoodsCount> prizeList;  // day order; days with goods ID 0 left out
@@ -329,7 +272,6 @@ struct SigninData {
     std::optional<int> signNum;
     std::optional<int> canSign;
 };
-extern SigninData g_signinData;
 
 // ---------------------------------------------------------------------------------------------
 // Shops and payment
@@ -344,28 +286,18 @@ struct ShopSlot {
 };
 // Slots 1..6 at index slot - 1; an empty slot record is absent.
 using ShopSlots = std::array<std::optional<ShopSlot>, 6>;
-extern ShopSlots g_moneyShopData;
-extern ShopSlots g_honorShopData;
-extern ShopSlots g_medalShopData;
-extern int g_moneyShopReflushNum;
-extern int g_honorShopReflushNum;
-extern int g_medalShopReflushNum;
 
 struct TreasureShopData {
     int needMoney = 0;
     int goodsID = 0;              // goods last drawn, 0 none
     std::optional<int> goodsNum;  // absent until the first MSG_SC_BAOWUDATA
 };
-extern TreasureShopData g_treasureShopData;
-extern int g_treasureReflushNum;
-extern int g_treasureReflushMaxNum;
 
 struct BuyMoneyData {
     std::optional<int> moneyNum;
     std::optional<int> buyNum;  // an absent buyNum counts as 0
     std::optional<int> isCrti;
 };
-extern BuyMoneyData g_buyMoney;
 
 struct PayData {
     std::optional<int> canBuyTicket;  // absent until the first MSG_SC_PAYINFO
@@ -374,9 +306,14 @@ struct PayData {
     int isLimitPay2 = 0;
     int isLimitPay3 = 0;
 };
-extern PayData g_payData;
 
 // ---------------------------------------------------------------------------------------------
+// The records, one line each in client/maindef_records.inc: name, initial value and, through the
+// initial value, type.
+
+#define MAINDEF_RECORD(name, ...) extern decltype(__VA_ARGS__) name;
+#include "client/maindef_records.inc"
+#undef MAINDEF_RECORD
 
 // Every record of this unit back to its initial value.
 void InitMaindefUnit();
