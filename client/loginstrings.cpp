@@ -32,14 +32,9 @@ void SetEndpoints(const std::string& base) {
 
 }  // namespace
 
-std::string strUpdateChecking = "检查更新文件……";
-std::string strGettingServerList = "更新服务器列表……";
-std::string strDownloadProgess = "下载进度";
-std::string strLogining = "登录中……";
-std::string strLoginConnectFailed = "连接失败，请检查网络";
-std::string strLoginConnecting = "连接服务器中，请稍候";
-std::string strLoginNotice = "公告";
-std::string strLoginUpdateVoid = "版本过旧，请到官网下载新的客户端";
+#define TEXT_ENTRY(name, text) std::string name = text;
+#include "client/loginstrings_texts.inc"
+#undef TEXT_ENTRY
 
 std::string update_verUrl = DefaultUpdateBase() + kVersionFile;
 std::string update_packUrl = DefaultUpdateBase() + kPackageFile;
@@ -50,13 +45,8 @@ void UseAlternateUpdateEndpoints() {
 }
 
 void InitLoginstringsUnit() {
-    strUpdateChecking = "检查更新文件……";
-    strGettingServerList = "更新服务器列表……";
-    strDownloadProgess = "下载进度";
-    strLogining = "登录中……";
-    strLoginConnectFailed = "连接失败，请检查网络";
-    strLoginConnecting = "连接服务器中，请稍候";
-    strLoginNotice = "公告";
-    strLoginUpdateVoid = "版本过旧，请到官网下载新的客户端";
+#define TEXT_ENTRY(name, text) name = text;
+#include "client/loginstrings_texts.inc"
+#undef TEXT_ENTRY
     SetEndpoints(DefaultUpdateBase());
 }

@@ -3,14 +3,10 @@
 
 #include <string>
 
-extern std::string strUpdateChecking;
-extern std::string strGettingServerList;
-extern std::string strDownloadProgess;  // followed by ":", the percentage and "%"
-extern std::string strLogining;
-extern std::string strLoginConnectFailed;
-extern std::string strLoginConnecting;
-extern std::string strLoginNotice;
-extern std::string strLoginUpdateVoid;
+// The texts, one line each in client/loginstrings_texts.inc.
+#define TEXT_ENTRY(name, text) extern std::string name;
+#include "client/loginstrings_texts.inc"
+#undef TEXT_ENTRY
 
 // The update endpoints: the version file, the update package and the server list. They start
 // as the default set; UseAlternateUpdateEndpoints() switches to the alternate set (chosen by the

@@ -28,8 +28,6 @@
 #include "engine/ui/Text.h"
 #include "protocol/MessageIds.h"
 
-const std::string strNoServerAvailable = "暂无可用的服务器";
-
 namespace {
 
 constexpr const char* kServerListFile = "server.list";

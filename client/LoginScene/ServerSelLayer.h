@@ -30,9 +30,6 @@ inline constexpr int SERVERLOGIN_CONNECTING = 1;
 inline constexpr int SERVERLOGIN_WAITING = 2;
 inline constexpr int SERVERLOGIN_DONE = 3;
 
-// Shown in the status line when the enter button is touched with no server in the list.
-extern const std::string strNoServerAvailable;
-
 // Reads "server.list" from the writable directory into g_noticeDesc and g_serverList. An
 // unreadable file, or a server line without a status from 1 to 5 (or without a number, address
 // or port), logs "InitServerList failed"; the servers read before stay.
