@@ -152,6 +152,15 @@ std::optional<std::string> CheckMeaning(const Step& step) {
         if (!spec || spec->direction != protocol::Direction::ToServer) {
             return "expect-sent: no request named " + step.args[0].text;
         }
+        // Every value must be given: "_" stands for one, and counts as 0 for the layout's sake
+        // (no request repeats a field by a count it carries).
+        std::vector<std::string> values;
+        for (std::size_t i = 1; i < step.args.size(); ++i) {
+            const Token& arg = step.args[i];
+            values.push_back(arg.kind == Kind::Word && arg.text == "_" ? "0" : arg.valueText());
+        }
+        auto parsed = protocol::ParseValues(spec->name, values);
+        if (!parsed) return "expect-sent: " + parsed.error;
     } else if (c == "recv-hex" || c == "frame-hex") {
         auto bytes = ParseHex(step.args[0].text);
         if (!bytes) return c + ": not an even number of hex digits";

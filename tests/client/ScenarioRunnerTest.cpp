@@ -148,6 +148,59 @@ TEST_F(ScenarioRunnerTest, ExpectSentComparesTheNextUnmatchedRequest) {
     EXPECT_EQ(report["failure"]["message"], "no request left unmatched (0 sent in all)");
 }
 
+// The login walked by hand up to the login request, which stays unmatched.
+constexpr const char* kUpToLoginRequest =
+    "start\n"
+    "advance 2\n"
+    "tap login/ServerSelLayer/3\n"
+    "advance 1\n";
+
+TEST_F(ScenarioRunnerTest, ExpectationsFailAtTheirLineWithTheReason) {
+    struct Case {
+        const char* what;
+        std::string steps;  // after kUpToLoginRequest, from line 5
+        int exitCode;
+        int line;             // the failing or malformed line (0: none)
+        const char* message;  // part of the failure message
+    };
+    const std::vector<Case> cases{
+        {"all values match", "expect-sent MSG_CS_USERLOGIN _ \"\" 4\nexpect-no-sent\n",
+         scenario::kScenarioPassed, 0, ""},
+        {"a value differs", "expect-sent MSG_CS_USERLOGIN _ \"\" 5\n", scenario::kScenarioFailed, 5,
+         "MSG_CS_USERLOGIN \"<account code>\" \"\" 4: clientKind is 4, expected 5"},
+        {"another request comes first", "expect-sent MSG_CS_SETFACE 1\n", scenario::kScenarioFailed,
+         5, "the next request is MSG_CS_USERLOGIN"},
+        {"a request left unmatched", "expect-no-sent\n", scenario::kScenarioFailed, 5,
+         "1 request(s) left unmatched, the first MSG_CS_USERLOGIN"},
+        {"a value missing", "expect-sent MSG_CS_USERLOGIN _ \"\"\n", scenario::kScenarioMalformed,
+         5, "too few values"},
+        {"log lines in their order",
+         "expect-log \"TarvoSdk, login succeeded\"\nexpect-log \"NetConnect, connected\"\n",
+         scenario::kScenarioPassed, 0, ""},
+        {"log lines out of order",
+         "expect-log \"NetConnect, connected\"\nexpect-log \"TarvoSdk, login succeeded\"\n",
+         scenario::kScenarioFailed, 6, "no debug line since the last expect-log contains"},
+        {"one log line matched twice",
+         "expect-log \"NetConnect, connected\"\nexpect-log \"NetConnect, connected\"\n",
+         scenario::kScenarioFailed, 6, "\"NetConnect, connected\""},
+        {"a log line before the cursor",
+         "expect-log \"NetConnect, connected\"\nexpect-no-log \"TarvoSdk\"\n",
+         scenario::kScenarioPassed, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(kUpToLoginRequest + c.steps), c.exitCode);
+        const Json report = Report();
+        if (c.line == 0) {
+            EXPECT_EQ(report["outcome"], "passed") << report["failure"].dump();
+            continue;
+        }
+        EXPECT_EQ(report["failure"]["line"], c.line);
+        const std::string message = report["failure"]["message"];
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
 TEST_F(ScenarioRunnerTest, StoreLoginFailureKeepsTheLoginFromEndingInTheGame) {
     EXPECT_EQ(Run("store-login-fails \"closed for maintenance\"\n"
                   "start\n"
