@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -81,12 +83,18 @@ public:
     }
 
     // Reads lines until one contains the text; returns every line read (the last one holding
-    // the text), or nothing when the stream ended first. At most maxLines are read.
-    std::optional<std::vector<std::string>> readUntil(const std::string& text,
-                                                      int maxLines = 5000) {
+    // the text), or nothing when the stream ended first. At most maxLines are read, within
+    // seconds in all: a program that keeps writing other lines cannot keep the test waiting.
+    std::optional<std::vector<std::string>> readUntil(const std::string& text, int maxLines = 5000,
+                                                      int seconds = 60) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
         std::vector<std::string> lines;
         while (static_cast<int>(lines.size()) < maxLines) {
-            auto line = readLine();
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            auto line = readLine(static_cast<int>(std::min<long long>(left, 30000)));
             if (!line) return std::nullopt;
             lines.push_back(*line);
             if (line->find(text) != std::string::npos) return lines;

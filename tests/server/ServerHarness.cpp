@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sodium.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -111,8 +112,8 @@ std::string RunningServer::codeFor(const std::string& device) const {
 
 TestClient::TestClient(unsigned short port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval timeout{5, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // Reads are bounded by poll; a send that cannot go out fails after the same time.
+    timeval timeout{kReadTimeout.count(), 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -150,8 +151,13 @@ void TestClient::sendRaw(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
-bool TestClient::fill(std::size_t bytes) {
+bool TestClient::fill(std::size_t bytes, Clock::time_point deadline) {
     while (buffer_.size() < bytes) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
         std::uint8_t chunk[4096];
         ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -164,10 +170,14 @@ bool TestClient::fill(std::size_t bytes) {
 }
 
 std::optional<protocol::Message> TestClient::read() {
-    if (fd_ < 0 || !fill(protocol::kFrameHeaderSize)) return std::nullopt;
+    return read(Clock::now() + kReadTimeout);
+}
+
+std::optional<protocol::Message> TestClient::read(Clock::time_point deadline) {
+    if (fd_ < 0 || !fill(protocol::kFrameHeaderSize, deadline)) return std::nullopt;
     std::size_t length = buffer_[0] | (buffer_[1] << 8) | (buffer_[2] << 16) |
                          (static_cast<std::size_t>(buffer_[3]) << 24);
-    if (!fill(protocol::kFrameHeaderSize + length)) return std::nullopt;
+    if (!fill(protocol::kFrameHeaderSize + length, deadline)) return std::nullopt;
     std::vector<std::uint8_t> frame(buffer_.begin(),
                                     buffer_.begin() + static_cast<long>(4 + length));
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(4 + length));
@@ -180,27 +190,32 @@ std::optional<protocol::Message> TestClient::read() {
 }
 
 std::vector<protocol::Message> TestClient::readUntil(std::string_view name) {
+    // One deadline for the whole wait: a stream that keeps other messages coming (the idle
+    // battles) must not keep a missing message's test waiting forever.
+    const auto deadline = Clock::now() + kWaitTimeout;
     std::vector<protocol::Message> messages;
-    while (auto message = read()) {
+    while (auto message = read(deadline)) {
         messages.push_back(*message);
         if (message->name == name) return messages;
     }
-    ADD_FAILURE() << "no " << name
-                  << " arrived; got: " << ::testing::PrintToString(Names(messages));
+    ADD_FAILURE() << "no " << name << " arrived within " << kWaitTimeout.count()
+                  << " s; got: " << ::testing::PrintToString(Names(messages));
     return messages;
 }
 
 bool TestClient::waitClosed() {
-    while (read()) {
+    const auto deadline = Clock::now() + kWaitTimeout;
+    while (read(deadline)) {
     }
-    // read() also ends on a timeout: only a close by the server counts.
+    // read() also ends at the deadline: only a close by the server counts.
     return peerClosed_;
 }
 
 std::vector<protocol::Message> TestClient::login(const std::string& code) {
     send("MSG_CS_USERLOGIN", {code, std::string(), std::int64_t{4}});
+    const auto deadline = Clock::now() + kWaitTimeout;
     std::vector<protocol::Message> messages;
-    while (auto message = read()) {
+    while (auto message = read(deadline)) {
         messages.push_back(*message);
         if (message->name == "MSG_SC_HEROINFO" || message->name == "MSG_SC_SERVERMSG") break;
         if (message->name == "MSG_SC_USERLOGINRET" && Int(*message, 0) == 0) break;

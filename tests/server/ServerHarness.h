@@ -55,17 +55,24 @@ private:
     server::ServerConfig config_;
 };
 
-// A blocking client over a real socket. Every read gives up after a few seconds, so a test
-// that waits for a message the server never sends fails instead of hanging.
+// A blocking client over a real socket. A read gives up after kReadTimeout, and a wait over
+// many reads (readUntil, login, waitClosed) after kWaitTimeout in all, so a test that waits for
+// a message the server never sends fails with what did arrive instead of hanging.
 class TestClient {
 public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kReadTimeout{5};
+    static constexpr std::chrono::seconds kWaitTimeout{20};
+
     explicit TestClient(unsigned short port);
     ~TestClient();
 
     void send(std::string_view name, const std::vector<protocol::Value>& values);
     void sendRaw(const std::vector<std::uint8_t>& bytes);
-    // The next message, or nothing when the server closed the connection (or nothing came).
+    // The next message, or nothing when the server closed the connection (or nothing came in
+    // time).
     std::optional<protocol::Message> read();
+    std::optional<protocol::Message> read(Clock::time_point deadline);
     // Messages up to and including the first with this name; fails the test if it never comes.
     std::vector<protocol::Message> readUntil(std::string_view name);
     // True when the server closes the connection (reading past any messages still queued).
@@ -76,7 +83,7 @@ public:
     void close();
 
 private:
-    bool fill(std::size_t bytes);
+    bool fill(std::size_t bytes, Clock::time_point deadline);
 
     int fd_ = -1;
     bool peerClosed_ = false;
