@@ -181,6 +181,24 @@ TEST_F(UpdateManagerTest, RefusesUnverifiableOrUnsafePackages) {
                  12);
          },
          UPDATE_ERROR_PACKAGE_CONTENT},
+        {"two entries of one name",
+         [&] {
+             // libzip will not write a duplicate, so the second name is patched in afterwards.
+             std::string zip =
+                 testhttp::MakeZip({{"scripts/Goods.script", kTable},
+                                    {"scripts/Goods.scripX", "id,name\r\n2,axe\r\n"}});
+             for (auto at = zip.find("Goods.scripX"); at != std::string::npos;
+                  at = zip.find("Goods.scripX", at))
+                 zip[at + 11] = 't';
+             http_.SetFile("/update.zip", zip);
+             http_.SetFile("/ver.txt", testhttp::VersionFileFor(zip, 12, key_));
+         },
+         UPDATE_ERROR_PACKAGE_CONTENT},
+        {"two entries whose names differ in case only",
+         [&] {
+             Publish({{"scripts/Goods.script", kTable}, {"scripts/GOODS.script", "x"}}, 12);
+         },
+         UPDATE_ERROR_PACKAGE_CONTENT},
         {"not a zip",
          [&] {
              const std::string junk = "this is not a zip archive";

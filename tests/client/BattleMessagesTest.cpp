@@ -127,15 +127,12 @@ TEST_F(BattleMessagesTest, TheOfflineReportSplitsTheTimeAndShowsSixLinesWithoutV
     ASSERT_EQ(boxes.size(), 1u);
     const auto lines = LastBoxLines();
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], (Line{{strOfflineText1, kWhite}, {"1天1小时1分", kGreen}}));
-    EXPECT_EQ(lines[1],
-              (Line{{strOfflineText3, kWhite}, {"40", kGreen}, {strOfflineText4, kWhite}}));
-    EXPECT_EQ(lines[2],
-              (Line{{strOfflineText5, kWhite}, {"30", kGreen}, {strOfflineText4, kWhite}}));
-    EXPECT_EQ(lines[3], (Line{{strOfflineText6, kWhite}, {"5000000000", kGreen}}));
-    EXPECT_EQ(lines[4], (Line{{strOfflineText7, kWhite}, {"6000000000", kGreen}}));
-    EXPECT_EQ(lines[5],
-              (Line{{strOfflineText8, kWhite}, {"12", kGreen}, {strOfflineText9, kWhite}}));
+    EXPECT_EQ(lines[0], (Line{{"您离线了", kWhite}, {"1天1小时1分", kGreen}}));
+    EXPECT_EQ(lines[1], (Line{{"共离线战斗", kWhite}, {"40", kGreen}, {"场", kWhite}}));
+    EXPECT_EQ(lines[2], (Line{{"战胜", kWhite}, {"30", kGreen}, {"场", kWhite}}));
+    EXPECT_EQ(lines[3], (Line{{"获得金钱", kWhite}, {"5000000000", kGreen}}));
+    EXPECT_EQ(lines[4], (Line{{"获得经验", kWhite}, {"6000000000", kGreen}}));
+    EXPECT_EQ(lines[5], (Line{{"获得物品", kWhite}, {"12", kGreen}, {"个", kWhite}}));
     for (const Line& line : lines)
         EXPECT_EQ(Joined(line).find("(+"), std::string::npos);
 }
@@ -151,15 +148,12 @@ TEST_F(BattleMessagesTest, VipBonusesAddTwoLinesToEitherReport) {
     Receive("MSG_SC_QUICKBATTLERET", Ints({24, 20, 9000, 4000, 6}));
     const auto lines = LastBoxLines();
     ASSERT_EQ(lines.size(), 7u);  // no offline time
-    EXPECT_EQ(lines[0],
-              (Line{{strFastBattleText1, kWhite}, {"24", kGreen}, {strOfflineText4, kWhite}}));
-    EXPECT_EQ(lines[2], (Line{{strOfflineText6, kWhite}, {"9000", kGreen}, {"(+20%)", kGreen}}));
-    EXPECT_EQ(lines[4], (Line{{strOfflineText8, kWhite},
-                              {"6", kGreen},
-                              {"(+100%)", kGreen},
-                              {strOfflineText9, kWhite}}));
-    EXPECT_EQ(lines[5], (Line{{FormatText(strVIPPlusMoney, 3, 20), kWhite}}));
-    EXPECT_EQ(lines[6], (Line{{FormatText(strVIPDoubleGoods, 3), kWhite}}));
+    EXPECT_EQ(lines[0], (Line{{"共快速战斗", kWhite}, {"24", kGreen}, {"场", kWhite}}));
+    EXPECT_EQ(lines[2], (Line{{"获得金钱", kWhite}, {"9000", kGreen}, {"(+20%)", kGreen}}));
+    EXPECT_EQ(lines[4],
+              (Line{{"获得物品", kWhite}, {"6", kGreen}, {"(+100%)", kGreen}, {"个", kWhite}}));
+    EXPECT_EQ(lines[5], (Line{{"您是VIP3，额外获得20%金钱", kWhite}}));
+    EXPECT_EQ(lines[6], (Line{{"您是VIP3，获得双倍物品", kWhite}}));
 }
 
 TEST_F(BattleMessagesTest, ChallengeRecordsAreKeptForTheirScreens) {
@@ -212,10 +206,38 @@ TEST_F(BattleMessagesTest, ChallengeRecordsAreKeptForTheirScreens) {
     EXPECT_EQ(g_battleFieldData->selfHeroList[1], 0);
     EXPECT_EQ(g_battleFieldData->stageID, 4);
     EXPECT_EQ(g_battleFieldData->enemyName, "boss");
+    EXPECT_EQ(g_battleFieldData->enemyIcon, 5);
+    EXPECT_EQ(g_battleFieldData->enemyLv, 60);
+    EXPECT_EQ(g_battleFieldData->enemyStr, 7000);
     EXPECT_EQ(g_battleFieldData->enemyHero[4].heroID, 104);
     EXPECT_EQ(g_battleFieldData->enemyHero[0].maxHp, 105);
     EXPECT_EQ(g_battleFieldData->enemyHero[4].hp, 114);
+    EXPECT_EQ(g_battleFieldData->canGetPrize, 1);
+    EXPECT_EQ(g_battleFieldData->moneyPrize, 300);
     EXPECT_EQ(g_battleFieldData->medalPrize, 20);
+
+    // The arena ranking: every column of every entry holds values of its own.
+    std::vector<protocol::Value> top;
+    for (int i = 0; i < 20; ++i)
+        top.emplace_back("player" + std::to_string(i));
+    for (int column : {100, 200, 300}) {
+        for (int i = 0; i < 20; ++i)
+            top.emplace_back(std::int64_t{column + i});
+    }
+    for (int i = 0; i < 100; ++i)
+        top.emplace_back(std::int64_t{1000 + i});
+    Receive("MSG_SC_PKSORTTOP", top);
+    ASSERT_EQ(g_arenaSortlistData.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const ArenaTopEntry& entry = g_arenaSortlistData[static_cast<std::size_t>(i)];
+        EXPECT_EQ(entry.name, "player" + std::to_string(i));
+        EXPECT_EQ(entry.icon, 100 + i);
+        EXPECT_EQ(entry.level, 200 + i);
+        EXPECT_EQ(entry.strength, 300 + i);
+        EXPECT_EQ(entry.hero,
+                  (Team{1000 + 5 * i, 1001 + 5 * i, 1002 + 5 * i, 1003 + 5 * i, 1004 + 5 * i}));
+    }
 }
 
 }  // namespace

@@ -219,12 +219,21 @@ TEST_F(BattleViewTest, AKilledFighterSpinsLosesItsGlowAndTurnsGrey) {
     start.power[1] = 100;
     ReceiveBattleStart(start);
     ReceiveHp(1, -1000, 0, 0, 0, 0);
-    Advance(0.7);
+    // The spin starts when the blow lands.
+    constexpr double kFrame = 1.0 / 60.0;
+    double waited = 0.0;
+    while (Portrait(1)->rotation() == 0.0f && waited < 3.0) {
+        Advance(kFrame);
+        waited += kFrame;
+    }
+    ASSERT_LT(waited, 3.0) << "the fallen fighter never spins";
     EXPECT_FALSE(HasGlow(1));
     EXPECT_TRUE(Named("impact").empty());  // no impact on a killing blow
-    Advance(0.5);
-    EXPECT_NE(Portrait(1)->rotation(), 0.0f);
-    Advance(1.05);
+    // Two turns in one second, easing in: near its end the spin is still turning.
+    Advance(0.9);
+    EXPECT_GT(Portrait(1)->rotation(), 600.0f);
+    EXPECT_LT(Portrait(1)->rotation(), 720.0f);
+    Advance(0.2);
     EXPECT_FLOAT_EQ(std::fmod(Portrait(1)->rotation(), 360.0f), 0.0f);
     Advance(2.0);
     EXPECT_EQ(Portrait(1)->color(), (engine::Color3B{127, 127, 127}));
@@ -247,8 +256,8 @@ TEST_F(BattleViewTest, TheSkillNameShowsBelowThePortraitAndThePortraitPulses) {
         return std::string();
     };
     EXPECT_EQ(textOf(texts[0]), "Fireball");
-    EXPECT_EQ(textOf(texts[1]), strNormalAttack);
-    EXPECT_EQ(textOf(texts[2]), strNormalAttack);
+    EXPECT_EQ(textOf(texts[1]), "普通攻击");
+    EXPECT_EQ(textOf(texts[2]), "普通攻击");
     EXPECT_EQ(texts[0]->position(), (BattlePortraitPos(0) - engine::Vec2{0.0f, 35.0f}));
 
     Advance(0.3 - 2 * kFrame);
@@ -287,11 +296,11 @@ TEST_F(BattleViewTest, TheWaitCountsDownEverySecondAndGoesOneSecondAfterZero) {
     ReceiveBattleStart(FourFighters());
     Receive("MSG_SC_BATTLEWAIT", Ints({0, 3}));
     const auto wait = [] { return BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT); };
-    EXPECT_EQ(LabelText(wait()), "3" + strWaitBattle);
+    EXPECT_EQ(LabelText(wait()), "3秒后开打下一场");
     EXPECT_EQ(wait()->position(), Centre());
     for (const char* shown : {"2", "1", "0"}) {
         Advance(1.0);
-        EXPECT_EQ(LabelText(wait()), shown + strWaitBattle);
+        EXPECT_EQ(LabelText(wait()), shown + std::string("秒后开打下一场"));
     }
     Advance(1.0);
     EXPECT_EQ(wait(), nullptr);
@@ -324,13 +333,13 @@ TEST_F(BattleViewTest, ResultsAndPrizesFloatOnTheIdleScreenOnly) {
     Receive("MSG_SC_BATTLEPRIZE", Ints({0, 2, 7}));
     Receive("MSG_SC_BATTLEPRIZE", Ints({0, 5, 999}));
     const std::vector<std::pair<std::string, engine::Color3B>> expected{
-        {strBattleWinFloat, {240, 240, 0}},
-        {strBattleLoseFloat, {50, 50, 240}},
-        {strBattleEscapeFloat, {50, 20, 230}},
-        {strPrizeMoney + "250", {240, 240, 10}},
-        {strPrizeExp + "90", {189, 151, 58}},
-        {strPrizeGoods + "Sword", {127, 255, 0}},
-        {strPrizeGoods + strGoodsUnknown, {127, 255, 0}},
+        {"战斗胜利", {240, 240, 0}},
+        {"战斗失败", {50, 50, 240}},
+        {"怪物逃跑了，战斗失败", {50, 20, 230}},
+        {"获得金钱：250", {240, 240, 10}},
+        {"获得经验：90", {189, 151, 58}},
+        {"获得物品：Sword", {127, 255, 0}},
+        {"获得物品：未知物品", {127, 255, 0}},
     };
     EXPECT_EQ(Floating(), expected);
     EXPECT_TRUE(gameFlowText->liveItems().empty());

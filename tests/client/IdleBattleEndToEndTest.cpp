@@ -180,7 +180,7 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesWithinAMinute
             sawBattle = sawBattle || layer->getChildByTag(BattleViewTag(BATTLEVIEW_TAG_HEAD, 0));
             for (const auto& item : GetIdleBattleFlowText()->liveItems()) {
                 auto label = std::dynamic_pointer_cast<engine::Label>(item->children().front());
-                sawWin = sawWin || (label && label->string() == strBattleWinFloat);
+                sawWin = sawWin || (label && label->string() == "战斗胜利");
             }
             return sawWin && g_actorData.money > startMoney &&
                    (g_actorData.exp > 0 || g_actorData.level > 1);

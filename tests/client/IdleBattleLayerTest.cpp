@@ -66,40 +66,32 @@ TEST_F(IdleBattleLayerTest, StatisticsPage) {
          5,
          0,
          100,
-         {FormatText(strBattlePerHour, 1), FormatText(strBattleAvgTime, 3600),
-          FormatText(strBattleWinRate, 100), FormatText(strBattleDropRate, 3),
-          FormatText(strBattleExpRate, 100), FormatText(strBattleMoneyRate, 50),
-          FormatText(strBattleNextLvTime, 6, 100, 1)},
+         {"战斗次数：1/小时", "战斗时长：3600秒/场", "胜　　率：100%", "掉　　落：3件/小时",
+          "获得经验：100/小时", "获得金币：50/小时", "团队升到6级需要经验100，约需要1小时"},
          1},
         {"twelve battles, half of them won",
          {12, 50, 8},
          20,
          700,
          2000,
-         {FormatText(strBattlePerHour, 12), FormatText(strBattleAvgTime, 300),
-          FormatText(strBattleWinRate, 50), FormatText(strBattleDropRate, 8),
-          FormatText(strBattleExpRate, 600), FormatText(strBattleMoneyRate, 300),
-          FormatText(strBattleNextLvTime, 21, 1300, 2)},
+         {"战斗次数：12/小时", "战斗时长：300秒/场", "胜　　率：50%", "掉　　落：8件/小时",
+          "获得经验：600/小时", "获得金币：300/小时", "团队升到21级需要经验1300，约需要2小时"},
          12},
         {"no wins: no estimate",
          {7, 0, 0},
          3,
          0,
          50,
-         {FormatText(strBattlePerHour, 7), FormatText(strBattleAvgTime, 514),
-          FormatText(strBattleWinRate, 0), FormatText(strBattleDropRate, 0),
-          FormatText(strBattleExpRate, 0), FormatText(strBattleMoneyRate, 0),
-          FormatText(strBattleNextLvTime, 4, 50, 9999)},
+         {"战斗次数：7/小时", "战斗时长：514秒/场", "胜　　率：0%", "掉　　落：0件/小时",
+          "获得经验：0/小时", "获得金币：0/小时", "团队升到4级需要经验50，约需要9999小时"},
          7},
         {"the highest level",
          {12, 50, 8},
          1000,
          0,
          0,
-         {FormatText(strBattlePerHour, 12), FormatText(strBattleAvgTime, 300),
-          FormatText(strBattleWinRate, 50), FormatText(strBattleDropRate, 8),
-          FormatText(strBattleExpRate, 600), FormatText(strBattleMoneyRate, 300),
-          strBattleNextLvMax},
+         {"战斗次数：12/小时", "战斗时长：300秒/场", "胜　　率：50%", "掉　　落：8件/小时",
+          "获得经验：600/小时", "获得金币：300/小时", "团队已升到最高等级"},
          12},
     };
     for (const Case& c : cases) {
@@ -150,7 +142,7 @@ TEST_F(IdleBattleLayerTest, TheServersCountersReachTheMapListAndTheQuickBattlePr
     const auto boxes = Popups("ConfirmBox");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->getChildByName<engine::ui::Text>("text")->string(),
-              FormatText(strFastBattleConfirm, 60, 2, -1));
+              "花费60钻石进行一次快速战斗，立即获得两小时的挂机收益。（VIP2今日还可购买-1次）");
 }
 
 TEST_F(IdleBattleLayerTest, TouchingAMapSendsItOnlyWhenItIsOpenAndNotCurrent) {
@@ -168,7 +160,7 @@ TEST_F(IdleBattleLayerTest, TouchingAMapSendsItOnlyWhenItIsOpenAndNotCurrent) {
     // Map 3's level (30) plus 2, and the name of map 3's boss (monster 101).
     const auto text = boxes[0]->getChildByName<engine::ui::Text>("text");
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->string(), FormatText(strCannotSelMap, 32, "dragon"));
+    EXPECT_EQ(text->string(), "需要团队等级达到32级并击败首领dragon才能进入");
     boxes[0]->removeFromParent();
     InitInfoBoxSmallUnit();
 
@@ -257,7 +249,8 @@ TEST_F(IdleBattleLayerTest, QuickBattleAsksWithThePriceAndSendsOnConfirmation) {
     ASSERT_EQ(boxes.size(), 1u);
     const auto text = boxes[0]->getChildByName<engine::ui::Text>("text");
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->string(), FormatText(strFastBattleConfirm, 60, 2, -2));
+    EXPECT_EQ(text->string(),
+              "花费60钻石进行一次快速战斗，立即获得两小时的挂机收益。（VIP2今日还可购买-2次）");
     EXPECT_TRUE(SentNames().empty());
     Tap(boxes[0]->getChildByName("ok"));
     EXPECT_EQ(SentNames(), std::vector<std::string>{"MSG_CS_QUICKBATTLE"});
@@ -314,9 +307,9 @@ TEST_F(IdleBattleLayerTest, LevelAndExperienceMessagesRedrawTheNextLevelEstimate
     Receive("MSG_SC_GUAJICOUNT", Ints({12, 50, 0}));  // 600 experience an hour
     Receive("MSG_SC_ACTORLEVEL", Ints({20, 2000}));
     Receive("MSG_SC_ACTOREXP", Ints({800}));
-    EXPECT_EQ(StatsLabel(7), FormatText(strBattleNextLvTime, 21, 1200, 2));
+    EXPECT_EQ(StatsLabel(7), "团队升到21级需要经验1200，约需要2小时");
     Receive("MSG_SC_ACTORLEVEL", Ints({1000, 0}));
-    EXPECT_EQ(StatsLabel(7), strBattleNextLvMax);
+    EXPECT_EQ(StatsLabel(7), "团队已升到最高等级");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_F(CheckUpdateTest, FromAFreshDirectoryUpdatesDownloadsTheListLogsInAndShows
     PublishUpdate(12);
     http_.SetFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}));
     StartLogin();
-    EXPECT_EQ(FirstLabel(), strUpdateChecking);
+    EXPECT_EQ(FirstLabel(), "检查更新文件……");
     EXPECT_EQ(SecondLabel(), "");
     EXPECT_EQ(Stored("current-version-code"), "11");
 
@@ -32,12 +32,12 @@ TEST_F(CheckUpdateTest, FromAFreshDirectoryUpdatesDownloadsTheListLogsInAndShows
     Tick();  // state 1: the update is applied; the server list download starts
     EXPECT_EQ(Stored("current-version-code"), "12");
     EXPECT_EQ(testhttp::ReadFile(dir_.path() / "scripts/Notes.script"), kUpdatedTable);
-    EXPECT_EQ(FirstLabel(), strGettingServerList);
+    EXPECT_EQ(FirstLabel(), "更新服务器列表……");
     EXPECT_EQ(GetCheckUpdateState(), CHECKUPDATE_STATE_SERVERLIST);
 
     Tick();  // state 2: the list is there; the store login starts
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "server.list"));
-    EXPECT_EQ(FirstLabel(), strLogining);
+    EXPECT_EQ(FirstLabel(), "登录中……");
     EXPECT_EQ(GetCheckUpdateState(), CHECKUPDATE_STATE_STORELOGIN);
 
     Tick();  // the store answers: the screen goes and the server selection screen comes
@@ -93,7 +93,7 @@ TEST_F(CheckUpdateTest, AnUnverifiablePackageIsAFailedUpdateAndTheLoginGoesOn) {
     EXPECT_EQ(Stored("downloaded-version-code"), "");
     EXPECT_EQ(Stored("current-version-code"), "11");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "scripts/Notes.script"));
-    EXPECT_EQ(FirstLabel(), strGettingServerList);
+    EXPECT_EQ(FirstLabel(), "更新服务器列表……");
     Ticks(2);
     EXPECT_TRUE(g_mainInited);
 }
@@ -111,7 +111,7 @@ TEST_F(CheckUpdateTest, AFailedServerListDownloadEndsTheCheck) {
     PublishUpdate(11);  // up to date
     StartLogin();
     Ticks(3);
-    EXPECT_EQ(FirstLabel(), strLoginConnectFailed);
+    EXPECT_EQ(FirstLabel(), "连接失败，请检查网络");
     EXPECT_EQ(SecondLabel(), "");
     EXPECT_EQ(GetCheckUpdateState(), CHECKUPDATE_STATE_START);
     EXPECT_FALSE(IsCheckUpdateRunning());
@@ -141,7 +141,7 @@ TEST_F(CheckUpdateTest, ARefusedStoreLoginShowsTheMessageAndALaterSuccessContinu
     StartLogin();
     Ticks(4);
     EXPECT_EQ(GetCheckUpdateState(), CHECKUPDATE_STATE_STORELOGIN);
-    EXPECT_NE(FirstLabel(), strLogining);
+    EXPECT_NE(FirstLabel(), "登录中……");
     EXPECT_FALSE(FirstLabel().empty());
     EXPECT_TRUE(IsCheckUpdateRunning());
 

@@ -105,7 +105,7 @@ TEST_F(MainUITest, GameSceneShowsTheMainScreenFirst) {
     EXPECT_TRUE(notifications.isObserving(screen.get(), "CloseLayer1"));
 
     // The initial record before the account message: level 1, portrait 1, nothing owned.
-    EXPECT_EQ(View(), (TopBarView{"", "head/1.png", "1" + strSingleLevel, "0", "0", 0, "0"}));
+    EXPECT_EQ(View(), (TopBarView{"", "head/1.png", "1级", "0", "0", 0, "0"}));
     const auto name = std::dynamic_pointer_cast<engine::ui::Text>(TopBarChild(MAINUI_TOP_NAME));
     ASSERT_TRUE(name);
     EXPECT_EQ(name->textColor(), (engine::Color3B{0, 252, 255}));
@@ -177,8 +177,8 @@ TEST_F(MainUITest, BackgroundFillsTheBandOnlyWhenItIsTallerThanTheArt) {
 
 TEST_F(MainUITest, AccountRecordShowsEveryItemOfThePlayer) {
     ReceiveActorInfo({});
-    EXPECT_EQ(View(), (TopBarView{"Moon", "head/7.png", "33" + strSingleLevel, "123456", "789",
-                                  100.0f * 55 / 900, "2"}));
+    EXPECT_EQ(View(),
+              (TopBarView{"Moon", "head/7.png", "33级", "123456", "789", 100.0f * 55 / 900, "2"}));
 }
 
 TEST_F(MainUITest, SingleFieldMessagesRedrawOnlyTheirItem) {
@@ -196,7 +196,7 @@ TEST_F(MainUITest, SingleFieldMessagesRedrawOnlyTheirItem) {
         {"MSG_SC_ACTORLEVEL",
          {std::int64_t{34}, std::int64_t{1100}},
          [](TopBarView& v) {
-             v.level = "34" + strSingleLevel;
+             v.level = "34级";
              v.expPercent = 100.0f * 55 / 1100;
          }},
         {"MSG_SC_ACTORMONEY", {std::int64_t{99}}, [](TopBarView& v) { v.money = "99"; }},
@@ -298,25 +298,27 @@ TEST_F(MainUITest, CentreButtonsFollowLevelGatesAndBattleFlags) {
         int level;
         bool fightingArena, fightingBoss, fightingField;
         int factionID;
-        int screen;              // the screen shown after the tap
-        const std::string* tip;  // the floating text shown instead, if any
+        int screen;       // the screen shown after the tap
+        const char* tip;  // the floating text shown instead, if any
     };
     const int kMain = GAMELAYER_MAINUI;
     const Case cases[] = {
-        {"arena at 49", MAINUI_BTN_ARENA, 49, false, false, false, 0, kMain, &strArenaLevelTip},
+        {"arena at 49", MAINUI_BTN_ARENA, 49, false, false, false, 0, kMain,
+         "团队等级达到50级后开放竞技场"},
         {"arena at 49, fighting", MAINUI_BTN_ARENA, 49, true, false, false, 0, kMain,
-         &strArenaLevelTip},
+         "团队等级达到50级后开放竞技场"},
         {"arena at 50", MAINUI_BTN_ARENA, 50, false, false, false, 0, GAMELAYER_SELARENA, nullptr},
         {"arena fighting", MAINUI_BTN_ARENA, 50, true, false, false, 0, GAMELAYER_ARENABATTLE,
          nullptr},
         {"shop at 1", MAINUI_BTN_SHOP, 1, false, false, false, 0, GAMELAYER_MONEYSHOP, nullptr},
         {"enchant at 99", MAINUI_BTN_ENCHANT, 99, false, false, false, 0, kMain,
-         &strEnchantLevelTip},
+         "团队等级达到100级后开放附魔"},
         {"enchant at 100", MAINUI_BTN_ENCHANT, 100, false, false, false, 0, GAMELAYER_ENCHANTSHOP,
          nullptr},
         {"boss at 1", MAINUI_BTN_BOSS, 1, false, false, false, 0, GAMELAYER_SELBOSS, nullptr},
         {"boss fighting", MAINUI_BTN_BOSS, 1, false, true, false, 0, GAMELAYER_BOSSBATTLE, nullptr},
-        {"clan at 49", MAINUI_BTN_CLAN, 49, false, false, false, 5, kMain, &strClanLevelTip},
+        {"clan at 49", MAINUI_BTN_CLAN, 49, false, false, false, 5, kMain,
+         "团队等级达到50级后开放公会"},
         {"clan at 50, none", MAINUI_BTN_CLAN, 50, false, false, false, 0, GAMELAYER_SELCLAN,
          nullptr},
         {"clan at 50, negative", MAINUI_BTN_CLAN, 50, false, false, false, -1, GAMELAYER_SELCLAN,
@@ -324,7 +326,7 @@ TEST_F(MainUITest, CentreButtonsFollowLevelGatesAndBattleFlags) {
         {"clan at 50, member", MAINUI_BTN_CLAN, 50, false, false, false, 5, GAMELAYER_CLAN,
          nullptr},
         {"battlefield at 99", MAINUI_BTN_BATTLEFIELD, 99, false, false, true, 0, kMain,
-         &strBattleFieldLevelTip},
+         "团队等级达到100级后开放战场"},
         {"battlefield at 100", MAINUI_BTN_BATTLEFIELD, 100, false, false, false, 0,
          GAMELAYER_SELBATTLEFIELD, nullptr},
         {"battlefield fighting", MAINUI_BTN_BATTLEFIELD, 100, false, false, true, 0,
@@ -347,7 +349,7 @@ TEST_F(MainUITest, CentreButtonsFollowLevelGatesAndBattleFlags) {
 
         EXPECT_EQ(GetCurMainMutexLayerID(), c.screen);
         std::vector<std::string> floatingAfter = floatingBefore;
-        if (c.tip) floatingAfter.push_back(*c.tip);
+        if (c.tip) floatingAfter.push_back(c.tip);
         EXPECT_EQ(FloatingTexts(), floatingAfter);
         EXPECT_EQ(gameScene->childCount(), childrenBefore);
     }
@@ -411,7 +413,7 @@ TEST_F(MainUITest, EachNoticeEndOpensTheBoxAndOneEventButtonServesThemAll) {
     EXPECT_EQ(boxes[0]->localZOrder(), GAMESCENE_DEPTH_POPUP);
     const auto title = boxes[0]->getChildByName<engine::ui::Text>("title");
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->string(), strPartyMsgTitle);
+    EXPECT_EQ(title->string(), "活动公告");
     const auto box = std::dynamic_pointer_cast<engine::Layer>(boxes[0]);
     const auto richText = GetInfoBoxBigRichText(box);
     ASSERT_TRUE(richText);

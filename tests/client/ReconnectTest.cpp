@@ -56,7 +56,7 @@ TEST_F(ReconnectTest, ATripToTheBackgroundLogsInAgainAndTheScreensGetFreshData) 
     EXPECT_TRUE(log_.contains("OnAppEnterBackground"));
     EXPECT_TRUE(log_.contains("link break"));
     EXPECT_EQ(Popups(), 1);
-    EXPECT_EQ(PopupText(), strReconnecting);
+    EXPECT_EQ(PopupText(), "与服务器的连接已断开，正在重新连接……");
     EXPECT_FALSE(IsGameLoopScheduled(*gameBaseLayer));
 
     OnAppEnterForeground();
@@ -90,7 +90,7 @@ TEST_F(ReconnectTest, ATripToTheBackgroundLogsInAgainAndTheScreensGetFreshData) 
     // The next trip shows the popup afresh.
     OnAppEnterBackground();
     EXPECT_EQ(Popups(), 1);
-    EXPECT_EQ(PopupText(), strReconnecting);
+    EXPECT_EQ(PopupText(), "与服务器的连接已断开，正在重新连接……");
 }
 
 TEST_F(ReconnectTest, ARefusedLoginLeavesThePopupUntilTheNextReturn) {
@@ -98,7 +98,7 @@ TEST_F(ReconnectTest, ARefusedLoginLeavesThePopupUntilTheNextReturn) {
     ComeBackAndSendLogin();
     Reply("MSG_SC_USERLOGINRET", {0, std::string("server full")});
     Tick();
-    EXPECT_EQ(PopupText(), strLoginConnectFailed);
+    EXPECT_EQ(PopupText(), "连接失败，请检查网络");
     EXPECT_FALSE(IsReconnectLoopRunning());
     EXPECT_EQ(Popups(), 1);
     director().advance(5.0);
@@ -118,7 +118,7 @@ TEST_F(ReconnectTest, AFailedConnectionShowsTheMessageAndStops) {
     OnAppEnterForeground();
     Ticks(2);
     EXPECT_TRUE(log_.contains("connect failed"));
-    EXPECT_EQ(PopupText(), strLoginConnectFailed);
+    EXPECT_EQ(PopupText(), "连接失败，请检查网络");
     EXPECT_FALSE(IsReconnectLoopRunning());
     EXPECT_EQ(GetReconnectState(), RECONNECT_CONNECT);
 }

@@ -149,7 +149,7 @@ TEST_F(ServerSelTest, PreselectsTheRememberedServerElseTheLast) {
 
 TEST_F(ServerSelTest, ShowsTheListLastServerFirstColouredByStatus) {
     ShowServerSel({"1,one,1,h,1", "2,two,2,h,2", "3,three,4,h,3"});
-    EXPECT_EQ(CurrentServerText(), "3" + strZoneIndex + " three(" + strZoneStatus[4] + ")");
+    EXPECT_EQ(CurrentServerText(), "3区 three(维护)");
     EXPECT_FALSE(Control(SERVERSEL_TAG_LIST)->isVisible());
     EXPECT_TRUE(InfoBoxes().empty());
 
@@ -183,8 +183,8 @@ TEST_F(ServerSelTest, TheNoticeAndTheTooOldBoxesAppearAboveTheScreen) {
     const std::vector<Case> cases{
         {"ab", "11", {}},
         {"abc", "11", {"abc"}},
-        {"[c255+0+0]sale", "999999", {"sale", strLoginUpdateVoid}},
-        {"", "999999", {strLoginUpdateVoid}},
+        {"[c255+0+0]sale", "999999", {"sale", "版本过旧，请到官网下载新的客户端"}},
+        {"", "999999", {"版本过旧，请到官网下载新的客户端"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notice + " / " + c.version);
@@ -216,7 +216,7 @@ TEST_F(ServerSelTest, LogsInAndHandsOverToTheGameScene) {
     ShowServerSel({"1,one,1,10.1.2.3,9001", "8,eight,1,127.0.0.1,9008"});
     Enter();
     EXPECT_EQ(Stored("LastSelServer"), "8");
-    EXPECT_EQ(StatusLine(), strLoginConnecting);
+    EXPECT_EQ(StatusLine(), "连接服务器中，请稍候");
     EXPECT_FALSE(ControlsTouchable());
 
     Tick();
@@ -236,7 +236,7 @@ TEST_F(ServerSelTest, LogsInAndHandsOverToTheGameScene) {
     EXPECT_EQ(g_userID, "user-77");
     EXPECT_TRUE(log_.contains("ServerLoginLoop Status == 1 msgID=132"));
     EXPECT_EQ(GetServerLoginState(), SERVERLOGIN_WAITING);
-    EXPECT_EQ(StatusLine(), strLoginConnecting);
+    EXPECT_EQ(StatusLine(), "连接服务器中，请稍候");
     Tick();
     EXPECT_EQ(GetServerLoginState(), SERVERLOGIN_DONE);
     EXPECT_FALSE(IsServerLoginLoopRunning());
@@ -285,7 +285,7 @@ TEST_F(ServerSelTest, AFailedConnectionShowsTheMessageAndAnotherServerCanBeChose
     Enter();
     Ticks(2);
     EXPECT_TRUE(log_.contains("connect failed"));
-    EXPECT_EQ(StatusLine(), strLoginConnectFailed);
+    EXPECT_EQ(StatusLine(), "连接失败，请检查网络");
     EXPECT_FALSE(IsServerLoginLoopRunning());
     EXPECT_TRUE(ControlsTouchable());
 
