@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -21,8 +22,13 @@
 #include "engine/Log.h"
 #include "engine/UserDefault.h"
 
+#include "game/FileSignature.h"
+
 #ifndef MOONSTAR_UPDATE_PUBKEY
 #define MOONSTAR_UPDATE_PUBKEY ""
+#endif
+#ifndef MOONSTAR_DOWNLOAD_TIME_LIMIT
+#define MOONSTAR_DOWNLOAD_TIME_LIMIT 300
 #endif
 
 namespace {
@@ -106,6 +112,7 @@ struct Transfer {
     std::function<bool(const char*, std::size_t)> sink;  // false stops the transfer
     std::function<void(int percent)> progress;
     const std::atomic<bool>* stop = nullptr;
+    std::chrono::milliseconds timeLimit{0};  // 0: none
 };
 
 std::size_t WriteToSink(char* data, std::size_t size, std::size_t count, void* user) {
@@ -140,6 +147,10 @@ std::string HttpGet(const std::string& url, Transfer& transfer) {
     // A stalled transfer (under 1 byte/s for 30 s) fails instead of hanging the update.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+    // A trickle above that speed is cut off by the total limit.
+    if (transfer.timeLimit.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.timeLimit.count()));
+    }
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, kMaxDownloadBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteToSink);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -153,9 +164,10 @@ std::string HttpGet(const std::string& url, Transfer& transfer) {
 }
 
 std::string HttpGetText(const std::string& url, std::size_t maxBytes, std::string& out,
-                        const std::atomic<bool>& stop) {
+                        const std::atomic<bool>& stop, std::chrono::milliseconds timeLimit) {
     Transfer transfer;
     transfer.stop = &stop;
+    transfer.timeLimit = timeLimit;
     transfer.sink = [&](const char* data, std::size_t n) {
         if (out.size() + n > maxBytes) return false;
         out.append(data, n);
@@ -166,13 +178,15 @@ std::string HttpGetText(const std::string& url, std::size_t maxBytes, std::strin
 
 // Downloads url into path, creating or truncating it; the file is removed on failure.
 std::string HttpGetFile(const std::string& url, const std::filesystem::path& path,
-                        const std::function<void(int)>& progress, const std::atomic<bool>& stop) {
+                        const std::function<void(int)>& progress, const std::atomic<bool>& stop,
+                        std::chrono::milliseconds timeLimit) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return "cannot write " + path.string();
     Transfer transfer;
     transfer.stop = &stop;
+    transfer.timeLimit = timeLimit;
     transfer.progress = progress;
     transfer.sink = [&](const char* data, std::size_t n) {
         out.write(data, static_cast<std::streamsize>(n));
@@ -301,11 +315,15 @@ void WriteKey(std::string_view key, std::string_view value) {
     if (settings.writeKey) settings.writeKey(key, value);
 }
 
-// The version code of the files in use, as the update compares it with the package's.
+// The version code of the files in use, as the update compares it with the package's: the
+// highest of the built-in code, the kept installed version and "current-version-code" unless
+// that holds the too-old mark (older installs kept only that key).
 int InstalledVersionCode() {
-    const int stored = ParseCode(ReadKey("current-version-code")).value_or(0);
-    if (stored == UPDATE_TOO_OLD_VERSION_CODE) return UPDATE_BUILTIN_VERSION_CODE;
-    return std::max(stored, UPDATE_BUILTIN_VERSION_CODE);
+    int installed = std::max(UPDATE_BUILTIN_VERSION_CODE,
+                             ParseCode(ReadKey(UPDATE_INSTALLED_VERSION_KEY)).value_or(0));
+    const int current = ParseCode(ReadKey("current-version-code")).value_or(0);
+    if (current != UPDATE_TOO_OLD_VERSION_CODE) installed = std::max(installed, current);
+    return installed;
 }
 
 // The outcome of one update run, handed to the main thread.
@@ -316,6 +334,31 @@ struct UpdateResult {
     int appliedVersion = 0;  // > 0 when a package was applied
 };
 
+// Downloads "<url>.sig" and checks it against the downloaded file; empty when it verifies.
+// The file is removed when it does not.
+std::string CheckFileSignature(const std::string& url, const std::filesystem::path& file,
+                               const std::optional<std::array<unsigned char, 32>>& publicKey,
+                               std::chrono::milliseconds timeLimit, const std::atomic<bool>& stop) {
+    std::string signature;
+    std::string error = HttpGetText(url + filesig::kSuffix, filesig::kMaxSignatureFileBytes,
+                                    signature, stop, timeLimit);
+    if (error.empty() && !publicKey) error = "no update public key in this build";
+    if (error.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content(std::istreambuf_iterator<char>(in), {});
+        if (!in.good() && !in.eof()) {
+            error = "cannot read " + file.string();
+        } else if (!filesig::Verify(content, signature, *publicKey)) {
+            error = "the signature of " + url + " does not verify";
+        }
+    }
+    if (!error.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+    return error;
+}
+
 UpdateResult Fail(UpdateError error, std::string message) {
     return {UPDATE_STATUS_FAILED, error, std::move(message), 0};
 }
@@ -323,9 +366,11 @@ UpdateResult Fail(UpdateError error, std::string message) {
 UpdateResult RunUpdate(const std::string& verUrl, const std::string& packUrl,
                        const std::filesystem::path& dir,
                        const std::optional<std::array<unsigned char, 32>>& publicKey, int installed,
-                       const std::atomic<bool>& stop, const std::function<void(int)>& progress) {
+                       std::chrono::milliseconds timeLimit, const std::atomic<bool>& stop,
+                       const std::function<void(int)>& progress) {
     std::string text;
-    if (std::string error = HttpGetText(verUrl, kMaxVersionFileBytes, text, stop); !error.empty()) {
+    if (std::string error = HttpGetText(verUrl, kMaxVersionFileBytes, text, stop, timeLimit);
+        !error.empty()) {
         return Fail(UPDATE_ERROR_VERSION_DOWNLOAD, error);
     }
     auto file = update::ParseVersionFile(text);
@@ -340,7 +385,7 @@ UpdateResult RunUpdate(const std::string& verUrl, const std::string& packUrl,
     if (file->versionCode <= installed) return {UPDATE_STATUS_DONE, UPDATE_ERROR_NONE, {}, 0};
 
     const std::filesystem::path temp = dir / kPackageTempName;
-    if (std::string error = HttpGetFile(packUrl, temp, progress, stop); !error.empty()) {
+    if (std::string error = HttpGetFile(packUrl, temp, progress, stop, timeLimit); !error.empty()) {
         return Fail(UPDATE_ERROR_PACKAGE_DOWNLOAD, error);
     }
     std::error_code ec;
@@ -361,16 +406,19 @@ void FinishUpdate(const UpdateResult& result) {
     if (result.status == UPDATE_STATUS_FAILED) {
         engine::Log("UpdateManager, update failed: " + result.message);
     } else if (result.status == UPDATE_STATUS_TOO_OLD) {
+        // The mark hides the installed version from the screens, never from the next update.
+        WriteKey(UPDATE_INSTALLED_VERSION_KEY, std::to_string(InstalledVersionCode()));
         WriteKey("current-version-code", std::to_string(UPDATE_TOO_OLD_VERSION_CODE));
     } else if (result.appliedVersion > 0) {
         const std::string version = std::to_string(result.appliedVersion);
+        WriteKey(UPDATE_INSTALLED_VERSION_KEY, version);
         WriteKey("downloaded-version-code", version);
         WriteKey("current-version-code", version);
         m.updatePercent = 100;
         engine::Log("UpdateManager, applied version " + version);
     } else if (ParseCode(ReadKey("current-version-code")) == UPDATE_TOO_OLD_VERSION_CODE) {
-        // No longer too old, and nothing newer: the files in use are the built-in ones.
-        WriteKey("current-version-code", std::to_string(UPDATE_BUILTIN_VERSION_CODE));
+        // No longer too old, and nothing newer: the files in use are the installed ones.
+        WriteKey("current-version-code", std::to_string(InstalledVersionCode()));
     }
     m.updateStatus = result.status;
 }
@@ -379,6 +427,10 @@ void FinishUpdate(const UpdateResult& result) {
 
 // ---------------------------------------------------------------------------------------------
 // Public calls
+
+std::chrono::milliseconds BuiltInDownloadTimeLimit() {
+    return std::chrono::seconds(MOONSTAR_DOWNLOAD_TIME_LIMIT);
+}
 
 std::optional<std::array<unsigned char, 32>> BuiltInUpdatePublicKey() {
     const std::string_view hex = MOONSTAR_UPDATE_PUBKEY;
@@ -434,18 +486,20 @@ void DoUpdate() {
     const std::uint64_t generation = m.Generation();
     m.update.stop = stop;
     ++m.busy;
-    m.update.thread = std::thread([verUrl = m.verUrl, packUrl = m.packUrl,
-                                   dir = settings.writableDir, key = settings.publicKey,
-                                   installed = InstalledVersionCode(), stop, generation] {
-        auto progress = [generation, last = -1](int percent) mutable {
-            if (percent == last) return;
-            last = percent;
-            TheManager().Post(generation, [percent] { TheManager().updatePercent = percent; });
-        };
-        UpdateResult result = RunUpdate(verUrl, packUrl, dir, key, installed, *stop, progress);
-        TheManager().Post(generation, [result = std::move(result)] { FinishUpdate(result); });
-        --TheManager().busy;
-    });
+    m.update.thread =
+        std::thread([verUrl = m.verUrl, packUrl = m.packUrl, dir = settings.writableDir,
+                     key = settings.publicKey, limit = settings.downloadTimeLimit,
+                     installed = InstalledVersionCode(), stop, generation] {
+            auto progress = [generation, last = -1](int percent) mutable {
+                if (percent == last) return;
+                last = percent;
+                TheManager().Post(generation, [percent] { TheManager().updatePercent = percent; });
+            };
+            UpdateResult result =
+                RunUpdate(verUrl, packUrl, dir, key, installed, limit, *stop, progress);
+            TheManager().Post(generation, [result = std::move(result)] { FinishUpdate(result); });
+            --TheManager().busy;
+        });
 }
 
 int GetUpdateStatus() {
@@ -475,12 +529,14 @@ void CurlDownFile(std::string_view url, std::string_view localName) {
     }
     EnsureCurl();
     m.downStatus = DOWNFILE_STATUS_RUNNING;
-    const std::filesystem::path target = m.Settings().writableDir / std::string(localName);
+    const UpdateManagerSettings settings = m.Settings();
+    const std::filesystem::path target = settings.writableDir / std::string(localName);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     const std::uint64_t generation = m.Generation();
     m.down.stop = stop;
     ++m.busy;
-    m.down.thread = std::thread([url = std::string(url), target, stop, generation] {
+    m.down.thread = std::thread([url = std::string(url), target, key = settings.publicKey,
+                                 limit = settings.downloadTimeLimit, stop, generation] {
         auto progress = [generation, last = -1](int percent) mutable {
             if (percent == last) return;
             last = percent;
@@ -488,7 +544,8 @@ void CurlDownFile(std::string_view url, std::string_view localName) {
         };
         std::filesystem::path temp = target;
         temp += kPartSuffix;
-        std::string error = HttpGetFile(url, temp, progress, *stop);
+        std::string error = HttpGetFile(url, temp, progress, *stop, limit);
+        if (error.empty()) error = CheckFileSignature(url, temp, key, limit, *stop);
         if (error.empty()) {
             std::error_code ec;
             std::filesystem::rename(temp, target, ec);
@@ -696,10 +753,37 @@ struct Planned {
     std::filesystem::path temp;
 };
 
+// The directories an extraction made, so that a failed one can take them away again.
+class MadeDirectories {
+public:
+    // Makes dir and its missing parents, remembering each one made; false when that fails.
+    bool Make(const std::filesystem::path& dir) {
+        std::error_code ec;
+        if (dir.empty() || std::filesystem::is_directory(dir, ec)) return true;
+        if (!Make(dir.parent_path())) return false;
+        if (!std::filesystem::create_directory(dir, ec) || ec) return false;
+        made_.push_back(dir);
+        return true;
+    }
+    // Removes the directories made, deepest first; one that still holds a file stays.
+    void RemoveAll() {
+        std::error_code ec;
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            std::filesystem::remove(*it, ec);
+        made_.clear();
+    }
+
+private:
+    std::vector<std::filesystem::path> made_;
+};
+
 // Extracts one entry into its temporary file; NONE on success.
-UpdateError ExtractOne(zip_t* archive, const Planned& entry, std::uint64_t size, std::string& why) {
-    std::error_code ec;
-    std::filesystem::create_directories(entry.temp.parent_path(), ec);
+UpdateError ExtractOne(zip_t* archive, const Planned& entry, std::uint64_t size,
+                       MadeDirectories& dirs, std::string& why) {
+    if (!dirs.Make(entry.temp.parent_path())) {
+        why = "cannot make the directory of " + entry.temp.string();
+        return UPDATE_ERROR_WRITE;
+    }
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, entry.index, 0),
                                                           zip_fclose);
     if (!in) {
@@ -798,11 +882,13 @@ ApplyOutcome ApplyPackage(const std::filesystem::path& zipPath, const std::files
     }
 
     std::vector<std::filesystem::path> temps;
+    MadeDirectories dirs;
     for (std::size_t k = 0; k < plan.size(); ++k) {
         temps.push_back(plan[k].temp);
         std::string why;
-        if (UpdateError error = ExtractOne(archive.get(), plan[k], sizes[k], why)) {
+        if (UpdateError error = ExtractOne(archive.get(), plan[k], sizes[k], dirs, why)) {
             RemoveAll(temps);
+            dirs.RemoveAll();
             return refuse(error, why);
         }
     }
@@ -820,6 +906,7 @@ ApplyOutcome ApplyPackage(const std::filesystem::path& zipPath, const std::files
             std::filesystem::rename(backup, target, ignored);
         }
         RemoveAll(temps);
+        dirs.RemoveAll();
         return refuse(UPDATE_ERROR_WRITE, std::move(why));
     };
     for (const Planned& entry : plan) {

@@ -20,8 +20,17 @@
 // MOONSTAR_UPDATE_PUBKEY), the checksum and every entry check out; entries are extracted into
 // the writable directory under temporary names and renamed once all are complete, and only then
 // is "current-version-code" raised. Anything else is a failed update and changes no file.
+//
+// The version of the files in use never goes down: it is also kept under
+// "installed-version-code", apart from the too-old mark (999999) that "current-version-code"
+// carries for the server selection screen, and a package not above it is never applied.
+//
+// Every download (the version file, the package, single files) ends within the total time limit
+// of the settings (the build setting MOONSTAR_DOWNLOAD_TIME_LIMIT, in seconds), and then fails as
+// any failed download does.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,6 +70,8 @@ inline constexpr int DOWNFILE_STATUS_NONE = -2;  // CurlDownFile not called yet
 inline constexpr int UPDATE_BUILTIN_VERSION_CODE = 11;
 // The stored "current-version-code" of a client that is too old to be updated.
 inline constexpr int UPDATE_TOO_OLD_VERSION_CODE = 999999;
+// The key that keeps the version of the files in use while "current-version-code" is marked.
+inline constexpr const char* UPDATE_INSTALLED_VERSION_KEY = "installed-version-code";
 
 // Remembers the package and version file endpoints for DoUpdate.
 void InitAssetsManager(std::string_view packUrl, std::string_view verUrl);
@@ -73,7 +84,8 @@ int GetUpdatePercent();
 int GetUpdateError();
 
 // Downloads url into the writable directory as localName (a relative path without "..");
-// the file appears only when it is complete. A running download is replaced.
+// the file appears only when it is complete and "<url>.sig" verifies as its signature with the
+// update key (game/FileSignature.h). A running download is replaced.
 void CurlDownFile(std::string_view url, std::string_view localName);
 int GetDownFileStatus();
 int GetDownFileProgress();
@@ -85,6 +97,9 @@ void SetStringForKey(std::string_view key, std::string_view value);
 // thread). Tests wait on it before they advance the clock.
 bool UpdateManagerBusy();
 
+// The total time limit of one download, from the build setting MOONSTAR_DOWNLOAD_TIME_LIMIT.
+std::chrono::milliseconds BuiltInDownloadTimeLimit();
+
 // Where the update manager works. By default: the engine's writable directory and key-value
 // storage, and the public key of the build setting.
 struct UpdateManagerSettings {
@@ -92,6 +107,8 @@ struct UpdateManagerSettings {
     std::optional<std::array<unsigned char, 32>> publicKey;
     std::function<std::string(std::string_view key)> readKey;
     std::function<void(std::string_view key, std::string_view value)> writeKey;
+    // Longest any one download may take from start to end.
+    std::chrono::milliseconds downloadTimeLimit = BuiltInDownloadTimeLimit();
 };
 // Replaces the settings (waits for running downloads to stop and forgets every status).
 void ConfigureUpdateManager(UpdateManagerSettings settings);
@@ -141,7 +158,8 @@ struct ApplyOutcome {
     std::vector<std::string> files;         // the entries written, on success
 };
 // Checks every entry of the zip and extracts it into dir: each file under a temporary name,
-// all renamed once every entry is complete. On failure no file of dir has changed.
+// all renamed once every entry is complete. On failure no file of dir has changed and the
+// directories the extraction made are gone again.
 ApplyOutcome ApplyPackage(const std::filesystem::path& zipPath, const std::filesystem::path& dir);
 
 }  // namespace update

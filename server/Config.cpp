@@ -40,6 +40,10 @@ std::filesystem::path ServerConfig::effectiveUpdateDir() const {
     return updateDir.empty() ? dataDir / "updates" : updateDir;
 }
 
+std::filesystem::path ServerConfig::effectiveUpdateKeyFile() const {
+    return updateKeyFile.empty() ? dataDir / "update_sign.key" : updateKeyFile;
+}
+
 std::filesystem::path ServerConfig::effectiveGiftCodesFile() const {
     return giftCodesFile.empty() ? dataDir / "giftcodes.txt" : giftCodesFile;
 }
@@ -78,6 +82,8 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
         config.dataDir = value;
     } else if (key == "update_dir") {
         config.updateDir = value;
+    } else if (key == "update_key") {
+        config.updateKeyFile = value;
     } else if (key == "assets") {
         if (value.empty()) return badValue();
         config.assetRoots.emplace_back(value);
@@ -140,11 +146,17 @@ std::optional<std::string> LoadConfigFile(const std::filesystem::path& path, Ser
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
     static const std::map<std::string, std::string> kOptionKeys = {
-        {"--data-dir", "data_dir"},     {"--game-port", "game_port"},
-        {"--http-port", "http_port"},   {"--bind", "bind"},
-        {"--time-scale", "time_scale"}, {"--maintenance", "maintenance"},
-        {"--assets", "assets"},         {"--update-dir", "update_dir"},
-        {"--gift-codes", "gift_codes"}, {"--login-timeout", "login_timeout"},
+        {"--data-dir", "data_dir"},
+        {"--game-port", "game_port"},
+        {"--http-port", "http_port"},
+        {"--bind", "bind"},
+        {"--time-scale", "time_scale"},
+        {"--maintenance", "maintenance"},
+        {"--assets", "assets"},
+        {"--update-dir", "update_dir"},
+        {"--update-key", "update_key"},
+        {"--gift-codes", "gift_codes"},
+        {"--login-timeout", "login_timeout"},
     };
     CommandLine result;
     std::vector<std::pair<std::string, std::string>> overrides;
@@ -197,6 +209,7 @@ std::string UsageText() {
     return "usage: moonstar-server [--config FILE] [--data-dir DIR] [--game-port N]\n"
            "                       [--http-port N] [--bind ADDR] [--time-scale X]\n"
            "                       [--maintenance TEXT] [--assets DIR]... [--update-dir DIR]\n"
+           "                       [--update-key FILE]\n"
            "                       [--gift-codes FILE] [--login-timeout SECONDS]\n"
            "A port of 0 chooses a free port; the chosen ports are printed as\n"
            "'listening game=PORT http=PORT'.\n";

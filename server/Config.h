@@ -16,6 +16,9 @@ struct ServerConfig {
     int httpPort = 28080;
     std::filesystem::path dataDir = "moonstar-data";
     std::filesystem::path updateDir;  // empty: <dataDir>/updates
+    // Secret update key that signs the server list ("server.txt.sig"); empty:
+    // <dataDir>/update_sign.key. Without it the list goes out unsigned and clients refuse it.
+    std::filesystem::path updateKeyFile;
     // Folders holding "scripts/*.script", searched in order; empty: the source assets, then
     // the build's generated assets.
     std::vector<std::filesystem::path> assetRoots;
@@ -31,6 +34,7 @@ struct ServerConfig {
     int renameCost = 100;             // diamonds for every rename after the first name
 
     std::filesystem::path effectiveUpdateDir() const;
+    std::filesystem::path effectiveUpdateKeyFile() const;
     std::filesystem::path effectiveGiftCodesFile() const;
     std::vector<std::filesystem::path> effectiveAssetRoots() const;
     std::string effectiveAdvertisedIp() const;

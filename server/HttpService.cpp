@@ -43,13 +43,15 @@ std::string ServerListText(const ServerConfig& config, unsigned short gamePort) 
     return text;
 }
 
-HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList)
+HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList,
+                         std::string serverListSignature)
     : http_(std::make_unique<httplib::Server>()),
       bind_(config.bind),
       requestedPort_(config.httpPort),
       updateDir_(config.effectiveUpdateDir()),
       key_(key),
-      serverList_(std::move(serverList)) {
+      serverList_(std::move(serverList)),
+      serverListSignature_(std::move(serverListSignature)) {
     routes();
 }
 
@@ -67,6 +69,14 @@ void HttpService::routes() {
     });
     http_->Get("/server.txt", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(serverList_, "text/plain; charset=utf-8");
+    });
+    http_->Get("/server.txt.sig", [this](const httplib::Request&, httplib::Response& res) {
+        if (serverListSignature_.empty()) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        res.set_content(serverListSignature_, "text/plain");
     });
     http_->Post("/store/login", [this](const httplib::Request& req, httplib::Response& res) {
         std::string device = req.has_param("device") ? req.get_param_value("device") : "";

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP side of the reference server, on its own thread: the update files ("ver.txt",
-// "update.zip"), the server list ("server.txt") and the store stand-in's account service
+// "update.zip"), the server list ("server.txt", and "server.txt.sig", its signature with the
+// update key, when the server has that key) and the store stand-in's account service
 // ("POST /store/login"). It touches only what it was given at start and the update folder.
 
 #include <atomic>
@@ -24,7 +25,9 @@ std::string ServerListText(const ServerConfig& config, unsigned short gamePort);
 
 class HttpService {
 public:
-    HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList);
+    // An empty signature serves no "server.txt.sig".
+    HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList,
+                std::string serverListSignature);
     ~HttpService();
 
     // Binds (port 0: a free port) and serves on a thread of its own. Throws on failure.
@@ -41,6 +44,7 @@ private:
     std::filesystem::path updateDir_;
     AccountKey key_;
     std::string serverList_;
+    std::string serverListSignature_;
     std::thread thread_;
     std::atomic<bool> ended_ = false;
     unsigned short port_ = 0;

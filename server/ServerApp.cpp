@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "game/FileSignature.h"
 #include "server/ServerLog.h"
 
 namespace server {
@@ -39,6 +40,19 @@ ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)), clock_(c
     RegisterAllRules(*game_);
 }
 
+std::string ServerApp::SignServerList(const std::string& list) const {
+    const std::filesystem::path keyFile = config_.effectiveUpdateKeyFile();
+    auto secret = filesig::ReadSecretKeyFile(keyFile);
+    if (!secret) {
+        ServerLog("no update key in " + keyFile.string() +
+                  ": the server list goes out unsigned and clients will refuse it");
+        return {};
+    }
+    std::string signature = filesig::Sign(list, *secret);
+    sodium_memzero(secret->data(), secret->size());
+    return signature;
+}
+
 ServerApp::~ServerApp() {
     shutdown();
 }
@@ -50,7 +64,9 @@ void ServerApp::start() {
         throw std::runtime_error("cannot listen on the game port " +
                                  std::to_string(config_.gamePort) + ": " + failure.what());
     }
-    http_ = std::make_unique<HttpService>(config_, key_, ServerListText(config_, game_->port()));
+    std::string list = ServerListText(config_, game_->port());
+    std::string signature = SignServerList(list);
+    http_ = std::make_unique<HttpService>(config_, key_, std::move(list), std::move(signature));
     http_->start();
 }
 

@@ -39,6 +39,8 @@ public:
 
 private:
     void shutdown();
+    // "server.txt.sig" for the list, made with the update key; empty without that key.
+    std::string SignServerList(const std::string& list) const;
 
     ServerConfig config_;
     asio::io_context io_;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bridge/UpdateManager.h"
+#include "game/FileSignature.h"
 
 namespace scenario {
 
@@ -31,6 +32,7 @@ struct ScenarioService::Impl {
     std::array<unsigned char, crypto_auth_hmacsha256_KEYBYTES> accountKey{};
     std::string versionFile;
     std::string serverList;
+    std::string serverListSignature;
 
     // The account code of the account service: "MS1.<device>.<22 chars of base64url HMAC>".
     std::string AccountCode(const std::string& device) const {
@@ -56,6 +58,9 @@ struct ScenarioService::Impl {
                    [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server.Get("/server.txt", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(serverList, "text/plain");
+        });
+        server.Get("/server.txt.sig", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(serverListSignature, "text/plain");
         });
         server.Post("/store/login", [this](const httplib::Request& req, httplib::Response& res) {
             if (settings.storeLoginFails) {
@@ -88,6 +93,7 @@ ScenarioService::ScenarioService(ServiceSettings settings) : impl_(std::make_uni
         if (i > 0) s.serverList += "\r\n";
         s.serverList += s.settings.serverListLines[i];
     }
+    s.serverListSignature = filesig::Sign(s.serverList, s.secretKey);
     s.Routes();
     s.port = s.server.bind_to_any_port("127.0.0.1");
     if (s.port <= 0) return;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "engine/Log.h"
 #include "tests/bridge/UpdateTestHttp.h"
@@ -261,15 +264,80 @@ TEST_F(UpdateManagerTest, ATooOldClientIsMarkedAndRecoversWhenTheMarkIsLifted) {
     EXPECT_EQ(Stored("current-version-code"), "12");
 }
 
+// A replayed "too old" version file and then a replayed older package must not take the client
+// back: 13 installed, the mark, the mark lifted by an old signed file for 12.
+TEST_F(UpdateManagerTest, AReplayedTooOldMarkNeverLowersTheInstalledVersion) {
+    store_["current-version-code"] = "11";
+    Publish({{"scripts/Goods.script", "thirteen"}}, 13);
+    ASSERT_EQ(RunUpdate(), UPDATE_STATUS_DONE);
+    ASSERT_EQ(Stored("current-version-code"), "13");
+
+    Publish({{"scripts/Goods.script", kTable}}, 12, UPDATE_BUILTIN_VERSION_CODE + 1);
+    EXPECT_EQ(RunUpdate(), UPDATE_STATUS_TOO_OLD);
+    EXPECT_EQ(Stored("current-version-code"), "999999");
+
+    Publish({{"scripts/Goods.script", "twelve"}}, 12);
+    EXPECT_EQ(RunUpdate(), UPDATE_STATUS_DONE);
+    EXPECT_EQ(http_.Hits("/update.zip"), 1);  // only the package of 13 was ever fetched
+    EXPECT_EQ(testhttp::ReadFile(dir_.path() / "scripts/Goods.script"), "thirteen");
+    EXPECT_EQ(Stored("current-version-code"), "13");
+
+    // Equal to the installed version is no update either, whatever the marks say.
+    store_["current-version-code"] = "999999";
+    Publish({{"scripts/Goods.script", "again"}}, 13);
+    EXPECT_EQ(RunUpdate(), UPDATE_STATUS_DONE);
+    EXPECT_EQ(http_.Hits("/update.zip"), 1);
+    EXPECT_EQ(Stored("current-version-code"), "13");
+}
+
+// A host that trickles bytes, fast enough never to count as stalled, is cut off by the total
+// time limit and the download fails like any other.
+TEST_F(UpdateManagerTest, EveryDownloadEndsWithinTheTotalTimeLimit) {
+    UpdateManagerSettings settings;
+    settings.writableDir = dir_.path();
+    settings.publicKey = key_.pub;
+    settings.downloadTimeLimit = std::chrono::milliseconds(300);
+    ConfigureUpdateManager(settings);
+    std::atomic<bool> stop{false};
+    httplib::Server trickle;
+    trickle.Get(R"(/(.*))", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+            if (stop || !sink.is_writable()) return false;
+            sink.write("x", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
+        });
+    });
+    const int port = trickle.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { trickle.listen_after_bind(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+
+    InitAssetsManager(base + "update.zip", base + "ver.txt");
+    DoUpdate();
+    EXPECT_TRUE(testhttp::WaitFor([] { return !UpdateManagerBusy(); }));
+    EXPECT_EQ(GetUpdateStatus(), UPDATE_STATUS_FAILED);
+    EXPECT_EQ(GetUpdateError(), UPDATE_ERROR_VERSION_DOWNLOAD);
+
+    CurlDownFile(base + "server.txt", "server.list");
+    EXPECT_TRUE(testhttp::WaitFor([] { return !UpdateManagerBusy(); }));
+    EXPECT_EQ(GetDownFileStatus(), DOWNFILE_STATUS_FAILED);
+    EXPECT_TRUE(testhttp::ListFiles(dir_.path()).empty());
+
+    stop = true;
+    trickle.stop();
+    serving.join();
+}
+
 TEST_F(UpdateManagerTest, DoUpdateWithoutEndpointsFails) {
     DoUpdate();
     EXPECT_EQ(GetUpdateStatus(), UPDATE_STATUS_FAILED);
     EXPECT_EQ(GetUpdateError(), UPDATE_ERROR_NOT_INITIALISED);
 }
 
-TEST_F(UpdateManagerTest, CurlDownFileWritesTheFileOnlyWhenComplete) {
+TEST_F(UpdateManagerTest, CurlDownFileWritesTheFileOnlyWhenCompleteAndSigned) {
     EXPECT_EQ(GetDownFileStatus(), DOWNFILE_STATUS_NONE);
-    http_.SetFile("/server.txt", "# list\r\nnotice\r\n#\r\n1,one,1,127.0.0.1,9000\r\n");
+    http_.SetSignedFile("/server.txt", "# list\r\nnotice\r\n#\r\n1,one,1,127.0.0.1,9000\r\n",
+                        key_.secret);
     CurlDownFile(http_.BaseUrl() + "server.txt", "server.list");
     ASSERT_TRUE(testhttp::WaitFor([] { return !UpdateManagerBusy(); }));
     EXPECT_EQ(GetDownFileStatus(), DOWNFILE_STATUS_DONE);
@@ -282,6 +350,18 @@ TEST_F(UpdateManagerTest, CurlDownFileWritesTheFileOnlyWhenComplete) {
     ASSERT_TRUE(testhttp::WaitFor([] { return !UpdateManagerBusy(); }));
     EXPECT_EQ(GetDownFileStatus(), DOWNFILE_STATUS_FAILED);
     EXPECT_EQ(testhttp::ListFiles(dir_.path()), std::vector<std::string>{"server.list"});
+
+    // So does a complete file whose signature does not verify.
+    http_.SetFile("/forged.txt", "# list\r\nnotice\r\n#\r\n1,one,1,203.0.113.9,9000\r\n");
+    http_.SetFile(
+        "/forged.txt.sig",
+        filesig::Sign("# list\r\nnotice\r\n#\r\n1,one,1,127.0.0.1,9000\r\n", key_.secret));
+    CurlDownFile(http_.BaseUrl() + "forged.txt", "server.list");
+    ASSERT_TRUE(testhttp::WaitFor([] { return !UpdateManagerBusy(); }));
+    EXPECT_EQ(GetDownFileStatus(), DOWNFILE_STATUS_FAILED);
+    EXPECT_EQ(testhttp::ListFiles(dir_.path()), std::vector<std::string>{"server.list"});
+    EXPECT_EQ(testhttp::ReadFile(dir_.path() / "server.list"),
+              "# list\r\nnotice\r\n#\r\n1,one,1,127.0.0.1,9000\r\n");
 }
 
 TEST_F(UpdateManagerTest, CurlDownFileRefusesLocalNamesOutsideTheWritableDirectory) {
@@ -311,6 +391,23 @@ TEST(UpdatePackage, ApplyIsWholeOrNothingWhenAFileCannotBePlaced) {
     EXPECT_EQ(testhttp::ReadFile(dir.path() / "scripts/Goods.script"), "old");
     EXPECT_EQ(testhttp::ListFiles(dir.path()),
               (std::vector<std::string>{"pkg.zip", "scripts/Goods.script"}));
+}
+
+// A failed package takes away the directories it made, so a later package whose file stands
+// where such a directory was applies.
+TEST(UpdatePackage, AFailedApplyRemovesTheDirectoriesItMade) {
+    testhttp::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "blocker.png");  // makes the last step fail
+    const std::filesystem::path zip = dir.path() / "pkg.zip";
+    testhttp::WriteFile(
+        zip, testhttp::MakeZip({{"art.png/deep/1.png", kImage}, {"blocker.png", kImage}}));
+    EXPECT_EQ(update::ApplyPackage(zip, dir.path()).error, UPDATE_ERROR_WRITE);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "art.png"));
+
+    testhttp::WriteFile(zip, testhttp::MakeZip({{"art.png", kImage}}));
+    update::ApplyOutcome later = update::ApplyPackage(zip, dir.path());
+    EXPECT_EQ(later.error, UPDATE_ERROR_NONE) << later.message;
+    EXPECT_EQ(testhttp::ReadFile(dir.path() / "art.png"), kImage);
 }
 
 TEST(UpdatePackage, VersionFileParsing) {

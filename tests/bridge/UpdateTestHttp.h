@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bridge/UpdateManager.h"
+#include "game/FileSignature.h"
 
 namespace testhttp {
 
@@ -77,6 +78,12 @@ public:
     void SetFile(const std::string& path, std::string body) {
         std::lock_guard lock(mutex_);
         files_[path] = std::move(body);
+    }
+    // The file and, beside it, its signature "<path>.sig" made with the secret key.
+    void SetSignedFile(const std::string& path, const std::string& body,
+                       const std::array<unsigned char, 64>& secretKey) {
+        SetFile(path + filesig::kSuffix, filesig::Sign(body, secretKey));
+        SetFile(path, body);
     }
     void RemoveFile(const std::string& path) {
         std::lock_guard lock(mutex_);
@@ -199,6 +206,15 @@ struct SigningKey {
     SigningKey() {
         if (sodium_init() < 0) std::abort();
         crypto_sign_keypair(pub.data(), secret.data());
+    }
+    // The secret key as `updatepack keygen` writes it, for a server that signs with it.
+    void WriteSecretKeyFile(const std::filesystem::path& path) const {
+        char hex[sizeof secret * 2 + 1];
+        sodium_bin2hex(hex, sizeof hex, secret.data(), secret.size());
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::trunc) << hex << "\n";
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 };
 

@@ -18,7 +18,8 @@ protected:
 
 TEST_F(CheckUpdateTest, FromAFreshDirectoryUpdatesDownloadsTheListLogsInAndShowsTheServers) {
     PublishUpdate(12);
-    http_.SetFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}));
+    http_.SetSignedFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}),
+                        key_.secret);
     StartLogin();
     EXPECT_EQ(FirstLabel(), "检查更新文件……");
     EXPECT_EQ(SecondLabel(), "");
@@ -86,7 +87,8 @@ TEST_F(CheckUpdateTest, ExConfigAboveZeroSelectsTheAlternateEndpoints) {
 TEST_F(CheckUpdateTest, AnUnverifiablePackageIsAFailedUpdateAndTheLoginGoesOn) {
     PublishUpdate(12);
     http_.SetFile("/update.zip", testhttp::MakeZip({{"scripts/Notes.script", "tampered"}}));
-    http_.SetFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}));
+    http_.SetSignedFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}),
+                        key_.secret);
     engine::UserDefault::instance().setStringForKey("downloaded-version-code", "12");
     StartLogin();
     Ticks(2);
@@ -100,7 +102,8 @@ TEST_F(CheckUpdateTest, AnUnverifiablePackageIsAFailedUpdateAndTheLoginGoesOn) {
 
 TEST_F(CheckUpdateTest, WithNoUpdateHostTheServerListIsDownloadedAtOnce) {
     // No ver.txt at all: the update fails at its first step.
-    http_.SetFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}));
+    http_.SetSignedFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}),
+                        key_.secret);
     StartLogin();
     Ticks(2);
     EXPECT_EQ(GetCheckUpdateState(), CHECKUPDATE_STATE_SERVERLIST);
@@ -121,9 +124,48 @@ TEST_F(CheckUpdateTest, AFailedServerListDownloadEndsTheCheck) {
     EXPECT_TRUE(CheckLayer());
 }
 
+// A list that does not verify with the update key could send the account code anywhere: it is
+// a failed server list, and no server of it is ever shown.
+TEST_F(CheckUpdateTest, AServerListThatDoesNotVerifyEndsTheCheck) {
+    const std::string forged = ServerListText("", {"1,evil,1,203.0.113.9,9001"});
+    const std::string genuine = ServerListText("", {"1,star,1,127.0.0.1,9001"});
+    const testhttp::SigningKey otherKey;
+    struct Case {
+        const char* what;
+        std::optional<std::string> signature;  // nothing: no signature file
+    };
+    const Case cases[] = {
+        {"no signature file", std::nullopt},
+        {"signed with another key", filesig::Sign(forged, otherKey.secret)},
+        {"the signature of another list", filesig::Sign(genuine, key_.secret)},
+        {"not a signature", std::string("c2lnbmF0dXJl\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PublishUpdate(11);  // up to date
+        http_.SetFile("/server.txt", forged);
+        if (c.signature) {
+            http_.SetFile("/server.txt.sig", *c.signature);
+        } else {
+            http_.RemoveFile("/server.txt.sig");
+        }
+        StartLogin();
+        Ticks(3);
+        EXPECT_EQ(FirstLabel(), strLoginConnectFailed);
+        EXPECT_FALSE(IsCheckUpdateRunning());
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "server.list"));
+        EXPECT_TRUE(log_.contains("does not verify") || log_.contains("server.txt.sig"));
+        EXPECT_EQ(storeLogins_.load(), 0);
+        ResetUnits();
+        director().reset();
+        ConfigureUpdates();
+    }
+}
+
 TEST_F(CheckUpdateTest, ATooOldClientSeesTheNoticeAndGoesNoFurther) {
     PublishUpdate(12, CHECKUPDATE_BUILTIN_VERSION_CODE + 1);
-    http_.SetFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}));
+    http_.SetSignedFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}),
+                        key_.secret);
     StartLogin();
     Ticks(2);
     EXPECT_FALSE(IsCheckUpdateRunning());
@@ -137,7 +179,8 @@ TEST_F(CheckUpdateTest, ATooOldClientSeesTheNoticeAndGoesNoFurther) {
 
 TEST_F(CheckUpdateTest, ARefusedStoreLoginShowsTheMessageAndALaterSuccessContinues) {
     refuseStore_ = true;
-    http_.SetFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}));
+    http_.SetSignedFile("/server.txt", ServerListText("", {"1,star,1,127.0.0.1,9001"}),
+                        key_.secret);
     StartLogin();
     Ticks(4);
     EXPECT_EQ(GetCheckUpdateState(), CHECKUPDATE_STATE_STORELOGIN);

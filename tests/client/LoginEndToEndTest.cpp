@@ -103,9 +103,10 @@ protected:
 
 TEST_F(LoginEndToEndTest, UpdatesLogsInOverTcpAndReconnectsAfterTheBackground) {
     PublishUpdate(12);
-    http_.SetFile("/server.txt",
-                  ServerListText("[c255+255+0]welcome",
-                                 {"1,local,1,127.0.0.1," + std::to_string(game_.port())}));
+    http_.SetSignedFile("/server.txt",
+                        ServerListText("[c255+255+0]welcome",
+                                       {"1,local,1,127.0.0.1," + std::to_string(game_.port())}),
+                        key_.secret);
     StartLogin();
     ASSERT_TRUE(StepUntil([] { return loginScene->getChildByName("ServerSelLayer") != nullptr; }));
     EXPECT_EQ(Stored("current-version-code"), "12");

@@ -26,7 +26,10 @@ protected:
     void SetUp() override {
         LoginFixture::SetUp();
         if (HasFatalFailure()) return;
-        server_ = std::make_unique<ChildProcess>(ServerCommand(serverData_.path()));
+        // The server signs its list with the key this client trusts.
+        key_.WriteSecretKeyFile(serverData_.path() / "update_sign.key");
+        server_ = std::make_unique<ChildProcess>(
+            ServerCommand(serverData_.path(), serverData_.path() / "update_sign.key"));
         const Ports ports = ReadPorts(*server_);
         ASSERT_NE(ports.http, 0);
         const std::string base = "http://127.0.0.1:" + std::to_string(ports.http) + "/";

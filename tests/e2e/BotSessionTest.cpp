@@ -245,11 +245,14 @@ bool Accepts(unsigned short port) {
 TEST(PlayScriptE2E, WithoutADisplayPlaysABotSessionAndStopsTheServer) {
     TempDir dir;
     // The programs of this build, neither installed nor built again; data in the test's folder.
-    ChildProcess play({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+    // A home of the test's own shows that the client keeps nothing there.
+    const auto home = dir.path() / "home";
+    std::filesystem::create_directories(home);
+    ChildProcess play({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                       "XDG_DATA_HOME", "HOME=" + home.string(),
                        "MOONSTAR_BUILD_DIR=" MOONSTAR_BINARY_DIR, "MOONSTAR_PLAY_NO_BUILD=1",
                        "MOONSTAR_PLAY_DATA_DIR=" + (dir.path() / "play-data").string(),
-                       "MOONSTAR_BOT_SECONDS=6", "/bin/bash", MOONSTAR_SOURCE_DIR "/scripts/play",
-                       "--writable-dir", (dir.path() / "client").string()});
+                       "MOONSTAR_BOT_SECONDS=6", "/bin/bash", MOONSTAR_SOURCE_DIR "/scripts/play"});
     std::vector<std::string> lines;
     while (auto line = play.readLine())
         lines.push_back(*line);
@@ -270,6 +273,11 @@ TEST(PlayScriptE2E, WithoutADisplayPlaysABotSessionAndStopsTheServer) {
     // The server was stopped with the client: its game port is closed.
     EXPECT_FALSE(Accepts(static_cast<unsigned short>(std::stoi(ports[1])))) << out;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "play-data" / "players.db"));
+    // The device account is kept beside the server's data, and the home is left untouched.
+    EXPECT_NE(
+        ReadAll(dir.path() / "play-data" / "client" / "UserDefault.json").find("TarvoDeviceId"),
+        std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(home));
 }
 
 }  // namespace

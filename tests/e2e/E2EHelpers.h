@@ -30,15 +30,21 @@ inline Ports ReadPorts(ChildProcess& server) {
             static_cast<unsigned short>(std::stoi(match[2]))};
 }
 
-// The server executable on free ports of 127.0.0.1 with its data in dataDir.
-inline std::vector<std::string> ServerCommand(const std::filesystem::path& dataDir) {
+// The server executable on free ports of 127.0.0.1 with its data in dataDir, signing its server
+// list with the secret update key in updateKeyFile (by default the build's own, which the client
+// executable trusts).
+inline std::vector<std::string> ServerCommand(
+    const std::filesystem::path& dataDir,
+    const std::filesystem::path& updateKeyFile = MOONSTAR_UPDATE_SIGNING_KEY) {
     return {MOONSTAR_SERVER_EXECUTABLE,
             "--data-dir",
             dataDir.string(),
             "--game-port",
             "0",
             "--http-port",
-            "0"};
+            "0",
+            "--update-key",
+            updateKeyFile.string()};
 }
 
 inline std::string ReadAll(const std::filesystem::path& path) {

@@ -30,7 +30,10 @@ protected:
         testhttp::WriteFile(serverData_.path() / "updates" / "ver.txt",
                             testhttp::VersionFileFor(zip, 12, key_, std::nullopt));
 
-        server_ = std::make_unique<ChildProcess>(ServerCommand(serverData_.path()));
+        // The server signs its list with the key this client trusts.
+        key_.WriteSecretKeyFile(serverData_.path() / "update_sign.key");
+        server_ = std::make_unique<ChildProcess>(
+            ServerCommand(serverData_.path(), serverData_.path() / "update_sign.key"));
         ports_ = ReadPorts(*server_);
         ASSERT_NE(ports_.http, 0);
         // Both the update host and the store's account service are the reference server.

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "game/FileSignature.h"
 #include "server/HttpService.h"
 #include "tests/server/ServerHarness.h"
 
@@ -33,6 +34,34 @@ TEST_F(HttpTest, ServerListNamesThisServerAndItsGamePort) {
               "# moonstar server list\r\n[color=255,0,0]hello[/color]\r\n"
               "# index,name,status,ip,port\r\n7,测试服,1,127.0.0.1," +
                   std::to_string(server.gamePort()));
+}
+
+// The list is signed with the update key the server was given, as clients require; without a
+// key there is no signature to serve.
+TEST(HttpSignedList, TheServerListIsSignedWithTheUpdateKey) {
+    TempDir dir;
+    ASSERT_GE(sodium_init(), 0);
+    std::array<unsigned char, 32> pub{};
+    std::array<unsigned char, 64> secret{};
+    crypto_sign_keypair(pub.data(), secret.data());
+    char hex[sizeof secret * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, secret.data(), secret.size());
+    std::ofstream(dir.path() / "update_sign.key") << hex << "\n";
+    {
+        RunningServer server(TestConfig(dir.path()));
+        httplib::Client http("127.0.0.1", server.httpPort());
+        auto list = http.Get("/server.txt");
+        auto signature = http.Get("/server.txt.sig");
+        ASSERT_TRUE(list && signature);
+        EXPECT_EQ(signature->status, 200);
+        EXPECT_TRUE(filesig::Verify(list->body, signature->body, pub));
+    }
+    std::filesystem::remove(dir.path() / "update_sign.key");
+    RunningServer unsigned_(TestConfig(dir.path()));
+    httplib::Client http("127.0.0.1", unsigned_.httpPort());
+    auto signature = http.Get("/server.txt.sig");
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->status, 404);
 }
 
 TEST_F(HttpTest, StoreLoginHandsOutACodeTheGameServerAccepts) {

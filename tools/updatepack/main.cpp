@@ -6,15 +6,20 @@
 //                    --root <asset-root> <file relative to root>...
 //   updatepack sign  --key <secret-key-file> --version <n> [--min-client <n>] --zip <update.zip>
 //                    --out <dir>
+//   updatepack sign-file --key <secret-key-file> <file>...
+//                    writes <file>.sig beside each file (the server list's signature)
 #include <sodium.h>
 
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/FileSignature.h"
 #include "tools/updatepack/KeyFiles.h"
 #include "tools/updatepack/Package.h"
 
@@ -26,7 +31,8 @@ int Usage() {
                  "       updatepack build --key FILE --version N [--min-client N] --out DIR "
                  "--root DIR FILE...\n"
                  "       updatepack sign --key FILE --version N [--min-client N] --zip FILE "
-                 "--out DIR\n");
+                 "--out DIR\n"
+                 "       updatepack sign-file --key FILE FILE...\n");
     return 2;
 }
 
@@ -95,6 +101,32 @@ int Package(const std::string& command, const Args& args) {
     return 0;
 }
 
+// Writes "<file>.sig" beside each file.
+int SignFiles(const Args& args) {
+    if (!args.options.count("key") || args.files.empty()) return Usage();
+    auto key = updatepack::LoadSecretKey(args.options.at("key"));
+    if (!key) return Fail("cannot read the secret key " + args.options.at("key"));
+    int status = 0;
+    for (const std::string& name : args.files) {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            status = Fail("cannot read " + name);
+            break;
+        }
+        const std::string content(std::istreambuf_iterator<char>(in), {});
+        const std::string signatureFile = name + filesig::kSuffix;
+        std::ofstream out(signatureFile, std::ios::binary | std::ios::trunc);
+        out << filesig::Sign(content, *key);
+        if (!out.flush()) {
+            status = Fail("cannot write " + signatureFile);
+            break;
+        }
+        std::printf("wrote %s\n", signatureFile.c_str());
+    }
+    sodium_memzero(key->data(), key->size());
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,8 +139,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", updatepack::ToHex(*pub).c_str());
         return 0;
     }
-    if (command != "build" && command != "sign") return Usage();
+    if (command != "build" && command != "sign" && command != "sign-file") return Usage();
     auto args = ParseArgs(argc, argv, 2);
     if (!args) return Usage();
+    if (command == "sign-file") return SignFiles(*args);
     return Package(command, *args);
 }
