@@ -22,6 +22,15 @@ BackendKind BackendFromEnvironment(BackendKind fallback) {
     return fallback;
 }
 
+Size FitIntoArea(int w, int h, int areaW, int areaH) {
+    const float width = static_cast<float>(std::max(1, w));
+    const float height = static_cast<float>(std::max(1, h));
+    if (areaW <= 0 || areaH <= 0) return {width, height};
+    const float f =
+        std::min({1.0f, static_cast<float>(areaW) / width, static_cast<float>(areaH) / height});
+    return {std::floor(width * f), std::floor(height * f)};
+}
+
 std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config) {
     std::unique_ptr<Renderer> r(new Renderer());
     r->kind_ = config.kind;
@@ -33,6 +42,13 @@ std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config) {
                 return nullptr;
             }
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+            // A display lower than the surface (1080 pixels for 1136 units, less the task bar)
+            // gets a smaller window of the same shape, so the whole surface shows.
+            if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+                const Size fitted = FitIntoArea(w, h, usable.w, usable.h);
+                w = static_cast<int>(fitted.width);
+                h = static_cast<int>(fitted.height);
+            }
             r->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -47,6 +63,12 @@ std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config) {
                 return nullptr;
             }
             SDL_GetRendererOutputSize(r->renderer_, &w, &h);
+            // The shape asked for, not the fitted window's rounded one, sets the visible height.
+            r->visibleSize_ = {kDesignWidth,
+                               std::clamp(kDesignWidth * static_cast<float>(config.pixelHeight) /
+                                              static_cast<float>(config.pixelWidth),
+                                          kMinVisibleHeight, kMaxVisibleHeight)};
+            r->visibleHeightChosen_ = true;
             break;
         }
         case BackendKind::Offscreen:
@@ -80,8 +102,13 @@ void Renderer::resize(int pixelWidth, int pixelHeight) {
     pixelWidth_ = std::max(1, pixelWidth);
     pixelHeight_ = std::max(1, pixelHeight);
     float pw = static_cast<float>(pixelWidth_), ph = static_cast<float>(pixelHeight_);
-    float visibleHeight = std::clamp(kDesignWidth * ph / pw, kMinVisibleHeight, kMaxVisibleHeight);
-    visibleSize_ = {kDesignWidth, visibleHeight};
+    // The screens are laid out once for the visible height: a resized window scales them.
+    if (kind_ != BackendKind::Window || !visibleHeightChosen_) {
+        visibleSize_ = {kDesignWidth,
+                        std::clamp(kDesignWidth * ph / pw, kMinVisibleHeight, kMaxVisibleHeight)};
+        visibleHeightChosen_ = true;
+    }
+    const float visibleHeight = visibleSize_.height;
     scale_ = std::min(pw / kDesignWidth, ph / visibleHeight);
     offset_ = {(pw - kDesignWidth * scale_) / 2.0f, (ph - visibleHeight * scale_) / 2.0f};
 }

@@ -2,9 +2,10 @@
 // The drawing back end of the engine.
 //
 // One Renderer is made at start for one of three back ends:
-//  - Window: a real, resizable SDL window. The 640-unit-wide portrait design surface is scaled
-//    to fit the window and letter-boxed (bars where the window's shape is outside the
-//    supported portrait range).
+//  - Window: a real, resizable SDL window, first sized to fit the display's usable area. The
+//    visible height is chosen once, from the first window's shape; after a resize the whole
+//    design surface is scaled to fit the window and letter-boxed, so no screen is laid out
+//    again, cut off or banded.
 //  - Offscreen: a software renderer drawing into a memory surface whose frames can be read
 //    back or saved as PNG (screenshots, CI, benchmarks). Needs no display.
 //  - None: nothing is drawn; draw calls are only counted (the fastest tests).
@@ -33,6 +34,10 @@ struct RendererConfig {
     int pixelHeight = 1136;
     std::string title = "Moonstar";
 };
+
+// The largest size of the shape w x h that fits into an area of areaW x areaH (w x h itself when
+// it fits already), for the first window on a small display.
+Size FitIntoArea(int w, int h, int areaW, int areaH);
 
 // The back end named by the environment variable MOONSTAR_RENDER ("window", "offscreen",
 // "none"); `fallback` when unset or unknown.
@@ -69,7 +74,8 @@ public:
     Vec2 windowToDesign(Vec2 pixel) const;
     Vec2 designToWindow(Vec2 design) const;
     // Recomputes the design mapping for a new window size (the window back end calls it on
-    // resize events).
+    // resize events). The first call chooses the visible height; on the window back end later
+    // calls keep it and only scale and centre the surface.
     void resize(int pixelWidth, int pixelHeight);
 
     // --- a frame ---
@@ -115,6 +121,7 @@ private:
     Size visibleSize_{kDesignWidth, 1136.0f};
     float scale_ = 1.0f;
     Vec2 offset_;
+    bool visibleHeightChosen_ = false;
 
     SDL_Texture* batchTexture_ = nullptr;
     bool batchOpen_ = false;

@@ -3,6 +3,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +163,47 @@ TEST(RenderMapping, DesignSurfaceIsLetterBoxedOutsideThePortraitRange) {
         Vec2 back = r->windowToDesign(r->designToWindow({123, 456}));
         EXPECT_NEAR(back.x, 123, 1e-3);
         EXPECT_NEAR(back.y, 456, 1e-3);
+    }
+}
+
+// A window keeps the visible height it started with: a resize scales the whole surface and
+// letter-boxes it, so nothing laid out at start is cut off or banded.
+TEST(RenderMapping, AResizedWindowScalesTheSurfaceItStartedWith) {
+    auto r = Renderer::create({BackendKind::Window, 640, 1136});
+    ASSERT_NE(r, nullptr) << "no window under the dummy video driver";
+    const float startHeight = r->visibleSize().height;
+    struct Case {
+        int w, h;
+    };
+    for (Case c : {Case{640, 900}, Case{1280, 1136}, Case{400, 2000}, Case{1920, 1080}}) {
+        r->resize(c.w, c.h);
+        EXPECT_FLOAT_EQ(r->visibleSize().height, startHeight) << c.w << "x" << c.h;
+        // The surface's corners lie inside the window and one side touches its edges.
+        const Vec2 topLeft = r->designToWindow({0, startHeight});
+        const Vec2 bottomRight = r->designToWindow({640, 0});
+        EXPECT_GE(topLeft.x, -0.5f);
+        EXPECT_GE(topLeft.y, -0.5f);
+        EXPECT_LE(bottomRight.x, c.w + 0.5f);
+        EXPECT_LE(bottomRight.y, c.h + 0.5f);
+        EXPECT_TRUE(std::abs(bottomRight.x - topLeft.x - c.w) < 1 ||
+                    std::abs(bottomRight.y - topLeft.y - c.h) < 1)
+            << c.w << "x" << c.h;
+    }
+}
+
+TEST(RenderMapping, TheFirstWindowFitsTheDisplaysUsableArea) {
+    struct Case {
+        int areaW, areaH;
+        float w, h;
+    };
+    for (Case c : {Case{1920, 1080, 608, 1080},  // a 1080-pixel display shows all 1136 units
+                   Case{1920, 1040, 585, 1040},  // less a task bar
+                   Case{2560, 1440, 640, 1136},  // room enough: the design size
+                   Case{0, 0, 640, 1136}}) {     // no display known
+        const Size size = FitIntoArea(640, 1136, c.areaW, c.areaH);
+        EXPECT_FLOAT_EQ(size.width, c.w) << c.areaW << "x" << c.areaH;
+        EXPECT_FLOAT_EQ(size.height, c.h) << c.areaW << "x" << c.areaH;
+        EXPECT_NEAR(size.height / size.width, 1136.0f / 640.0f, 0.01f);
     }
 }
 
