@@ -13,7 +13,6 @@
 #include "client/loginstrings.h"
 #include "client/main.h"
 #include "client/popup/InfoBoxBig.h"
-#include "client/requests.h"
 #include "client/string_split.h"
 #include "client/strings.h"
 #include "engine/FileUtils.h"
@@ -31,7 +30,6 @@
 namespace {
 
 constexpr const char* kServerListFile = "server.list";
-constexpr const char* kLoopKey = "ServerLoginLoop";
 constexpr int kNoticeDepth = 100;
 constexpr int kServerFontSize = 26;
 constexpr int kSmallFontSize = 20;
@@ -60,7 +58,6 @@ constexpr std::uint8_t kListBackdropOpacity = 180;
 constexpr int kServerLabelTag = 1;  // the label inside a panel or a list item
 
 std::shared_ptr<engine::Layer> s_layer;
-int s_loginState = SERVERLOGIN_IDLE;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -92,13 +89,6 @@ std::optional<ServerEntry> ParseServerLine(const std::string& line) {
     return ServerEntry{*index, fields[1], *status, std::string(Trim(fields[3])), *port};
 }
 
-const ServerEntry* SelectedServer() {
-    if (g_lastSelServer < 1 || g_lastSelServer > static_cast<int>(g_serverList.size())) {
-        return nullptr;
-    }
-    return &g_serverList[static_cast<std::size_t>(g_lastSelServer - 1)];
-}
-
 template <class T>
 std::shared_ptr<T> Child(int tag) {
     return s_layer ? s_layer->getChildByTag<T>(tag) : nullptr;
@@ -117,10 +107,6 @@ void SetControlsTouchable(bool touchable) {
     }
 }
 
-void StopLoop() {
-    if (s_layer) s_layer->unschedule(kLoopKey);
-}
-
 // A big information box over the login scene with one white line of text.
 void ShowNoticeBox(const std::string& text, bool isMarkup) {
     if (!loginScene) return;
@@ -136,6 +122,45 @@ void ShowNoticeBox(const std::string& text, bool isMarkup) {
     ReflushInfoBoxLayer(box);
     loginScene->addChild(box, kNoticeDepth);
 }
+
+// --- the login loop ---
+
+void EnableControls() {
+    SetControlsTouchable(true);
+}
+
+// Before the answer the server may send a notice (the login goes no further: the connection
+// is closed) or the user ID.
+bool ReadPacketBeforeAnswer(int msgID) {
+    if (msgID == MSG_SC_SERVERMSG) {
+        const std::string text = GetRecvString(128);
+        ShowNoticeBox(text, false);
+        NetClose();
+        EnableControls();
+        SetStatusLine("");
+        return true;
+    }
+    if (msgID == MSG_SC_USERID) g_userID = GetRecvString(64);
+    return false;
+}
+
+void ShowRefusal(const std::string& text) {
+    SetStatusLine(text);
+    EnableControls();
+}
+
+void ShowConnectFailed() {
+    SetStatusLine(strLoginConnectFailed);
+    EnableControls();
+}
+
+LoginHandshake s_handshake{"ServerLoginLoop",
+                           {.logName = "ServerLoginLoop",
+                            .logEveryStatus = true,
+                            .onOtherPacket = ReadPacketBeforeAnswer,
+                            .onRefused = ShowRefusal,
+                            .onConnectFailed = ShowConnectFailed,
+                            .onLoggedIn = OnLoginSuccess}};
 
 // --- the list ---
 
@@ -167,7 +192,7 @@ void ToggleList() {
 }
 
 void OnChooseServer(int position) {
-    if (s_loginState != SERVERLOGIN_IDLE) return;
+    if (s_handshake.State() != LOGIN_IDLE) return;
     g_lastSelServer = position;
     ShowCurrentServer();
     ToggleList();
@@ -240,78 +265,6 @@ engine::ui::Panel::Ptr BuildCurrentPanel() {
     return panel;
 }
 
-// --- the login loop ---
-
-void EndAttempt() {
-    StopLoop();
-    s_loginState = SERVERLOGIN_IDLE;
-    SetControlsTouchable(true);
-}
-
-void ReadLoginPacket() {
-    if (GetNetPack() <= 0) return;
-    const int msgID = GetRecvLong();
-    if (msgID == MSG_SC_USERLOGINRET) {
-        const int result = GetRecvLong();
-        const std::string text = GetRecvString(64);
-        StopLoop();
-        if (result == 0) {
-            s_loginState = SERVERLOGIN_IDLE;
-            SetStatusLine(text);
-            SetControlsTouchable(true);
-        } else {
-            s_loginState = SERVERLOGIN_DONE;
-            OnLoginSuccess();
-        }
-        return;
-    }
-    if (msgID == MSG_SC_SERVERMSG) {
-        const std::string text = GetRecvString(128);
-        ShowNoticeBox(text, false);
-        NetClose();
-        EndAttempt();
-        SetStatusLine("");
-    } else if (msgID == MSG_SC_USERID) {
-        g_userID = GetRecvString(64);
-    }
-    engine::Log("ServerLoginLoop Status == 1 msgID=" + std::to_string(msgID));
-}
-
-void ServerLoginLoop() {
-    if (s_loginState == SERVERLOGIN_IDLE) {
-        const ServerEntry* server = SelectedServer();
-        if (!server) {
-            EndAttempt();
-            return;
-        }
-        engine::Log("NetConnect");
-        NetConnect(server->ip, server->port);
-        s_loginState = SERVERLOGIN_CONNECTING;
-        return;
-    }
-    const int status = GetNetStatus();
-    engine::Log("status=" + std::to_string(status) +
-                "   serverLoginStatus=" + std::to_string(s_loginState));
-    if (status == NET_STATUS_CONNECTING) return;
-    if (status == NET_STATUS_CONNECTED) {
-        if (s_loginState == SERVERLOGIN_CONNECTING) {
-            s_loginState = SERVERLOGIN_WAITING;
-            SendUserLogin();
-        } else if (s_loginState == SERVERLOGIN_WAITING) {
-            ReadLoginPacket();
-        } else {
-            engine::Log("ServerLoginLoop status=" + std::to_string(s_loginState));
-            StopLoop();
-        }
-        return;
-    }
-    if (status < 0) {
-        engine::Log("connect failed");
-        SetStatusLine(strLoginConnectFailed);
-        EndAttempt();
-    }
-}
-
 void OnEnter() {
     const ServerEntry* server = SelectedServer();
     if (!server) {
@@ -322,9 +275,7 @@ void OnEnter() {
     SetStringForKey("LastSelServer", std::to_string(server->index));
     SetStatusLine(strLoginConnecting);
     SetControlsTouchable(false);
-    s_loginState = SERVERLOGIN_IDLE;
-    s_layer->schedule(
-        kLoopKey, [](double) { ServerLoginLoop(); }, SERVERSEL_TICK_SECONDS);
+    s_handshake.Start(*s_layer);
 }
 
 // --- building ---
@@ -428,7 +379,7 @@ std::shared_ptr<engine::Layer> CreateServerSelLayer() {
         return nullptr;
     }
     if (s_layer) return s_layer;
-    s_loginState = SERVERLOGIN_IDLE;
+    s_handshake.Reset();
     return BuildLayer();
 }
 
@@ -442,16 +393,15 @@ void OnBeKicked(const std::string& text) {
 }
 
 int GetServerLoginState() {
-    return s_loginState;
+    return s_handshake.State();
 }
 
 bool IsServerLoginLoopRunning() {
-    return s_layer && s_layer->isScheduled(kLoopKey);
+    return s_handshake.IsRunning();
 }
 
 void InitServerSelLayerUnit() {
-    StopLoop();
+    s_handshake.Reset();
     s_layer.reset();
-    s_loginState = SERVERLOGIN_IDLE;
     g_mainInited = false;
 }

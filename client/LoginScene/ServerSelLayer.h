@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "client/LoginScene/LoginHandshake.h"
 #include "client/maindef.h"
 
 namespace engine {
@@ -22,13 +23,13 @@ inline constexpr int SERVERSEL_TAG_CURRENT = 1;
 inline constexpr int SERVERSEL_TAG_LIST = 2;
 inline constexpr int SERVERSEL_TAG_ENTER = 3;
 inline constexpr int SERVERSEL_TAG_STATUS = 4;
-inline constexpr double SERVERSEL_TICK_SECONDS = 0.5;
+inline constexpr double SERVERSEL_TICK_SECONDS = LOGIN_TICK_SECONDS;
 
-// Login states.
-inline constexpr int SERVERLOGIN_IDLE = 0;
-inline constexpr int SERVERLOGIN_CONNECTING = 1;
-inline constexpr int SERVERLOGIN_WAITING = 2;
-inline constexpr int SERVERLOGIN_DONE = 3;
+// Login states: those of the login exchange (client/LoginScene/LoginHandshake.h).
+inline constexpr int SERVERLOGIN_IDLE = LOGIN_IDLE;
+inline constexpr int SERVERLOGIN_CONNECTING = LOGIN_CONNECTING;
+inline constexpr int SERVERLOGIN_WAITING = LOGIN_WAITING;
+inline constexpr int SERVERLOGIN_DONE = LOGIN_DONE;
 
 // Reads "server.list" from the writable directory into g_noticeDesc and g_serverList. An
 // unreadable file, or a server line without a status from 1 to 5 (or without a number, address

@@ -11,17 +11,19 @@
 
 #include <memory>
 
+#include "client/LoginScene/LoginHandshake.h"
+
 namespace engine {
 class Layer;
 }
 
-inline constexpr double RECONNECT_TICK_SECONDS = 0.5;
+inline constexpr double RECONNECT_TICK_SECONDS = LOGIN_TICK_SECONDS;
 
-// Reconnection states.
-inline constexpr int RECONNECT_CONNECT = 0;
-inline constexpr int RECONNECT_CONNECTING = 1;
-inline constexpr int RECONNECT_WAITING = 2;
-inline constexpr int RECONNECT_DONE = 3;
+// Reconnection states: those of the login exchange (client/LoginScene/LoginHandshake.h).
+inline constexpr int RECONNECT_CONNECT = LOGIN_IDLE;
+inline constexpr int RECONNECT_CONNECTING = LOGIN_CONNECTING;
+inline constexpr int RECONNECT_WAITING = LOGIN_WAITING;
+inline constexpr int RECONNECT_DONE = LOGIN_DONE;
 
 // Returns the popup, building it on the first call. The caller adds it to the game scene at
 // depth 100 unless it is already shown.
