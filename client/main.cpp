@@ -2,6 +2,7 @@
 
 #include "bridge/AppLifecycle.h"
 #include "bridge/Net.h"
+#include "client/GameScene/BattleStage.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
@@ -64,6 +65,7 @@ void InitGameUnits() {
     InitVisibleRectUnit();
     InitCheckUpdateLayerUnit();
     InitFlowTextViewUnit();
+    InitBattleStageUnit();
     // Every screen and popup: a unit with a row cannot be left out here.
     ResetLayerUnits();
     InitGameLoopUnit();

@@ -17,9 +17,9 @@ extern std::shared_ptr<engine::Scene> loginScene;
 std::shared_ptr<engine::Scene> CreateLoginScene();
 
 // Puts every unit of the game back to its initial state, creating no widget: the state records,
-// texts, data tables, helpers, the update check, the floating text, every screen and popup of
-// client/GameScene/LayerRegistry.h, the message pump and the game scene. MainInit's first step;
-// the tests reset through it too.
+// texts, data tables, helpers, the update check, the floating text, the battle stages, every screen
+// and popup of client/GameScene/LayerRegistry.h, the message pump and the game scene. MainInit's
+// first step; the tests reset through it too.
 void InitGameUnits();
 
 // Initialises every unit of the game (InitGameUnits), sets g_mainInited, loads the data tables,

@@ -1,17 +1,18 @@
 // Handlers of idle play, the challenge data and the battle messages (IDs 190 to 218).
 //
 // Every battle message starts with the battle type; the handler hands the rest of the packet to
-// the screen of that type. The idle battle screen (type 0) exists; the challenge battle screens
-// (types 1 to 4) are routed here once they are part of the game: until then a message of theirs
-// is logged and the rest of it dropped, except that their round counters are kept.
+// the battle stage registered for that type (BattleStage.h), which the type's screen adds when
+// it is built. A message of a type without a stage is logged and the rest of it dropped, except
+// that a challenge mode's round counter is kept.
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "bridge/Net.h"
 #include "bridge/RichText.h"
+#include "client/GameScene/BattleStage.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/IdleBattleLayer.h"
@@ -26,105 +27,111 @@
 
 namespace {
 
-constexpr int kBattleTypeCount = 5;
 constexpr int kRecordFields = 4 * 10;  // fighter IDs, maximum and current hit points, power
 
 // ---------------------------------------------------------------------------------------------
 // Routing by battle type
 
-struct BattleScreenRoute {
-    const char* prefix;  // the screen's function prefix, for the debug log
-    std::function<void()> init, skill, hp, pow, buff, res, prize, wait;
-    int* round;  // the mode's round counter; null for idle battles
+// What the router knows of a battle type without its stage: the screen's function prefix (for
+// the debug log) and the mode's round counter (null for idle battles, which show no round).
+struct BattleTypeRoute {
+    const char* prefix;
+    int* round;
 };
 
-std::array<BattleScreenRoute, kBattleTypeCount>& Routes() {
-    static std::array<BattleScreenRoute, kBattleTypeCount> routes{{
-        {"OnRecvIdleBattle", OnRecvIdleBattleInitData, OnRecvIdleBattleSkillData,
-         OnRecvIdleBattleHpData, OnRecvIdleBattlePowData, OnRecvIdleBattleBuffData,
-         OnRecvIdleBattleResData, OnRecvIdleBattlePrizeData, OnRecvIdleBattleWaitData, nullptr},
-        {"OnRecvBossBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curBossRound},
-        {"OnRecvArenaBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curArenaRound},
-        {"OnRecvBattleFieldBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curBattleFieldRound},
-        {"OnRecvClanBattle", {}, {}, {}, {}, {}, {}, {}, {}, &g_curClanRound},
+const std::array<BattleTypeRoute, BATTLE_TYPE_COUNT>& Routes() {
+    static const std::array<BattleTypeRoute, BATTLE_TYPE_COUNT> routes{{
+        {"OnRecvIdleBattle", nullptr},
+        {"OnRecvBossBattle", &g_curBossRound},
+        {"OnRecvArenaBattle", &g_curArenaRound},
+        {"OnRecvBattleFieldBattle", &g_curBattleFieldRound},
+        {"OnRecvClanBattle", &g_curClanRound},
     }};
     return routes;
 }
 
-// Reads the battle type; a type outside 0..4 is logged with the handler's line and yields null.
-BattleScreenRoute* ReadRoute(const char* badTypeLine) {
+// Reads the battle type; a type outside 0..4 is logged with the handler's line and yields
+// nothing.
+std::optional<int> ReadBattleType(const char* badTypeLine) {
     const int type = GetRecvLong();
-    if (type < 0 || type >= kBattleTypeCount) {
+    if (type < 0 || type >= BATTLE_TYPE_COUNT) {
         engine::Log(badTypeLine + std::to_string(type));
-        return nullptr;
+        return std::nullopt;
     }
-    return &Routes()[static_cast<std::size_t>(type)];
+    return type;
 }
 
-// Calls the screen function, or logs that the screen is not part of the game yet.
-void CallScreen(const BattleScreenRoute& route, const std::function<void()>& fn,
-                const char* suffix) {
-    if (fn) {
-        fn();
+const BattleTypeRoute& RouteOf(int type) {
+    return Routes()[static_cast<std::size_t>(type)];
+}
+
+void LogDropped(int type, const char* suffix) {
+    engine::Log(std::string("battle message dropped, no screen: ") + RouteOf(type).prefix + suffix);
+}
+
+// Hands the rest of the message to the stage of its type, or logs that no screen plays it.
+void RouteToStage(const char* badTypeLine, const char* suffix, void (BattleStage::*play)()) {
+    const std::optional<int> type = ReadBattleType(badTypeLine);
+    if (!type) return;
+    if (const auto stage = FindBattleStage(*type)) {
+        ((*stage).*play)();
         return;
     }
-    engine::Log(std::string("battle message dropped, no screen: ") + route.prefix + suffix);
+    LogDropped(*type, suffix);
 }
 
-// The round counter of a challenge screen; its update function comes with the screen.
-void StoreRound(const BattleScreenRoute& route, int round) {
+// The round counter of a challenge mode; its stage redraws it.
+void StoreRound(int type, int round) {
+    const BattleTypeRoute& route = RouteOf(type);
     if (!route.round) return;
     *route.round = round;
+    if (const auto stage = FindBattleStage(type)) {
+        stage->Round();
+        return;
+    }
     engine::Log(std::string("battle round stored, no screen: ") + route.prefix +
                 ", round=" + std::to_string(round));
 }
 
 void OnRecvBattleInit() {
-    BattleScreenRoute* route = ReadRoute("OnRecvBattleInit, type=");
-    if (!route) return;
-    if (route->init) {
-        route->init();
+    const std::optional<int> type = ReadBattleType("OnRecvBattleInit, type=");
+    if (!type) return;
+    if (const auto stage = FindBattleStage(*type)) {
+        stage->Start();
     } else {
-        CallScreen(*route, route->init, "InitData");
+        LogDropped(*type, "InitData");
         for (int i = 0; i < kRecordFields; ++i)
             GetRecvLong();
     }
     // Idle battles carry a round number too, which nothing shows.
-    const int round = GetRecvLong();
-    StoreRound(*route, round);
+    StoreRound(*type, GetRecvLong());
 }
 
 void OnRecvBattleSkill() {
-    if (auto* route = ReadRoute("OnRecvBattleSkill, type="))
-        CallScreen(*route, route->skill, "SkillData");
+    RouteToStage("OnRecvBattleSkill, type=", "SkillData", &BattleStage::Skill);
 }
 void OnRecvBattleHp() {
-    if (auto* route = ReadRoute("OnRecvBattleHp, type=")) CallScreen(*route, route->hp, "HpData");
+    RouteToStage("OnRecvBattleHp, type=", "HpData", &BattleStage::Hp);
 }
 void OnRecvBattlePow() {
-    if (auto* route = ReadRoute("OnRecvBattlePow, type="))
-        CallScreen(*route, route->pow, "PowData");
+    RouteToStage("OnRecvBattlePow, type=", "PowData", &BattleStage::Pow);
 }
 void OnRecvBattleBuff() {
-    if (auto* route = ReadRoute("MSG_SC_BATTLEBUFF, type="))
-        CallScreen(*route, route->buff, "BuffData");
+    RouteToStage("MSG_SC_BATTLEBUFF, type=", "BuffData", &BattleStage::Buff);
 }
 void OnRecvBattleRound() {
-    BattleScreenRoute* route = ReadRoute("MSG_SC_BATTLEROUND, type=");
-    if (!route || !route->round) return;  // idle battles send no round number
-    StoreRound(*route, GetRecvLong());
+    const std::optional<int> type = ReadBattleType("MSG_SC_BATTLEROUND, type=");
+    if (!type || !RouteOf(*type).round) return;  // idle battles send no round number
+    StoreRound(*type, GetRecvLong());
 }
 void OnRecvBattleRes() {
-    if (auto* route = ReadRoute("MSG_SC_BATTLERES, type="))
-        CallScreen(*route, route->res, "ResData");
+    RouteToStage("MSG_SC_BATTLERES, type=", "ResData", &BattleStage::Result);
 }
 void OnRecvBattlePrize() {
-    if (auto* route = ReadRoute("MSG_SC_BATTLEPRIZE, type="))
-        CallScreen(*route, route->prize, "PrizeData");
+    RouteToStage("MSG_SC_BATTLEPRIZE, type=", "PrizeData", &BattleStage::Prize);
 }
 void OnRecvBattleWait() {
-    if (auto* route = ReadRoute("MSG_SC_BATTLEWAIT, type="))
-        CallScreen(*route, route->wait, "WaitData");
+    RouteToStage("MSG_SC_BATTLEWAIT, type=", "WaitData", &BattleStage::Wait);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bridge/Net.h"
-#include "client/GameScene/BattleView.h"
+#include "client/GameScene/BattleStage.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/VisibleRect.h"
@@ -56,12 +56,10 @@ constexpr int kMaxLevel = 1000;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kNoEstimateHours = 9999;
 
-// The screen root; it owns the battle record, the layer and the floating text view.
+// The screen root; it owns the battle stage of idle battles.
 class IdleBattleLayer : public engine::Layer {
 public:
-    BattleRecordPtr record = std::make_shared<BattleRecord>();
-    std::shared_ptr<engine::Node> battleLayer;
-    std::unique_ptr<FlowTextView> flowText;
+    std::shared_ptr<BattleStage> stage;
     std::shared_ptr<engine::ui::PageView> pages;
     std::shared_ptr<engine::ui::ListView> mapList;
     std::array<std::shared_ptr<engine::ui::Text>, IDLEBATTLE_STATS_LABELS> statsLabels;
@@ -288,27 +286,13 @@ std::shared_ptr<IdleBattleLayer> BuildScreen() {
     BuildTabBand(*screen, bandY);
     BuildPages(*screen);
 
-    screen->battleLayer = engine::Node::create();
-    screen->battleLayer->setName("battleLayer");
-    screen->addChild(screen->battleLayer, 5, IDLEBATTLE_TAG_BATTLELAYER);
-
-    auto flowNode = engine::Node::create();
-    flowNode->setName("flowText");
-    screen->addChild(flowNode, 10);
-    screen->flowText = std::make_unique<FlowTextView>(
-        flowNode, VisibleRect::bottom() + engine::Vec2{0.0f, visible.height / 2.0f});
+    screen->stage = AddBattleStage(*screen, BATTLE_TYPE_IDLE, IDLEBATTLE_TAG_BATTLELAYER);
 
     auto& center = engine::NotificationCenter::instance();
     const std::string id = std::to_string(GAMELAYER_IDLEBATTLE);
     center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) { OnOpened(); });
     center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
     return screen;
-}
-
-// Runs fn with the screen's record and layer when the screen exists.
-template <class Fn>
-void WithBattle(Fn fn) {
-    if (const auto screen = Screen()) fn(*screen);
 }
 
 }  // namespace
@@ -322,36 +306,6 @@ std::shared_ptr<engine::Layer> CreateIdleBattleLayer() {
     OnUpdateIdleMapLevel();
     UpdateSelMap(0, g_curSelMapID);
     return screen;
-}
-
-void OnRecvIdleBattleInitData() {
-    WithBattle([](IdleBattleLayer& s) {
-        s.record = std::make_shared<BattleRecord>();
-        InitBattleField(s.record, s.battleLayer);
-    });
-}
-void OnRecvIdleBattleSkillData() {
-    WithBattle([](IdleBattleLayer& s) { DealBattleSkillData(s.record, s.battleLayer); });
-}
-void OnRecvIdleBattleHpData() {
-    WithBattle([](IdleBattleLayer& s) { DealBattleHpData(s.record, s.battleLayer); });
-}
-void OnRecvIdleBattlePowData() {
-    WithBattle([](IdleBattleLayer& s) { DealBattlePowData(s.record, s.battleLayer); });
-}
-void OnRecvIdleBattleBuffData() {
-    WithBattle([](IdleBattleLayer& s) { DealBattleBuffData(s.record, s.battleLayer); });
-}
-void OnRecvIdleBattleResData() {
-    WithBattle(
-        [](IdleBattleLayer& s) { DealBattleResultData(s.record, s.battleLayer, *s.flowText); });
-}
-void OnRecvIdleBattlePrizeData() {
-    WithBattle(
-        [](IdleBattleLayer& s) { DealBattlePrizeData(s.record, s.battleLayer, *s.flowText); });
-}
-void OnRecvIdleBattleWaitData() {
-    WithBattle([](IdleBattleLayer& s) { DealBattleWaitData(s.record, s.battleLayer); });
 }
 
 void UpdateIdleStatsData() {
@@ -426,17 +380,17 @@ int QuickBattlePrice(int bought) {
 
 std::shared_ptr<engine::Node> GetIdleBattleLayer() {
     const auto screen = Screen();
-    return screen ? screen->battleLayer : nullptr;
+    return screen ? screen->stage->layer() : nullptr;
 }
 
 FlowTextView* GetIdleBattleFlowText() {
     const auto screen = Screen();
-    return screen ? screen->flowText.get() : nullptr;
+    return screen ? &screen->stage->flowText() : nullptr;
 }
 
 std::shared_ptr<const BattleRecord> GetIdleBattleRecord() {
     const auto screen = Screen();
-    return screen ? screen->record : nullptr;
+    return screen ? screen->stage->record() : nullptr;
 }
 
 void InitIdleBattleLayerUnit() {

@@ -40,20 +40,10 @@ inline constexpr int IDLEBATTLE_MAPCELL_NAME = 3;
 inline constexpr int IDLEBATTLE_MAPCELL_FRAME = 1;  // on the icon
 inline constexpr int IDLEBATTLE_STATS_LABELS = 7;
 
-// Builds the screen on the first call (and sets IDLEBATTLE_CENTERPOS); returns the same screen
-// while it lives. The caller adds it to the game scene tagged GAMELAYER_IDLEBATTLE.
+// Builds the screen on the first call (and sets IDLEBATTLE_CENTERPOS) with its battle stage,
+// registered for battle type 0 (BattleStage.h); returns the same screen while it lives. The
+// caller adds it to the game scene tagged GAMELAYER_IDLEBATTLE.
 std::shared_ptr<engine::Layer> CreateIdleBattleLayer();
-
-// Battle messages of type 0 (the battle type already read). They do nothing while the screen
-// does not exist; the start message replaces the battle record by a new one.
-void OnRecvIdleBattleInitData();
-void OnRecvIdleBattleSkillData();
-void OnRecvIdleBattleHpData();
-void OnRecvIdleBattlePowData();
-void OnRecvIdleBattleBuffData();
-void OnRecvIdleBattleResData();
-void OnRecvIdleBattlePrizeData();
-void OnRecvIdleBattleWaitData();
 
 // Redraws the statistics page from g_curIdleStats, g_curSelMapID and g_actorData; a stored
 // battlePerHour of 0 or less becomes 1 first.

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "bridge/RichText.h"
+#include "client/GameScene/BattleStage.h"
 #include "protocol/Catalogue.h"
 #include "protocol/MessageIds.h"
 #include "protocol/PacketWriter.h"
@@ -100,6 +101,54 @@ TEST_F(BattleMessagesTest, RoundNumbersReachTheRoundCountersOfTheChallengeModes)
     Receive("MSG_SC_BATTLERES", Ints({2, 1}));
     EXPECT_TRUE(GetIdleBattleFlowText()->liveItems().empty());
     EXPECT_TRUE(Logged("no screen: OnRecvArenaBattleResData"));
+}
+
+// A screen of a challenge mode adds the stage of its type; its messages then play there, with the
+// screen's own reactions, and the idle battle area stays as it was.
+TEST_F(BattleMessagesTest, ABattleOfTypeTPlaysOnTheStageRegisteredForT) {
+    ReceiveBattleStart(FourFighters());
+    auto screen = engine::Layer::create();
+    gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, GAMELAYER_ARENABATTLE);
+    std::vector<std::string> reactions;
+    auto stage = AddBattleStage(
+        *screen, BATTLE_TYPE_ARENA, 3,
+        {[&] { reactions.push_back("start"); },
+         [&] { reactions.push_back("round" + std::to_string(g_curArenaRound)); },
+         [&](int result) { reactions.push_back("result" + std::to_string(result)); }});
+    ASSERT_EQ(FindBattleStage(BATTLE_TYPE_ARENA), stage);
+    EXPECT_EQ(screen->getChildByTag(3), stage->layer());
+
+    BattleStart start;
+    start.ids = {5, 101, 0, 0, 0, 0, 0, 0, 0, 0};
+    start.maxHP[1] = start.curHP[1] = 1000;
+    start.round = 4;
+    ReceiveBattleStart(start, BATTLE_TYPE_ARENA);
+    EXPECT_EQ((*stage->record())[0].id, 5);
+    EXPECT_EQ(g_curArenaRound, 4);
+    ReceiveHp(1, -300, 700, 0, 0, -1, BATTLE_TYPE_ARENA);
+    Advance(BATTLE_DIRECT_HIT_DELAY + 0.1);
+    EXPECT_EQ((*stage->record())[1].curHP, 700);
+    Receive("MSG_SC_BATTLEROUND", Ints({BATTLE_TYPE_ARENA, 11}));
+    Receive("MSG_SC_BATTLERES", Ints({BATTLE_TYPE_ARENA, 1}));
+    EXPECT_EQ(reactions, (std::vector<std::string>{"start", "round4", "round11", "result1"}));
+    EXPECT_FALSE(stage->flowText().liveItems().empty());
+    EXPECT_FALSE(Logged("no screen"));
+
+    // The idle battle is untouched, and other types still have no stage.
+    EXPECT_EQ((*GetIdleBattleRecord())[0].id, 1);
+    EXPECT_EQ((*GetIdleBattleRecord())[1].curHP, 1000);
+    EXPECT_TRUE(GetIdleBattleFlowText()->liveItems().empty());
+    Receive("MSG_SC_BATTLERES", Ints({BATTLE_TYPE_BOSS, 1}));
+    EXPECT_TRUE(Logged("no screen: OnRecvBossBattleResData"));
+
+    // A stage whose screen is gone receives nothing.
+    gameScene->removeChild(screen.get());
+    screen.reset();
+    stage.reset();
+    log.clear();
+    Receive("MSG_SC_BATTLERES", Ints({BATTLE_TYPE_ARENA, 0}));
+    EXPECT_TRUE(Logged("no screen: OnRecvArenaBattleResData"));
+    EXPECT_EQ(reactions.size(), 4u);
 }
 
 TEST_F(BattleMessagesTest, IdleMessagesUpdateTheStateAndTheScreen) {
