@@ -1,7 +1,9 @@
 #include "client/popup/ReConnecting.h"
 
+#include <functional>
 #include <string>
 
+#include "bridge/Platform.h"
 #include "client/GameScene/GameScene.h"
 #include "client/LoginScene/LoginHandshake.h"
 #include "client/VisibleRect.h"
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kLabelTag = 1;
+constexpr int kTapHintTag = 2;
 constexpr int kLabelFontSize = 24;
 
 std::shared_ptr<engine::Layer> s_popup;
@@ -50,7 +53,15 @@ bool IsShown() {
 std::shared_ptr<engine::Layer> BuildPopup() {
     auto popup = engine::Layer::create();
     popup->setName("ReConnecting");
-    AddPopupBackdrop(*popup);
+    // A desktop has no return to the foreground unless the player minimised the window: a tap
+    // starts the same attempt (one at a time).
+    std::function<void()> onTap;
+    if constexpr (kDesktopPlatform) {
+        onTap = [] {
+            if (!IsReconnectLoopRunning()) OnAppResume();
+        };
+    }
+    AddPopupBackdrop(*popup, std::move(onTap));
 
     auto label = engine::ui::Text::create(strReconnecting, kLabelFontSize);
     label->setTextColor(engine::Color3B{255, 255, 255});
@@ -58,6 +69,14 @@ std::shared_ptr<engine::Layer> BuildPopup() {
     label->setPosition(VisibleRect::center());
     label->setTag(kLabelTag);
     popup->addChild(label);
+    if constexpr (kDesktopPlatform) {
+        auto hint = engine::ui::Text::create(strReconnectTapHint, kLabelFontSize);
+        hint->setTextColor(engine::Color3B{255, 255, 255});
+        hint->setAnchorPoint({0.5f, 0.5f});
+        hint->setPosition(VisibleRect::center() + engine::Vec2{0.0f, -2.0f * kLabelFontSize});
+        hint->setTag(kTapHintTag);
+        popup->addChild(hint);
+    }
     return popup;
 }
 

@@ -7,7 +7,9 @@
 //
 // Widgets: a black backdrop at opacity 128 over the visible area that takes every touch (with
 // the priority of menus) and one label, tag 1 (size 24, white, centred), showing strReconnecting
-// and, after a failed attempt, strLoginConnectFailed.
+// and, after a failed attempt, strLoginConnectFailed. On a desktop a second label, tag 2, says
+// that a tap on the popup reconnects at once, and a tap starts the same attempt as a return to
+// the foreground (while no attempt runs).
 
 #include <memory>
 
@@ -29,8 +31,8 @@ inline constexpr int RECONNECT_DONE = LOGIN_DONE;
 // depth 100 unless it is already shown.
 std::shared_ptr<engine::Layer> CreateReconnectingLayer();
 
-// The application is back in the foreground: while the game scene exists and the popup is
-// shown, (re)starts the reconnection loop.
+// The application is back in the foreground (on a desktop also: the popup was tapped): while
+// the game scene exists and the popup is shown, (re)starts the reconnection loop.
 void OnAppResume();
 
 // The reconnection state and whether its loop runs (for tests and tools).

@@ -56,6 +56,20 @@ Vec2 Display::windowPointToDesign(float x, float y) const {
     return renderer_->windowToDesign({x * sx, y * sy});
 }
 
+void Display::enterBackground() {
+    if (inBackground_) return;
+    inBackground_ = true;
+    Director::instance().touchDispatcher().cancelAllTouches();
+    mouseDown_ = false;
+    if (onEnterBackground) onEnterBackground();
+}
+
+void Display::enterForeground() {
+    if (!inBackground_) return;
+    inBackground_ = false;
+    if (onEnterForeground) onEnterForeground();
+}
+
 bool Display::pumpEvents() {
     SDL_Event event;
     while (SDL_WasInit(SDL_INIT_EVENTS) && SDL_PollEvent(&event))
@@ -75,6 +89,11 @@ void Display::handleEvent(const SDL_Event& event) {
                 SDL_GetRendererOutputSize(renderer_->sdlRenderer(), &w, &h);
                 renderer_->resize(w, h);
                 syncVisibleSize();
+            } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                enterBackground();
+            } else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                       event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                enterForeground();
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -83,11 +102,10 @@ void Display::handleEvent(const SDL_Event& event) {
             Texture::releaseUploadsFor(renderer_->sdlRenderer());
             break;
         case SDL_APP_WILLENTERBACKGROUND:
-            touches.cancelAllTouches();
-            if (onEnterBackground) onEnterBackground();
+            enterBackground();
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            if (onEnterForeground) onEnterForeground();
+            enterForeground();
             break;
         case SDL_MOUSEBUTTONDOWN:
             // Touch screens also send mouse events; fingers are handled on their own.

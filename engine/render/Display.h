@@ -8,6 +8,10 @@
 //
 // Mouse button 1 is touch 0; fingers are touches 1 and up. Escape and the Android back key
 // (AC_BACK) are the back key; the menu key is the menu key.
+//
+// Background and foreground: phones report them as SDL's app events. A desktop has none, so
+// minimising the window is going to the background and restoring it is the return; each change
+// is reported once, whichever events announce it.
 #include <functional>
 #include <memory>
 
@@ -41,11 +45,14 @@ private:
     explicit Display(std::unique_ptr<Renderer> renderer);
     Vec2 windowPointToDesign(float x, float y) const;
     void syncVisibleSize();
+    void enterBackground();
+    void enterForeground();
 
     std::unique_ptr<Renderer> renderer_;
     Color4B clearColor_{0, 0, 0, 255};
     bool quit_ = false;
     bool mouseDown_ = false;
+    bool inBackground_ = false;
 };
 
 }  // namespace engine

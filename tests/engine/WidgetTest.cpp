@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/Layer.h"
@@ -565,6 +567,36 @@ TEST_F(WidgetTest, DisplayFeedsTouchesKeysAndTextFromSdlEvents) {
     display->handleEvent(quit);
     EXPECT_FALSE(display->pumpEvents());
     (void)button;
+}
+
+// A desktop reports no app events: minimising the window is the background and restoring it
+// the return, each reported once even when a phone's app events announce the same change.
+TEST_F(WidgetTest, MinimisingTheWindowIsTheBackgroundAndRestoringItTheReturn) {
+    auto display = Display::create({BackendKind::Offscreen, 320, 568});
+    ASSERT_NE(display, nullptr);
+    std::vector<std::string> calls;
+    display->onEnterBackground = [&] { calls.push_back("background"); };
+    display->onEnterForeground = [&] { calls.push_back("foreground"); };
+    auto window = [&](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        display->handleEvent(e);
+    };
+    auto app = [&](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        display->handleEvent(e);
+    };
+    window(SDL_WINDOWEVENT_RESTORED);  // not in the background: nothing to return from
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    app(SDL_APP_WILLENTERBACKGROUND);
+    window(SDL_WINDOWEVENT_RESTORED);
+    app(SDL_APP_DIDENTERFOREGROUND);
+    app(SDL_APP_WILLENTERBACKGROUND);
+    app(SDL_APP_DIDENTERFOREGROUND);
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "foreground", "background",
+                                               "foreground"}));
 }
 
 }  // namespace
