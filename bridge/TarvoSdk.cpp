@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bridge/Net.h"
+#include "bridge/TarvoSheet.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Scheduler.h"
@@ -25,12 +28,21 @@
 namespace {
 
 constexpr const char* kDeviceKey = "TarvoDeviceId";
+constexpr const char* kAccountsKey = "TarvoDeviceAccounts";
 constexpr std::size_t kDeviceChars = 16;
 constexpr std::size_t kMaxReplyBytes = 4096;
 constexpr const char* kPollKey = "TarvoSdk.poll";
 constexpr const char* kRetryKey = "TarvoSdk.retry";
 // What the player reads when the store login fails.
 constexpr const char* kLoginFailedText = "账号登录失败，请检查网络";
+// The store's own sheets.
+constexpr const char* kSwitchTitle = "切换账号";
+constexpr const char* kNewAccountText = "新建账号";
+constexpr const char* kCurrentMark = "（当前）";
+constexpr const char* kLastUsedText = "上次";
+constexpr const char* kQuitTitle = "确定退出游戏吗？";
+constexpr const char* kQuitConfirmText = "退出游戏";
+constexpr const char* kCancelText = "取消";
 
 bool IsDeviceId(std::string_view id) {
     return id.size() == kDeviceChars && std::all_of(id.begin(), id.end(), [](char c) {
@@ -58,8 +70,76 @@ std::string NewDeviceId() {
     return hex;
 }
 
+// The device accounts made on this device, kept as "device:seconds" pairs joined by ','
+// (seconds: the last successful login, Unix time).
+std::vector<TarvoAccount> LoadAccounts() {
+    const std::string text = engine::UserDefault::instance().getStringForKey(kAccountsKey);
+    std::vector<TarvoAccount> accounts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view item(text.data() + start, end - start);
+        start = end + 1;
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos || !IsDeviceId(item.substr(0, colon))) continue;
+        std::int64_t seconds = 0;
+        const std::string_view digits = item.substr(colon + 1);
+        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+        if (ec != std::errc() || ptr != digits.data() + digits.size()) continue;
+        const std::string device(item.substr(0, colon));
+        if (std::none_of(accounts.begin(), accounts.end(),
+                         [&](const TarvoAccount& a) { return a.device == device; })) {
+            accounts.push_back({device, seconds});
+        }
+    }
+    return accounts;
+}
+
+void SaveAccounts(const std::vector<TarvoAccount>& accounts) {
+    std::string text;
+    for (const TarvoAccount& account : accounts) {
+        if (!text.empty()) text += ',';
+        text += account.device + ":" + std::to_string(account.lastUsed);
+    }
+    engine::UserDefault::instance().setStringForKey(kAccountsKey, text);
+}
+
+std::function<std::int64_t()>& Clock() {
+    static std::function<std::int64_t()> clock;
+    return clock;
+}
+
+std::int64_t Now() {
+    return Clock() ? Clock()() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// Adds the device to the kept accounts, or marks it used now.
+void RememberAccount(const std::string& device) {
+    std::vector<TarvoAccount> accounts = LoadAccounts();
+    auto it = std::find_if(accounts.begin(), accounts.end(),
+                           [&](const TarvoAccount& a) { return a.device == device; });
+    if (it == accounts.end()) {
+        accounts.push_back({device, Now()});
+    } else {
+        it->lastUsed = Now();
+    }
+    SaveAccounts(accounts);
+}
+
+// "账号 1a2b…9f0e  上次 2026-12-25 14:30", local time.
+std::string AccountLabel(const TarvoAccount& account, bool current) {
+    char when[32] = "";
+    const std::time_t seconds = static_cast<std::time_t>(account.lastUsed);
+    std::tm local{};
+    if (localtime_r(&seconds, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    return "账号 " + account.device.substr(0, 4) + "…" + account.device.substr(12) +
+           (current ? kCurrentMark : "") + "  " + kLastUsedText + " " + when;
+}
+
 struct LoginResult {
     std::uint64_t job = 0;
+    std::string device;
     bool ok = false;
     std::string code;    // the account code on success; never logged
     std::string detail;  // why it failed, for the debug log
@@ -134,17 +214,22 @@ public:
         stop_.reset();
     }
 
+    // Logs in with the stored device account; a new one is made when there is none or
+    // newAccount asks for it.
     void Start(bool newAccount) {
+        std::string device = engine::UserDefault::instance().getStringForKey(kDeviceKey);
+        const bool fresh = newAccount || !IsDeviceId(device);
+        if (fresh) device = NewDeviceId();
+        StartWith(device, fresh);
+    }
+
+    // Logs in with the given device account, which becomes the stored one.
+    void StartWith(const std::string& device, bool fresh) {
         Halt();
         engine::Scheduler& scheduler = engine::Director::instance().scheduler();
         scheduler.unschedule(this, kRetryKey);
-        std::string device = engine::UserDefault::instance().getStringForKey(kDeviceKey);
-        bool fresh = false;
-        if (newAccount || !IsDeviceId(device)) {
-            device = NewDeviceId();
-            engine::UserDefault::instance().setStringForKey(kDeviceKey, device);
-            fresh = true;
-        }
+        engine::UserDefault::instance().setStringForKey(kDeviceKey, device);
+        RememberAccount(device);
         static std::once_flag curlInit;
         std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         status = TARVO_STATUS_RUNNING;
@@ -156,6 +241,7 @@ public:
         thread_ = std::thread([this, url, device, fresh, stop, job] {
             LoginResult result = RequestAccountCode(url, device, fresh, *stop);
             result.job = job;
+            result.device = device;
             {
                 std::lock_guard lock(mutex_);
                 results_.push_back(std::move(result));
@@ -179,6 +265,7 @@ public:
             if (thread_.joinable()) thread_.join();
             if (result.ok) {
                 SetUserCode(std::move(result.code));
+                RememberAccount(result.device);
                 status = TARVO_STATUS_LOGGED_IN;
                 engine::Log("TarvoSdk, login succeeded");
                 if (callback) callback(true, "");
@@ -250,15 +337,62 @@ int TarvoGetLoginStatus() {
     return TheSdk().status;
 }
 
+std::vector<TarvoAccount> TarvoAccounts() {
+    return LoadAccounts();
+}
+
+void SetTarvoClock(std::function<std::int64_t()> clock) {
+    Clock() = std::move(clock);
+}
+
 void TarvoSwitchAccount() {
     engine::Log("TarvoSwitchAccount");
-    SetUserCode("");
-    TheSdk().Start(true);
+    // An account made before the list was kept is listed too.
+    const std::string current = TarvoDeviceId();
+    std::vector<TarvoAccount> accounts = LoadAccounts();
+    if (!current.empty() && std::none_of(accounts.begin(), accounts.end(),
+                                         [&](const auto& a) { return a.device == current; })) {
+        RememberAccount(current);
+        accounts = LoadAccounts();
+    }
+    // Most recently used first; of two used in the same second, the one made later.
+    std::reverse(accounts.begin(), accounts.end());
+    std::stable_sort(
+        accounts.begin(), accounts.end(),
+        [](const TarvoAccount& a, const TarvoAccount& b) { return a.lastUsed > b.lastUsed; });
+    std::vector<TarvoSheetOption> options;
+    for (const TarvoAccount& account : accounts) {
+        options.push_back(
+            {AccountLabel(account, account.device == current), [device = account.device] {
+                 Sdk& sdk = TheSdk();
+                 if (device == TarvoDeviceId() && sdk.status == TARVO_STATUS_LOGGED_IN) {
+                     return;  // already signed in with it
+                 }
+                 engine::Log("TarvoSwitchAccount, chose an account");
+                 SetUserCode("");
+                 sdk.StartWith(device, false);
+             }});
+    }
+    options.push_back({kNewAccountText, [] {
+                           engine::Log("TarvoSwitchAccount, new account");
+                           SetUserCode("");
+                           TheSdk().Start(true);
+                       }});
+    ShowTarvoSheet(kSwitchTitle, std::move(options), kCancelText);
 }
 
 void TarvoQuit() {
     engine::Log("TarvoQuit");
-    if (TheSdk().quit) TheSdk().quit();
+    // The back key on a sheet closes it, as on a store's own sheet.
+    if (IsTarvoSheetShown()) {
+        CloseTarvoSheet();
+        return;
+    }
+    auto quit = [] {
+        engine::Log("TarvoQuit, confirmed");
+        if (TheSdk().quit) TheSdk().quit();
+    };
+    if (!ShowTarvoSheet(kQuitTitle, {{kQuitConfirmText, quit}}, kCancelText)) quit();
 }
 
 void SetTarvoLoginCallback(TarvoLoginCallback callback) {
@@ -278,6 +412,8 @@ bool TarvoBusy() {
 }
 
 void ResetTarvoSdk() {
+    CloseTarvoSheet();
+    SetTarvoClock(nullptr);
     TheSdk().Forget();
     SetUserCode("");
 }

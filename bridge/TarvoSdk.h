@@ -12,8 +12,10 @@
 // Store base URL: the build setting MOONSTAR_STORE_BASE_URL, replaced at run time by the
 // environment variable of the same name.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // TarvoGetLoginStatus values.
 inline constexpr int TARVO_STATUS_NONE = 0;  // not logged in (or the last login failed)
@@ -26,10 +28,24 @@ inline constexpr double TARVO_RETRY_SECONDS = 5.0;
 // Starts the store login (nothing when one is running or the account is logged in).
 void TarvoLogin();
 int TarvoGetLoginStatus();
-// Makes a new device account, stores it and logs in with it.
+// Opens the store's account sheet (bridge/TarvoSheet.h): every device account made on this
+// device with its last-used time, most recent first, and "新建账号". Choosing another account
+// logs in with it, "新建账号" makes a new one and logs in with it; the current account and
+// cancelling change nothing. No account is ever forgotten.
 void TarvoSwitchAccount();
-// Asks to end the game: runs the quit handler (the client's OnEndGameBack).
+// Asks to end the game: the store's quit sheet asks first, and confirming runs the quit handler
+// (the client's OnEndGameBack). While a sheet is shown it closes the sheet instead (the back
+// key). Without a running scene the handler runs at once.
 void TarvoQuit();
+
+// A device account made on this device (kept under "TarvoDeviceAccounts").
+struct TarvoAccount {
+    std::string device;
+    std::int64_t lastUsed = 0;  // Unix time of the last login with it
+};
+std::vector<TarvoAccount> TarvoAccounts();
+// The clock of the last-used times (Unix seconds); null: the system clock. For tests.
+void SetTarvoClock(std::function<std::int64_t()> clock);
 
 // The callback the login result is handed to, on the main thread: true and "" on success,
 // false and a text for the player on failure. The client sets its OnTarvoLogin.
@@ -47,6 +63,6 @@ std::string TarvoDeviceId();
 void TarvoPoll();
 // True while a login request runs in the background (tests wait on it).
 bool TarvoBusy();
-// Forgets the login, the callbacks and any running request (used between tests). The stored
-// device account stays.
+// Forgets the login, the callbacks, the clock, a shown sheet and any running request (used
+// between tests). The stored device accounts stay.
 void ResetTarvoSdk();

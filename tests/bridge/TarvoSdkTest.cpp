@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "bridge/Net.h"
+#include "bridge/TarvoSheet.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/TouchDispatcher.h"
 #include "engine/UserDefault.h"
+#include "engine/ui/Button.h"
 #include "tests/bridge/UpdateTestHttp.h"
 
 namespace {
@@ -60,6 +65,38 @@ protected:
         std::lock_guard lock(mutex_);
         return devices_;
     }
+    void RunScene() { engine::Director::instance().runWithScene(engine::Scene::create()); }
+    static std::shared_ptr<engine::Node> Panel() {
+        auto* scene = engine::Director::instance().runningScene();
+        auto sheet = scene ? scene->getChildByName("TarvoSheet") : nullptr;
+        return sheet ? sheet->getChildByName("panel") : nullptr;
+    }
+    // The sheet's button titles from the top down.
+    static std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        auto panel = Panel();
+        if (!panel) return rows;
+        for (int i = 1;; ++i) {
+            auto row = panel->getChildByName<engine::ui::Button>("option" + std::to_string(i));
+            if (!row) break;
+            rows.push_back(row->titleText());
+        }
+        if (auto cancel = panel->getChildByName<engine::ui::Button>("cancel")) {
+            rows.push_back(cancel->titleText());
+        }
+        return rows;
+    }
+    static void Tap(const std::string& name) {
+        auto panel = Panel();
+        ASSERT_TRUE(panel);
+        auto row = panel->getChildByName(name);
+        ASSERT_TRUE(row) << name;
+        const engine::Size size = row->contentSize();
+        const engine::Vec2 at = row->convertToWorldSpace({size.width / 2, size.height / 2});
+        engine::Director::instance().touchDispatcher().touchBegan(1, at);
+        engine::Director::instance().touchDispatcher().touchEnded(1, at);
+    }
+
     std::vector<std::string> Fresh() {
         std::lock_guard lock(mutex_);
         return fresh_;
@@ -162,28 +199,79 @@ TEST_F(TarvoSdkTest, AnUnreachableServiceFails) {
     EXPECT_FALSE(results_[0].first);
 }
 
-TEST_F(TarvoSdkTest, SwitchingAccountLogsInWithANewDeviceAccount) {
+// The account sheet keeps every account made: cancelling changes nothing, a new account comes
+// beside the old one, and the old one can be chosen again.
+TEST_F(TarvoSdkTest, SwitchingAccountsKeepsEveryAccountAndCancellingChangesNothing) {
+    std::int64_t now = 1766671200;  // 2025-12-25 14:00 UTC
+    SetTarvoClock([&] { return now; });
+    setenv("TZ", "UTC", 1);
+    tzset();
+    RunScene();
     TarvoLogin();
     Finish();
     const std::string first = TarvoDeviceId();
+    const std::string firstCode = GetUserCode();
 
     TarvoSwitchAccount();
+    ASSERT_EQ(Rows(),
+              (std::vector<std::string>{"账号 " + first.substr(0, 4) + "…" + first.substr(12) +
+                                            "（当前）  上次 2025-12-25 14:00",
+                                        "新建账号", "取消"}));
+    Tap("cancel");
+    EXPECT_FALSE(IsTarvoSheetShown());
+    EXPECT_EQ(TarvoDeviceId(), first);
+    EXPECT_EQ(GetUserCode(), firstCode);
+    EXPECT_EQ(Devices().size(), 1u);
+
+    now += 3600;
+    TarvoSwitchAccount();
+    Tap("option2");  // 新建账号
     EXPECT_EQ(GetUserCode(), "");
     Finish();
     const std::string second = TarvoDeviceId();
     EXPECT_NE(second, first);
-    EXPECT_EQ(Devices(), (std::vector<std::string>{first, second}));
-    EXPECT_EQ(Fresh(), (std::vector<std::string>{"1", "1"}));
     EXPECT_EQ(GetUserCode(), CodeFor(second));
-    EXPECT_EQ(results_.size(), 2u);
+    EXPECT_EQ(TarvoAccounts().size(), 2u);
+
+    // The account in use is chosen: nothing to do.
+    TarvoSwitchAccount();
+    ASSERT_EQ(Rows().size(), 4u);
+    EXPECT_NE(Rows()[0].find(second.substr(12) + "（当前）  上次 2025-12-25 15:00"),
+              std::string::npos);
+    EXPECT_NE(Rows()[1].find(first.substr(12) + "  上次 2025-12-25 14:00"), std::string::npos);
+    Tap("option1");
+    EXPECT_FALSE(TarvoBusy());
+    EXPECT_EQ(Devices().size(), 2u);
+
+    TarvoSwitchAccount();
+    Tap("option2");  // the first account again
+    Finish();
+    EXPECT_EQ(TarvoDeviceId(), first);
+    EXPECT_EQ(GetUserCode(), CodeFor(first));
+    EXPECT_EQ(Devices(), (std::vector<std::string>{first, second, first}));
+    EXPECT_EQ(Fresh(), (std::vector<std::string>{"1", "1", "0"}));
+    unsetenv("TZ");
+    tzset();
 }
 
-TEST_F(TarvoSdkTest, QuitRunsTheQuitHandler) {
+TEST_F(TarvoSdkTest, QuitAsksFirstAndOnlyTheConfirmationRunsTheQuitHandler) {
     int quits = 0;
-    TarvoQuit();  // no handler yet: nothing happens
     SetTarvoQuitHandler([&] { ++quits; });
-    TarvoQuit();
+    TarvoQuit();  // no scene to ask on: the handler runs at once
     EXPECT_EQ(quits, 1);
+
+    RunScene();
+    TarvoQuit();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"退出游戏", "取消"}));
+    Tap("cancel");
+    TarvoQuit();
+    TarvoQuit();  // the back key on the sheet closes it
+    EXPECT_FALSE(IsTarvoSheetShown());
+    EXPECT_EQ(quits, 1);
+    TarvoQuit();
+    Tap("option1");
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(IsTarvoSheetShown());
 }
 
 }  // namespace

@@ -327,6 +327,10 @@ TEST_F(ServerSelTest, TheChangeAccountButtonSwitchesTheStoreAccount) {
     ShowServerSel({"1,one,1,127.0.0.1,9001"});
     const std::string before = TarvoDeviceId();
     Tap(Screen()->getChildByName("changeUser"));
+    // The store's account sheet; no account was made here yet, so it offers only "新建账号".
+    auto sheet = loginScene->getChildByName("TarvoSheet");
+    ASSERT_TRUE(sheet);
+    Tap(sheet->getChildByName("panel")->getChildByName("option1"));
     Tick();
     EXPECT_EQ(storeLogins_.load(), 1);
     EXPECT_FALSE(TarvoDeviceId().empty());

@@ -36,6 +36,13 @@
 
 namespace {
 
+// Taps the confirmation of the store's quit sheet shown on scene.
+void ConfirmStoreQuit(const engine::Node& scene) {
+    auto sheet = scene.getChildByName("TarvoSheet");
+    ASSERT_TRUE(sheet) << "the store asks before it quits";
+    TapCentre(*sheet->getChildByName("panel")->getChildByName("option1"));
+}
+
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,9 +93,11 @@ TEST_F(StartupTest, LoginSceneShowsBackgroundAndLogoAndItsBackKeyAsksToQuit) {
     SetTarvoQuitHandler([&] { ++quits; });
     director().runWithScene(scene);
     EXPECT_TRUE(director().keypadDispatcher().dispatch(engine::KeypadKey::Back));
+    ConfirmStoreQuit(*scene);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(director().keypadDispatcher().dispatch(engine::KeypadKey::Menu));
     EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(scene->getChildByName("TarvoSheet"));
 }
 
 // The colour of the drawn frame at a design point (y up).
@@ -166,6 +175,8 @@ TEST_F(StartupTest, LoginSuccessReplacesTheLoginSceneByTheGameSceneForGood) {
     int quits = 0;
     SetTarvoQuitHandler([&] { ++quits; });
     director().keypadDispatcher().dispatch(engine::KeypadKey::Back);
+    EXPECT_EQ(quits, 0);  // the store asks first
+    ConfirmStoreQuit(*gameScene);
     EXPECT_EQ(quits, 1);
 }
 
