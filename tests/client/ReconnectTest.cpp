@@ -75,6 +75,7 @@ TEST_F(ReconnectTest, ATripToTheBackgroundLogsInAgainAndTheScreensGetFreshData) 
     Reply("MSG_SC_USERLOGINRET", {1, std::string()});
     Tick();
     EXPECT_TRUE(log_.contains("Re ServerLoginLoop Status == 1 msgID=132"));
+    EXPECT_FALSE(log_.contains("serverLoginStatus="));  // the status reads go unlogged here
     EXPECT_EQ(g_userID, "user-1");
     EXPECT_EQ(Popups(), 1);
     Tick();

@@ -229,6 +229,8 @@ TEST_F(ServerSelTest, LogsInAndHandsOverToTheGameScene) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, MSG_CS_USERLOGIN);
     EXPECT_EQ(sent[0].values, (std::vector<protocol::Value>{kCode, std::string(), 4}));
+    // Every status read is logged with the state it was read in.
+    EXPECT_TRUE(log_.contains("status=1   serverLoginStatus=1"));
 
     Reply("MSG_SC_USERID", {std::string("user-77")});
     Reply("MSG_SC_USERLOGINRET", {1, std::string("welcome")});
