@@ -13,6 +13,15 @@
 
 namespace {
 
+constexpr LayerRow ScreenRow(LayerKind kind, int id, std::string_view unit, LayerBuild& build,
+                             UnitReset& reset) {
+    return {kind, id, unit, &build, reset};
+}
+
+constexpr LayerRow PopupRow(std::string_view unit, UnitReset& reset) {
+    return {LayerKind::Popup, 0, unit, nullptr, reset};
+}
+
 // The screens are built in the order of their rows. The idle battle screen comes first because
 // it sets IDLEBATTLE_CENTERPOS, which the challenge battle screens read when they are built.
 // The full order, as screens join: idle battle, bag, hero roster, task, achievement, boss
@@ -20,20 +29,19 @@ namespace {
 // enchant, treasure shop, the chat box (depth 100, untagged), clan list, clan home, clan battle,
 // clan battle playback.
 constexpr std::array kRows{
-    LayerRow{LayerKind::Popup, 0, "popup/ConfirmBox", nullptr, InitConfirmBoxUnit},
-    LayerRow{LayerKind::Popup, 0, "popup/InfoBoxSmall", nullptr, InitInfoBoxSmallUnit},
-    LayerRow{LayerKind::Popup, 0, "popup/InfoBoxBig", nullptr, InitInfoBoxBigUnit},
-    LayerRow{LayerKind::Popup, 0, "popup/ReConnecting", nullptr, InitReConnectingUnit},
-    LayerRow{LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
-             InitMainUILayerUnit},
-    LayerRow{LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
-             CreateIdleBattleLayer, InitIdleBattleLayerUnit},
+    PopupRow("popup/ConfirmBox", InitConfirmBoxUnit),
+    PopupRow("popup/InfoBoxSmall", InitInfoBoxSmallUnit),
+    PopupRow("popup/InfoBoxBig", InitInfoBoxBigUnit),
+    PopupRow("popup/ReConnecting", InitReConnectingUnit),
+    ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
+              InitMainUILayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
+              CreateIdleBattleLayer, InitIdleBattleLayerUnit),
 };
 
 constexpr bool IsWellFormed(const LayerRow& row) {
-    if (row.reset == nullptr || row.unit.empty()) return false;
-    if (row.kind == LayerKind::Popup) return row.id == 0 && row.build == nullptr;
-    return row.id > 0 && row.build != nullptr;
+    if (row.unit.empty()) return false;
+    return row.kind == LayerKind::Popup ? row.id == 0 : row.id > 0;
 }
 
 constexpr bool ScreenIDsAreDistinct() {
@@ -43,8 +51,7 @@ constexpr bool ScreenIDsAreDistinct() {
     return true;
 }
 
-static_assert(std::ranges::all_of(kRows, IsWellFormed),
-              "every row resets its unit; a screen has an ID and a builder, a popup neither");
+static_assert(std::ranges::all_of(kRows, IsWellFormed), "a screen has an ID, a popup none");
 static_assert(ScreenIDsAreDistinct(), "two screens share an ID");
 static_assert(std::ranges::count(kRows, LayerKind::FirstScreen, &LayerRow::kind) == 1,
               "exactly one screen is shown first");

@@ -4,8 +4,9 @@
 // scene's build order, MainInit's resets and the test fixtures, so a screen cannot be built
 // without being reset, and a new screen is its two files and one row (docs/extending.md).
 //
-// A row's reset is required: the table does not compile without one. Popups built anew on every
-// call that keep nothing between calls (the team popups) have no row.
+// A row's reset is required: the table does not compile without one, nor a screen row without
+// its create function. Popups built anew on every call that keep nothing between calls (the team
+// popups) have no row.
 
 #include <memory>
 #include <span>
@@ -26,12 +27,17 @@ enum class LayerKind {
     Popup,
 };
 
+using LayerBuild = std::shared_ptr<engine::Layer>();
+using UnitReset = void();
+
+// Rows are written with ScreenRow and PopupRow (LayerRegistry.cpp): a reset is a reference, so a
+// row without one does not compile.
 struct LayerRow {
     LayerKind kind;
-    int id;                                     // the GAMELAYER_* ID of a screen; 0 for a popup
-    std::string_view unit;                      // the unit, as in "GameScene/IdleBattleLayer"
-    std::shared_ptr<engine::Layer> (*build)();  // a screen's create function; null for a popup
-    void (*reset)();                            // puts the unit's state back; never null
+    int id;                 // the GAMELAYER_* ID of a screen; 0 for a popup
+    std::string_view unit;  // the unit, as in "GameScene/IdleBattleLayer"
+    LayerBuild* build;      // a screen's create function; null for a popup
+    UnitReset& reset;       // puts the unit's state back
 };
 
 // Every row: the popups, then the screens in the order they are built.
