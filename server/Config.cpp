@@ -68,6 +68,12 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
         target = *parsed;
         return std::nullopt;
     };
+    auto setSeconds = [&](double& target) -> std::optional<std::string> {
+        auto parsed = ParsePositive(value);
+        if (!parsed) return badValue();
+        target = *parsed;
+        return std::nullopt;
+    };
     if (key == "bind") {
         if (value.empty()) return badValue();
         config.bind = value;
@@ -111,9 +117,33 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
     } else if (key == "max_sessions") {
         return setInt(config.maxSessions, 1, 100000);
     } else if (key == "login_timeout") {
-        auto parsed = ParsePositive(value);
-        if (!parsed) return badValue();
-        config.loginTimeoutSeconds = *parsed;
+        return setSeconds(config.loginTimeoutSeconds);
+    } else if (key == "max_unauthenticated") {
+        return setInt(config.maxUnauthenticated, 1, 1000000);
+    } else if (key == "max_unauthenticated_per_address") {
+        return setInt(config.maxUnauthenticatedPerAddress, 1, 1000000);
+    } else if (key == "max_queued_bytes") {
+        return setInt(config.maxQueuedBytes, 4096, 1 << 30);
+    } else if (key == "max_unread_seconds") {
+        return setSeconds(config.maxUnreadSeconds);
+    } else if (key == "idle_timeout") {
+        return setSeconds(config.idleTimeoutSeconds);
+    } else if (key == "max_failed_logins") {
+        return setInt(config.maxFailedLogins, 1, 1000000);
+    } else if (key == "log_lines_per_connection") {
+        return setInt(config.logLinesPerConnection, 1, 1000000);
+    } else if (key == "log_lines_per_second") {
+        return setInt(config.logLinesPerSecond, 1, 1000000);
+    } else if (key == "workers") {
+        return setInt(config.workers, 1, 256);
+    } else if (key == "db_busy_timeout") {
+        return setSeconds(config.dbBusyTimeoutSeconds);
+    } else if (key == "http_workers") {
+        return setInt(config.httpWorkers, 1, 1024);
+    } else if (key == "http_timeout") {
+        return setSeconds(config.httpTimeoutSeconds);
+    } else if (key == "store_logins_per_minute") {
+        return setInt(config.storeLoginsPerMinute, 1, 1000000);
     } else if (key == "rename_cost") {
         return setInt(config.renameCost, 0, 1000000);
     } else {

@@ -29,8 +29,22 @@ struct ServerConfig {
     int serverIndex = 1;
     std::string serverName = "星辰一区";
     int serverStatus = 1;
-    int maxSessions = 1000;
+    int maxSessions = 1000;           // players logged in at once
     double loginTimeoutSeconds = 60;  // a connection that does not log in by then is closed
+    // Connections that have not logged in yet, counted apart from the players.
+    int maxUnauthenticated = 256;
+    int maxUnauthenticatedPerAddress = 16;
+    int maxQueuedBytes = 1024 * 1024;  // output a connection has not read; then it is closed
+    double maxUnreadSeconds = 30;      // as long as queued output may wait for the peer to read
+    double idleTimeoutSeconds = 600;   // a player from whom nothing came and who read nothing
+    int maxFailedLogins = 5;           // refused logins of one connection before it is closed
+    int logLinesPerConnection = 10;    // log lines about one connection a second
+    int logLinesPerSecond = 200;       // log lines of the whole server a second
+    int workers = 2;                   // threads of the battle simulations
+    double dbBusyTimeoutSeconds = 1;   // a locked database refuses a login after this long
+    int httpWorkers = 32;              // threads serving HTTP requests
+    double httpTimeoutSeconds = 5;     // a read or write of an HTTP client may take this long
+    int storeLoginsPerMinute = 30;     // store account requests of one address a minute
     int renameCost = 100;             // diamonds for every rename after the first name
 
     std::filesystem::path effectiveUpdateDir() const;

@@ -20,7 +20,7 @@ void Dispatcher::dispatch(Session& session, std::span<const std::uint8_t> payloa
         // A client that keeps sending garbage must not flood the log either.
         int dropped = ++session.droppedRequests;
         if (dropped <= kLoggedDropsPerSession) {
-            ServerLog("dropped a request from " + session.peer() + ": " + why);
+            session.log("dropped a request from " + session.peer() + ": " + why);
         } else if (dropped == kLoggedDropsPerSession + 1) {
             ServerLog("dropped more requests from " + session.peer() + "; no longer logged");
         }
@@ -46,7 +46,7 @@ void Dispatcher::dispatch(Session& session, std::span<const std::uint8_t> payloa
     } catch (const std::exception& error) {
         // The transaction rolled back and the player's state was not replaced: nothing of the
         // request was kept.
-        ServerLog(message.name + " from " + session.peer() + " failed: " + error.what());
+        session.log(message.name + " from " + session.peer() + " failed: " + error.what());
         session.send("MSG_SC_FLOATMSG", {std::string("服务器繁忙，请稍后再试")});
     }
 }

@@ -3,12 +3,28 @@
 #include "server/ServerLog.h"
 
 namespace server {
+namespace {
+
+constexpr auto kSweepInterval = std::chrono::seconds(1);
+
+std::chrono::milliseconds Millis(double seconds) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+}  // namespace
 
 GameServer::GameServer(asio::io_context& io, ServerContext context)
-    : io_(io), context_(context), acceptor_(io) {}
+    : io_(io),
+      context_(context),
+      acceptor_(io),
+      sweepTimer_(io),
+      writer_(context.store, io),
+      workers_(static_cast<std::size_t>(std::max(1, context.config.workers))) {}
 
 GameServer::~GameServer() {
     stop();
+    writer_.stop();
+    workers_.join();
 }
 
 void GameServer::start() {
@@ -17,10 +33,12 @@ void GameServer::start() {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
     acceptor_.bind(endpoint);
-    acceptor_.listen();
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+    acceptor_.non_blocking(true);
     port_ = acceptor_.local_endpoint().port();
     stopped_ = false;
     accept();
+    sweep();
 }
 
 void GameServer::stop() {
@@ -28,41 +46,95 @@ void GameServer::stop() {
     stopped_ = true;
     asio::error_code ec;
     acceptor_.close(ec);
+    sweepTimer_.cancel();
     auto sessions = sessions_;
     for (auto& [id, session] : sessions)
         session->close();
     sessions_.clear();
     online_.clear();
+    // What the writer holds is committed before it ends; replies to it can no longer go out.
+    writer_.stop();
+    workers_.join();
 }
 
 void GameServer::accept() {
-    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-        if (stopped_) return;
-        if (ec) {
-            if (ec == asio::error::operation_aborted) return;
-            ServerLog("accept failed: " + ec.message());
-        } else if (sessions_.size() >= static_cast<std::size_t>(context_.config.maxSessions)) {
-            ServerLog("refused a connection: too many sessions");
-            asio::error_code ignored;
-            socket.close(ignored);
-        } else {
-            Session::Callbacks callbacks{
-                [this](Session& s, std::span<const std::uint8_t> payload) {
-                    dispatcher_.dispatch(s, payload);
-                },
-                [this](Session& s) { onClosed(s); },
-            };
-            auto session = std::make_shared<Session>(std::move(socket), nextSessionID_++,
-                                                     std::move(callbacks));
-            sessions_[session->id()] = session;
-            session->start(std::chrono::milliseconds(
-                static_cast<std::int64_t>(context_.config.loginTimeoutSeconds * 1000)));
+    acceptor_.async_wait(asio::socket_base::wait_read, [this](const asio::error_code& ec) {
+        if (stopped_ || ec == asio::error::operation_aborted) return;
+        if (ec) ServerLog("accept failed: " + ec.message());
+        // Take every connection that is waiting, not one per wake-up.
+        while (!stopped_) {
+            asio::error_code error;
+            asio::ip::tcp::socket socket(io_);
+            acceptor_.accept(socket, error);
+            if (error == asio::error::would_block || error == asio::error::try_again) break;
+            if (error) {
+                ServerLog("accept failed: " + error.message());
+                break;
+            }
+            if (admit(socket)) addSession(std::move(socket));
         }
         accept();
     });
 }
 
+bool GameServer::admit(asio::ip::tcp::socket& socket) {
+    const ServerConfig& config = context_.config;
+    asio::error_code ec;
+    std::string address = socket.remote_endpoint(ec).address().to_string();
+    const char* refusal = nullptr;
+    if (unauthenticated_ >= static_cast<std::size_t>(config.maxUnauthenticated)) {
+        refusal = "too many connections waiting to log in";
+    } else if (unauthenticatedByAddress_[address] >= config.maxUnauthenticatedPerAddress) {
+        refusal = "too many connections waiting to log in from this address";
+    }
+    if (!refusal) return true;
+    if (unauthenticatedByAddress_[address] == 0) unauthenticatedByAddress_.erase(address);
+    ServerLog(std::string("refused a connection from ") + address + ": " + refusal);
+    socket.close(ec);
+    return false;
+}
+
+void GameServer::addSession(asio::ip::tcp::socket socket) {
+    const ServerConfig& config = context_.config;
+    Session::Callbacks callbacks{
+        [this](Session& s, std::span<const std::uint8_t> payload) {
+            dispatcher_.dispatch(s, payload);
+        },
+        [this](Session& s) { onClosed(s); },
+    };
+    SessionLimits limits{static_cast<std::size_t>(config.maxQueuedBytes),
+                         config.logLinesPerConnection};
+    auto session =
+        std::make_shared<Session>(std::move(socket), nextSessionID_++, limits, std::move(callbacks));
+    sessions_[session->id()] = session;
+    ++unauthenticated_;
+    ++unauthenticatedByAddress_[session->address()];
+    session->start(Millis(config.loginTimeoutSeconds));
+}
+
+void GameServer::forgetUnauthenticated(const Session& session) {
+    --unauthenticated_;
+    auto it = unauthenticatedByAddress_.find(session.address());
+    if (it != unauthenticatedByAddress_.end() && --it->second <= 0) {
+        unauthenticatedByAddress_.erase(it);
+    }
+}
+
+void GameServer::markLoggedIn(Session& session) {
+    if (session.loggedIn()) return;
+    session.markLoggedIn();
+    forgetUnauthenticated(session);
+}
+
+void GameServer::countFailedLogin(Session& session) {
+    if (++session.failedLogins < context_.config.maxFailedLogins) return;
+    session.log("closing " + session.peer() + ": too many refused logins");
+    session.closeAfterFlush();
+}
+
 void GameServer::onClosed(Session& session) {
+    for (const auto& listener : closeListeners_)
+        listener(session);
     if (session.player) {
         auto online = online_.find(session.player->actor.actorID);
         if (online != online_.end() && online->second == session.id()) online_.erase(online);
@@ -70,10 +142,72 @@ void GameServer::onClosed(Session& session) {
     // The session may be inside one of its own handlers: let it go once they return.
     auto it = sessions_.find(session.id());
     if (it != sessions_.end()) {
+        if (!session.loggedIn()) forgetUnauthenticated(session);
         auto keep = it->second;
         sessions_.erase(it);
         asio::post(io_, [keep] {});
     }
+}
+
+void GameServer::sweep() {
+    if (stopped_) return;
+    const ServerConfig& config = context_.config;
+    auto now = Session::Clock::now();
+    auto unreadLimit = Millis(config.maxUnreadSeconds);
+    auto idleLimit = Millis(config.idleTimeoutSeconds);
+    std::vector<std::shared_ptr<Session>> expired;
+    for (const auto& [id, session] : sessions_) {
+        if (session->unreadFor(now) > unreadLimit) {
+            session->log("closing " + session->peer() + ": it has not read for too long");
+            expired.push_back(session);
+        } else if (session->loggedIn() && now - session->lastActivity() > idleLimit) {
+            session->log("closing " + session->peer() + ": idle for too long");
+            expired.push_back(session);
+        }
+    }
+    for (const auto& session : expired)
+        session->close();
+    sweepTimer_.expires_after(kSweepInterval);
+    sweepTimer_.async_wait([this](const asio::error_code& ec) {
+        if (!ec) sweep();
+    });
+}
+
+void GameServer::store(Session& session, DbWriter::Work work,
+                       std::function<void(Session&, const DbOutcome&)> then,
+                       DbPatience patience) {
+    auto pause = session.pause();
+    std::weak_ptr<Session> weak = session.weak_from_this();
+    writer_.submit(
+        std::move(work),
+        [pause, weak, then = std::move(then)](const DbOutcome& outcome) {
+            auto live = weak.lock();
+            if (live && live->isActive()) then(*live, outcome);
+        },
+        patience);
+}
+
+void GameServer::compute(Session& session, std::function<void()> work,
+                         std::function<void(Session&)> then) {
+    auto pause = session.pause();
+    std::weak_ptr<Session> weak = session.weak_from_this();
+    // Only the game thread may drop the pause: the finishing step is moved back to it whole.
+    auto finish = [pause = std::move(pause), weak, then = std::move(then)]() {
+        auto live = weak.lock();
+        if (live && live->isActive()) then(*live);
+    };
+    asio::post(workers_, [this, work = std::move(work), finish = std::move(finish)]() mutable {
+        bool done = true;
+        try {
+            work();
+        } catch (const std::exception& failure) {
+            ServerLog(std::string("a background computation failed: ") + failure.what());
+            done = false;
+        }
+        asio::post(io_, [finish = std::move(finish), done]() mutable {
+            if (done) finish();
+        });
+    });
 }
 
 void GameServer::bindPlayer(const std::shared_ptr<Session>& session,

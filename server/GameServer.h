@@ -1,18 +1,21 @@
 #pragma once
 // The game service: accepts connections on the game port, keeps one session per connection,
-// hands each request to the dispatcher and knows which player is online where. Everything runs
-// on the io_context's thread.
+// hands each request to the dispatcher and knows which player is online where. Sessions, rules
+// and messages live on the io_context's thread; database work goes to the database writer and
+// battle simulations to the worker pool, whose results come back to that thread.
 
 #include <asio.hpp>
+#include <asio/thread_pool.hpp>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/AccountCode.h"
 #include "server/Config.h"
+#include "server/DbWriter.h"
 #include "server/Dispatcher.h"
 #include "server/GameClock.h"
 #include "server/GameData.h"
@@ -22,7 +25,8 @@
 
 namespace server {
 
-// What a rule may use.
+// What a rule may use. The store belongs to the database writer's thread: rules reach it only
+// through GameServer::store().
 struct ServerContext {
     const ServerConfig& config;
     const GameData& data;
@@ -42,7 +46,8 @@ public:
 
     // Binds the game port (0: any free port) and starts accepting. Throws on failure.
     void start();
-    // Stops accepting and closes every session.
+    // Stops accepting, closes every session and ends the writer and the workers (what was
+    // handed to the writer is committed first).
     void stop();
     unsigned short port() const { return port_; }
 
@@ -50,6 +55,16 @@ public:
     asio::io_context& io() { return io_; }
     Dispatcher& dispatcher() { return dispatcher_; }
     std::vector<LoginSender>& loginSequence() { return loginSequence_; }
+    DbWriter& writer() { return writer_; }
+
+    // Runs `work` on the database writer for the session, holding the session's later work
+    // until `then` ran here. `then` runs only while the session is still active; with a failed
+    // outcome it is the caller's to answer.
+    void store(Session& session, DbWriter::Work work,
+               std::function<void(Session&, const DbOutcome&)> then,
+               DbPatience patience = DbPatience::Refuse);
+    // The same for the worker pool: `work` must touch nothing of the game thread's.
+    void compute(Session& session, std::function<void()> work, std::function<void(Session&)> then);
 
     // Marks the session as the one where the player plays; an older session of the same player
     // is kicked with the reason.
@@ -57,21 +72,41 @@ public:
     std::shared_ptr<Session> sessionOf(std::int64_t actorID) const;
     std::shared_ptr<Session> find(const Session& session) const;
     std::size_t sessionCount() const { return sessions_.size(); }
+    std::size_t loggedInCount() const { return sessions_.size() - unauthenticated_; }
+    // Counts the session among the logged-in ones (the login rule calls it on success).
+    void markLoggedIn(Session& session);
+    // A refused login: the connection is closed after too many of them.
+    void countFailedLogin(Session& session);
+    // Called for every session that closes (rule modules drop what they keep for it).
+    void onSessionClosed(std::function<void(Session&)> listener) {
+        closeListeners_.push_back(std::move(listener));
+    }
 
 private:
     void accept();
+    bool admit(asio::ip::tcp::socket& socket);
+    void addSession(asio::ip::tcp::socket socket);
     void onClosed(Session& session);
+    void forgetUnauthenticated(const Session& session);
+    void sweep();
 
     asio::io_context& io_;
     ServerContext context_;
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer sweepTimer_;
     Dispatcher dispatcher_;
     std::vector<LoginSender> loginSequence_;
-    std::map<std::uint64_t, std::shared_ptr<Session>> sessions_;
-    std::map<std::int64_t, std::uint64_t> online_;  // actor ID -> session ID
+    std::vector<std::function<void(Session&)>> closeListeners_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
+    std::unordered_map<std::int64_t, std::uint64_t> online_;  // actor ID -> session ID
+    // Connections that have not logged in: in all and by address.
+    std::size_t unauthenticated_ = 0;
+    std::unordered_map<std::string, int> unauthenticatedByAddress_;
     std::uint64_t nextSessionID_ = 1;
     unsigned short port_ = 0;
     bool stopped_ = false;
+    DbWriter writer_;
+    asio::thread_pool workers_;
 };
 
 // Registers every rule module with the server.

@@ -46,6 +46,18 @@ struct IdleBattleService::Runner {
     int mapOfBattle = 0;  // the map the running battle started on
 };
 
+// What a login works out for idle play: loaded on the writer, computed on the worker pool,
+// stored on the writer, then sent.
+struct IdleBattleService::LoginWork {
+    std::optional<IdleState> stored;
+    Player player;
+    IdleState state;
+    IdleStats stats;
+    std::int64_t away = 0;
+    std::optional<IdleGains> offline;
+    AccountChanges changes;
+};
+
 IdleBattleService::IdleBattleService(GameServer& server, BattleTables tables)
     : server_(server),
       ctx_(server.context()),
@@ -65,46 +77,81 @@ void IdleBattleService::Register(GameServer& server) {
          [service](Session& s, const protocol::Message& m) { service->onSetMap(s, m); });
     d.on(MSG_CS_QUICKBATTLE, Access::LoggedIn,
          [service](Session& s, const protocol::Message&) { service->onQuickBattle(s); });
+    // The idle part comes last in the login: it answers once its state is loaded and stored.
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.onSessionClosed([service](Session& s) { service->runners_.erase(s.id()); });
 }
 
 void IdleBattleService::onLogin(Session& session) {
     if (ctx_.data.maps.empty()) return;  // a server without maps has no idle play
+    if (!session.player) return;
+    auto work = std::make_shared<LoginWork>();
+    work->player = *session.player;
+    std::int64_t now = ctx_.clock.nowSeconds();
+    std::int64_t actorID = work->player.actor.actorID;
+    // Prizes of the time away must not be lost to a locked database: these steps wait it out.
+    server_.store(
+        session, [this, work, actorID](PlayerStore&) { work->stored = store_.load(actorID); },
+        [this, work, now](Session& s, const DbOutcome& loaded) {
+            if (!loaded.ok) {
+                s.log("idle state of " + Who(work->player) + " not loaded: " + loaded.error);
+                return;
+            }
+            server_.compute(
+                s,
+                [this, work, now] {
+                    Player& next = work->player;
+                    IdleState& state = work->state;
+                    state = work->stored.value_or(IdleState{});
+                    if (!work->stored) state.team = DefaultIdleTeam(next, ctx_.data);
+                    state.openMapID = OpenIdleMapFor(next.actor.level, state.openMapID, ctx_.data);
+                    if (CheckIdleMap(state.mapID, state, ctx_.data)) state.mapID = 1;
+                    RollQuickBattleDay(state, now);
+                    work->stats = EstimateIdleStats(next, state, ctx_.data, tables_);
+                    work->away = work->stored && state.lastSeen > 0 ? now - state.lastSeen : 0;
+                    if (work->away >= kMinOfflineSeconds) {
+                        BattleRng rng(static_cast<std::uint64_t>(next.actor.actorID) * 1000003ULL +
+                                      static_cast<std::uint64_t>(state.lastSeen));
+                        work->offline = IdleGainsOver(std::min(work->away, kMaxOfflineSeconds),
+                                                      work->stats, next, state, ctx_.data,
+                                                      tables_, rng);
+                        work->changes = ApplyIdleGains(next, state, work->offline->money,
+                                                       work->offline->exp, work->offline->goods,
+                                                       ctx_.data);
+                    }
+                    state.lastSeen = now;
+                },
+                [this, work](Session& s2) {
+                    server_.store(
+                        s2,
+                        [this, work](PlayerStore& store) {
+                            const Player& next = work->player;
+                            store.saveActor(next.actor);
+                            for (const auto& [goodsID, count] : work->changes.goods)
+                                store.setGoodsCount(next.actor.actorID, goodsID, count);
+                            store_.save(next.actor.actorID, work->state);
+                        },
+                        [this, work](Session& s3, const DbOutcome& stored) {
+                            if (!stored.ok) {
+                                s3.log("idle state of " + Who(work->player) +
+                                       " not stored: " + stored.error);
+                                return;
+                            }
+                            startStream(s3, *work);
+                        },
+                        DbPatience::Retry);
+                });
+        },
+        DbPatience::Retry);
+}
+
+void IdleBattleService::startStream(Session& session, const LoginWork& work) {
     auto shared = server_.find(session);
     if (!shared || !session.player) return;
-    std::int64_t now = ctx_.clock.nowSeconds();
-
-    Player next = *session.player;
-    std::optional<IdleState> stored = store_.load(next.actor.actorID);
-    IdleState state = stored.value_or(IdleState{});
-    if (!stored) state.team = DefaultIdleTeam(next, ctx_.data);
-    state.openMapID = OpenIdleMapFor(next.actor.level, state.openMapID, ctx_.data);
-    if (CheckIdleMap(state.mapID, state, ctx_.data)) state.mapID = 1;
-    RollQuickBattleDay(state, now);
-
-    IdleStats stats = EstimateIdleStats(next, state, ctx_.data, tables_);
-    std::int64_t away = stored && state.lastSeen > 0 ? now - state.lastSeen : 0;
-    std::optional<IdleGains> offline;
-    if (away >= kMinOfflineSeconds) {
-        BattleRng rng(static_cast<std::uint64_t>(next.actor.actorID) * 1000003ULL +
-                      static_cast<std::uint64_t>(state.lastSeen));
-        offline = IdleGainsOver(std::min(away, kMaxOfflineSeconds), stats, next, state, ctx_.data,
-                                tables_, rng);
-    }
-    AccountChanges changes;
-    if (offline) {
-        changes =
-            ApplyIdleGains(next, state, offline->money, offline->exp, offline->goods, ctx_.data);
-    }
-    state.lastSeen = now;
-    Transaction tx = ctx_.store.begin();
-    ctx_.store.saveActor(next.actor);
-    for (const auto& [goodsID, count] : changes.goods)
-        ctx_.store.setGoodsCount(next.actor.actorID, goodsID, count);
-    store_.save(next.actor.actorID, state);
-    tx.commit();
-    session.player = std::move(next);
+    session.player = work.player;
     const Player& player = *session.player;
+    const IdleState& state = work.state;
+    const IdleStats& stats = work.stats;
 
     session.send("MSG_SC_CANGUAJIMAPID", {std::int64_t{state.openMapID}});
     session.send("MSG_SC_GUAJIMAP", {std::int64_t{state.mapID}});
@@ -113,15 +160,16 @@ void IdleBattleService::onLogin(Session& session) {
     session.send("MSG_SC_GUAJICOUNT",
                  {std::int64_t{stats.battlesPerHour}, std::int64_t{stats.winRate},
                   std::int64_t{stats.dropsPerHour}});
-    if (offline) {
-        ServerLog(Who(player) + " was away " + std::to_string(away) +
-                  " s: " + std::to_string(offline->battles) + " idle battles, " +
-                  std::to_string(offline->wins) + " won");
+    if (work.offline) {
+        const IdleGains& offline = *work.offline;
+        session.log(Who(player) + " was away " + std::to_string(work.away) +
+                    " s: " + std::to_string(offline.battles) + " idle battles, " +
+                    std::to_string(offline.wins) + " won");
         session.send("MSG_SC_OFFLINEPRIZE",
-                     {std::int64_t{Clamp32(away)}, std::int64_t{offline->battles},
-                      std::int64_t{offline->wins}, offline->money, offline->exp,
-                      std::int64_t{offline->goodsCount}});
-        sendChanges(session, player, state, changes);
+                     {std::int64_t{Clamp32(work.away)}, std::int64_t{offline.battles},
+                      std::int64_t{offline.wins}, offline.money, offline.exp,
+                      std::int64_t{offline.goodsCount}});
+        sendChanges(session, player, state, work.changes);
     }
 
     auto runner = std::make_shared<Runner>(server_.io(), shared, player.actor.actorID);
@@ -151,12 +199,9 @@ void IdleBattleService::onSetTeam(Session& session, const protocol::Message& req
     if (auto refusal = CheckIdleTeam(team, *session.player)) return SendFloat(session, *refusal);
     IdleState state = runner->state;
     state.team = team;
-    Transaction tx = ctx_.store.begin();
-    store_.save(session.player->actor.actorID, state);
-    tx.commit();
-    runner->state = state;
-    session.send("MSG_SC_GUAJIHERO", TeamValues(state.team));
-    sendStats(session, *session.player, state);
+    changeIdleState(session, state, [](Session& s, const IdleState& changed) {
+        s.send("MSG_SC_GUAJIHERO", TeamValues(changed.team));
+    });
 }
 
 void IdleBattleService::onSetMap(Session& session, const protocol::Message& request) {
@@ -167,55 +212,98 @@ void IdleBattleService::onSetMap(Session& session, const protocol::Message& requ
     int map = static_cast<int>(std::clamp<std::int64_t>(mapID, -1, 1 << 30));
     if (auto refusal = CheckIdleMap(map, state, ctx_.data)) return SendFloat(session, *refusal);
     state.mapID = map;
-    Transaction tx = ctx_.store.begin();
-    store_.save(session.player->actor.actorID, state);
-    tx.commit();
-    runner->state = state;
-    session.send("MSG_SC_GUAJIMAP", {std::int64_t{state.mapID}});
-    sendStats(session, *session.player, state);
+    changeIdleState(session, state, [](Session& s, const IdleState& changed) {
+        s.send("MSG_SC_GUAJIMAP", {std::int64_t{changed.mapID}});
+    });
+}
+
+void IdleBattleService::changeIdleState(Session& session, const IdleState& state,
+                                        std::function<void(Session&, const IdleState&)> answer) {
+    auto stats = std::make_shared<IdleStats>();
+    Player player = *session.player;
+    server_.compute(
+        session,
+        [this, stats, player, state] {
+            *stats = EstimateIdleStats(player, state, ctx_.data, tables_);
+        },
+        [this, stats, state, answer](Session& s) {
+            std::int64_t actorID = s.player->actor.actorID;
+            server_.store(
+                s, [this, actorID, state](PlayerStore&) { store_.save(actorID, state); },
+                [this, stats, state, answer](Session& s2, const DbOutcome& outcome) {
+                    if (!outcome.ok) return SendBusy(s2);
+                    Runner* runner = runnerOf(s2);
+                    if (!runner) return;
+                    runner->state = state;
+                    runner->stats = *stats;
+                    answer(s2, state);
+                    sendStats(s2, *stats);
+                });
+        });
 }
 
 void IdleBattleService::onQuickBattle(Session& session) {
     Runner* runner = runnerOf(session);
     if (!runner) return SendFloat(session, kIdleOff);
     std::int64_t now = ctx_.clock.nowSeconds();
-    Player next = *session.player;
     IdleState state = runner->state;
     RollQuickBattleDay(state, now);
-    if (state.quickBought >= QuickBattleLimit(next, ctx_.data)) {
+    if (state.quickBought >= QuickBattleLimit(*session.player, ctx_.data)) {
         return SendFloat(session, kQuickLimit);
     }
     int price = QuickBattlePrice(state.quickBought);
-    if (next.actor.diamond < price) return SendFloat(session, kNoDiamond);
+    if (session.player->actor.diamond < price) return SendFloat(session, kNoDiamond);
 
-    next.actor.diamond -= price;
-    ++state.quickBought;
-    IdleStats stats = EstimateIdleStats(next, state, ctx_.data, tables_);
-    BattleRng rng(static_cast<std::uint64_t>(next.actor.actorID) * 7919ULL +
-                  static_cast<std::uint64_t>(now) * 31ULL +
-                  static_cast<std::uint64_t>(state.quickBought));
-    IdleGains gains =
-        IdleGainsOver(kQuickBattleSeconds, stats, next, state, ctx_.data, tables_, rng);
-    AccountChanges changes =
-        ApplyIdleGains(next, state, gains.money, gains.exp, gains.goods, ctx_.data);
-
-    Transaction tx = ctx_.store.begin();
-    ctx_.store.saveActor(next.actor);
-    for (const auto& [goodsID, count] : changes.goods)
-        ctx_.store.setGoodsCount(next.actor.actorID, goodsID, count);
-    store_.save(next.actor.actorID, state);
-    tx.commit();
-    session.player = std::move(next);
-    runner->state = state;
-    ServerLog(Who(*session.player) + " bought quick battle " + std::to_string(state.quickBought) +
-              " for " + std::to_string(price) + " diamonds");
-
-    session.send("MSG_SC_ACTORDIAMOND", {std::int64_t{session.player->actor.diamond}});
-    session.send("MSG_SC_QUICKBATTLERET",
-                 {std::int64_t{gains.battles}, std::int64_t{gains.wins}, Clamp32(gains.money),
-                  Clamp32(gains.exp), std::int64_t{gains.goodsCount}});
-    session.send("MSG_SC_BUYQUICKBATTLE", {std::int64_t{state.quickBought}});
-    sendChanges(session, *session.player, state, changes);
+    struct Purchase {
+        Player next;
+        IdleState state;
+        IdleGains gains;
+        AccountChanges changes;
+    };
+    auto buy = std::make_shared<Purchase>(Purchase{*session.player, state, {}, {}});
+    buy->next.actor.diamond -= price;
+    ++buy->state.quickBought;
+    server_.compute(
+        session,
+        [this, buy, now] {
+            IdleStats stats = EstimateIdleStats(buy->next, buy->state, ctx_.data, tables_);
+            BattleRng rng(static_cast<std::uint64_t>(buy->next.actor.actorID) * 7919ULL +
+                          static_cast<std::uint64_t>(now) * 31ULL +
+                          static_cast<std::uint64_t>(buy->state.quickBought));
+            buy->gains = IdleGainsOver(kQuickBattleSeconds, stats, buy->next, buy->state,
+                                       ctx_.data, tables_, rng);
+            buy->changes = ApplyIdleGains(buy->next, buy->state, buy->gains.money,
+                                          buy->gains.exp, buy->gains.goods, ctx_.data);
+        },
+        [this, buy, price](Session& s) {
+            server_.store(
+                s,
+                [this, buy](PlayerStore& store) {
+                    const Player& next = buy->next;
+                    store.saveActor(next.actor);
+                    for (const auto& [goodsID, count] : buy->changes.goods)
+                        store.setGoodsCount(next.actor.actorID, goodsID, count);
+                    store_.save(next.actor.actorID, buy->state);
+                },
+                [this, buy, price](Session& s2, const DbOutcome& outcome) {
+                    if (!outcome.ok) return SendBusy(s2);
+                    Runner* runner = runnerOf(s2);
+                    if (!runner) return;
+                    s2.player = buy->next;
+                    runner->state = buy->state;
+                    const IdleGains& gains = buy->gains;
+                    s2.log(Who(buy->next) + " bought quick battle " +
+                           std::to_string(buy->state.quickBought) + " for " +
+                           std::to_string(price) + " diamonds");
+                    s2.send("MSG_SC_ACTORDIAMOND", {std::int64_t{buy->next.actor.diamond}});
+                    s2.send("MSG_SC_QUICKBATTLERET",
+                            {std::int64_t{gains.battles}, std::int64_t{gains.wins},
+                             Clamp32(gains.money), Clamp32(gains.exp),
+                             std::int64_t{gains.goodsCount}});
+                    s2.send("MSG_SC_BUYQUICKBATTLE", {std::int64_t{buy->state.quickBought}});
+                    sendChanges(s2, buy->next, buy->state, buy->changes);
+                });
+        });
 }
 
 std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
@@ -226,7 +314,10 @@ std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
     }
     // The connection closed, or another login took the player over: this stream ends.
     // (The timer's handler still holds the runner while this step returns.)
-    std::erase_if(runners_, [&](const auto& entry) { return entry.second.get() == &runner; });
+    if (session) {
+        auto it = runners_.find(session->id());
+        if (it != runners_.end() && it->second.get() == &runner) runners_.erase(it);
+    }
     return nullptr;
 }
 
@@ -243,15 +334,22 @@ void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double g
         auto service = self.lock();
         auto r = weakRunner.lock();
         if (!service || !r) return;
-        try {
-            ((*service).*step)(*r);
-        } catch (const std::exception& e) {
-            // Nothing of the failed step was kept (its transaction rolled back); the stream
-            // goes on with the next battle.
-            ServerLog("idle battle of player " + std::to_string(r->actorID) +
-                      " failed: " + e.what());
-            r->battle.reset();
-            service->schedule(r, kIdleWaitSeconds, &IdleBattleService::startBattle);
+        auto run = [service, r, step] {
+            try {
+                ((*service).*step)(*r);
+            } catch (const std::exception& e) {
+                // Nothing of the failed step was kept; the stream goes on with the next battle.
+                ServerLog("idle battle of player " + std::to_string(r->actorID) +
+                          " failed: " + e.what());
+                r->battle.reset();
+                service->schedule(r, kIdleWaitSeconds, &IdleBattleService::startBattle);
+            }
+        };
+        auto session = r->session.lock();
+        if (session && session->isActive()) {
+            session->whenReady(run);
+        } else {
+            run();
         }
     });
 }
@@ -263,21 +361,31 @@ void IdleBattleService::startBattle(Runner& runner) {
     runner.seed = BattleRng(static_cast<std::uint64_t>(runner.actorID) ^ (++battleCounter_ << 20) ^
                             static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
                       .next();
-    BattleRng rng(runner.seed);
-    LineUp lineUp = IdleLineUp(*session->player, runner.state, ctx_.data, tables_, rng);
-    if (!CanFight(lineUp)) {
-        ServerLog(Who(*session->player) + ": nothing to fight on map " +
-                  std::to_string(runner.state.mapID));
-        return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
-    }
-    runner.battle = SimulateBattle(lineUp, rng.next());
-    runner.nextAction = 0;
-    runner.mapOfBattle = runner.state.mapID;
-    ServerLog(Who(*session->player) + " idle battle on map " + std::to_string(runner.mapOfBattle) +
-              ", seed " + std::to_string(runner.seed));
-    BattleMessage init = BattleInitMessage(kIdleBattleType, *runner.battle, 1);
-    session->send(init.name, init.values);
-    schedule(shared, kIdleActionSeconds, &IdleBattleService::playAction);
+    auto battle = std::make_shared<std::optional<BattleRecord>>();
+    server_.compute(
+        *session,
+        [this, battle, player = *session->player, state = runner.state, seed = runner.seed] {
+            BattleRng rng(seed);
+            LineUp lineUp = IdleLineUp(player, state, ctx_.data, tables_, rng);
+            if (CanFight(lineUp)) *battle = SimulateBattle(lineUp, rng.next());
+        },
+        [this, shared, battle](Session& s) {
+            if (!liveSession(*shared)) return;
+            Runner& r = *shared;
+            if (!*battle) {
+                s.log(Who(*s.player) + ": nothing to fight on map " +
+                      std::to_string(r.state.mapID));
+                return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
+            }
+            r.battle = std::move(*battle);
+            r.nextAction = 0;
+            r.mapOfBattle = r.state.mapID;
+            s.log(Who(*s.player) + " idle battle on map " + std::to_string(r.mapOfBattle) +
+                  ", seed " + std::to_string(r.seed));
+            BattleMessage init = BattleInitMessage(kIdleBattleType, *r.battle, 1);
+            s.send(init.name, init.values);
+            schedule(shared, kIdleActionSeconds, &IdleBattleService::playAction);
+        });
 }
 
 void IdleBattleService::playAction(Runner& runner) {
@@ -312,38 +420,47 @@ void IdleBattleService::finishBattle(Runner& runner) {
         ++goods[goodsID];
     AccountChanges changes = ApplyIdleGains(next, state, prize.money, prize.exp, goods, ctx_.data);
     state.lastSeen = ctx_.clock.nowSeconds();
-    Transaction tx = ctx_.store.begin();
-    if (won) ctx_.store.saveActor(next.actor);
-    for (const auto& [goodsID, count] : changes.goods)
-        ctx_.store.setGoodsCount(next.actor.actorID, goodsID, count);
-    store_.save(next.actor.actorID, state);
-    tx.commit();
-    session->player = std::move(next);
-    runner.state = state;
-
-    session->send("MSG_SC_BATTLERES",
-                  {std::int64_t{kIdleBattleType}, std::int64_t{static_cast<int>(battle.outcome)}});
-    if (won) {
-        session->send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
-                                             std::int64_t{kPrizeMoney}, std::int64_t{prize.money}});
-        session->send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType}, std::int64_t{kPrizeExp},
-                                             std::int64_t{prize.exp}});
-        for (int goodsID : prize.goods) {
-            session->send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
-                                                 std::int64_t{kPrizeGoods}, std::int64_t{goodsID}});
-        }
-        sendChanges(*session, *session->player, state, changes);
-    }
-    session->send("MSG_SC_BATTLEWAIT",
-                  {std::int64_t{kIdleBattleType}, std::int64_t{kIdleWaitSeconds}});
-    runner.battle.reset();
-    schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
+    int outcome = static_cast<int>(battle.outcome);
+    // A prize is announced once it is stored; a locked database delays it, never drops it.
+    server_.store(
+        *session,
+        [this, won, next, state, changes](PlayerStore& store) {
+            if (won) store.saveActor(next.actor);
+            for (const auto& [goodsID, count] : changes.goods)
+                store.setGoodsCount(next.actor.actorID, goodsID, count);
+            store_.save(next.actor.actorID, state);
+        },
+        [this, shared, won, next, state, changes, prize, outcome](Session& s,
+                                                                  const DbOutcome& stored) {
+            if (!liveSession(*shared)) return;
+            Runner& r = *shared;
+            r.battle.reset();
+            if (!stored.ok) {
+                s.log("idle battle of " + Who(next) + " not stored: " + stored.error);
+                return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
+            }
+            s.player = next;
+            r.state = state;
+            s.send("MSG_SC_BATTLERES", {std::int64_t{kIdleBattleType}, std::int64_t{outcome}});
+            if (won) {
+                s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
+                                              std::int64_t{kPrizeMoney}, std::int64_t{prize.money}});
+                s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
+                                              std::int64_t{kPrizeExp}, std::int64_t{prize.exp}});
+                for (int goodsID : prize.goods) {
+                    s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
+                                                  std::int64_t{kPrizeGoods}, std::int64_t{goodsID}});
+                }
+                sendChanges(s, next, state, changes);
+            }
+            s.send("MSG_SC_BATTLEWAIT",
+                   {std::int64_t{kIdleBattleType}, std::int64_t{kIdleWaitSeconds}});
+            schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
+        },
+        DbPatience::Retry);
 }
 
-void IdleBattleService::sendStats(Session& session, const Player& player, const IdleState& state) {
-    Runner* runner = runnerOf(session);
-    IdleStats stats = EstimateIdleStats(player, state, ctx_.data, tables_);
-    if (runner) runner->stats = stats;
+void IdleBattleService::sendStats(Session& session, const IdleStats& stats) {
     session.send("MSG_SC_GUAJICOUNT",
                  {std::int64_t{stats.battlesPerHour}, std::int64_t{stats.winRate},
                   std::int64_t{stats.dropsPerHour}});

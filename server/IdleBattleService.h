@@ -7,8 +7,8 @@
 
 #include <asio.hpp>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "server/BattleSimTables.h"
 #include "server/GameServer.h"
@@ -28,30 +28,36 @@ public:
 
 private:
     struct Runner;
+    struct LoginWork;
 
     void onLogin(Session& session);
+    void startStream(Session& session, const LoginWork& work);
     void onSetTeam(Session& session, const protocol::Message& request);
     void onSetMap(Session& session, const protocol::Message& request);
+    // Stores a new team or map worked out on the worker pool and answers it.
+    void changeIdleState(Session& session, const IdleState& state,
+                         std::function<void(Session&, const IdleState&)> answer);
     void onQuickBattle(Session& session);
 
     Runner* runnerOf(Session& session);
     // The runner's session while it still plays for the runner's player; stops the runner
     // otherwise.
     std::shared_ptr<Session> liveSession(Runner& runner);
+    // Runs the step after the delay, once the session's earlier work is done.
     void schedule(const std::shared_ptr<Runner>& runner, double gameSeconds,
                   void (IdleBattleService::*step)(Runner&));
     void startBattle(Runner& runner);
     void playAction(Runner& runner);
     void finishBattle(Runner& runner);
-    void sendStats(Session& session, const Player& player, const IdleState& state);
+    void sendStats(Session& session, const IdleStats& stats);
     void sendChanges(Session& session, const Player& player, const IdleState& state,
                      const AccountChanges& changes);
 
     GameServer& server_;
     ServerContext& ctx_;
     BattleTables tables_;
-    IdleBattleStore store_;
-    std::map<std::uint64_t, std::shared_ptr<Runner>> runners_;  // by session ID
+    IdleBattleStore store_;  // used on the database writer's thread only
+    std::unordered_map<std::uint64_t, std::shared_ptr<Runner>> runners_;  // by session ID
     std::uint64_t battleCounter_ = 0;
 };
 

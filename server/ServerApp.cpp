@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "game/FileSignature.h"
@@ -35,6 +36,9 @@ ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)), clock_(c
     } catch (const std::exception& failure) {
         throw std::runtime_error(std::string("player database: ") + failure.what());
     }
+    store_->database().setBusyTimeout(
+        std::chrono::milliseconds(static_cast<std::int64_t>(config_.dbBusyTimeoutSeconds * 1000)));
+    SetServerLogRate(config_.logLinesPerSecond);
     game_ = std::make_unique<GameServer>(
         io_, ServerContext{config_, *data_, *gifts_, *store_, clock_, key_});
     RegisterAllRules(*game_);

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace server {
 namespace {
@@ -13,6 +14,35 @@ struct LogState {
     std::shared_ptr<spdlog::logger> logger = spdlog::stderr_logger_mt("moonstar-server");
     bool toStderr = true;
     std::vector<ServerLogCapture*> captures;
+    int linesPerSecond = 1000000;
+    std::chrono::steady_clock::time_point second{};
+    int linesThisSecond = 0;
+    long dropped = 0;
+
+    void write(std::string_view line) {
+        if (toStderr) logger->info("{}", line);
+        for (ServerLogCapture* capture : captures)
+            capture->add(line);
+    }
+    // False when the line is over this second's budget.
+    bool admit() {
+        auto now = std::chrono::steady_clock::now();
+        if (now - second >= std::chrono::seconds(1)) {
+            second = now;
+            linesThisSecond = 0;
+            if (dropped > 0) {
+                write("dropped " + std::to_string(dropped) + " log lines over " +
+                      std::to_string(linesPerSecond) + " a second");
+                dropped = 0;
+            }
+        }
+        if (linesThisSecond >= linesPerSecond) {
+            ++dropped;
+            return false;
+        }
+        ++linesThisSecond;
+        return true;
+    }
 
     LogState() { logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %v"); }
 };
@@ -27,9 +57,13 @@ LogState& State() {
 void ServerLog(std::string_view line) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
-    if (state.toStderr) state.logger->info("{}", line);
-    for (ServerLogCapture* capture : state.captures)
-        capture->add(line);
+    if (state.admit()) state.write(line);
+}
+
+void SetServerLogRate(int linesPerSecond) {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.linesPerSecond = linesPerSecond;
 }
 
 void SetServerLogToStderr(bool enabled) {

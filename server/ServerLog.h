@@ -16,6 +16,10 @@ void ServerLog(std::string_view line);
 // Turns the stderr copy on or off.
 void SetServerLogToStderr(bool enabled);
 
+// At most this many lines a second are written; the lines dropped are counted in one line
+// written with the next line of a later second.
+void SetServerLogRate(int linesPerSecond);
+
 // Collects every line written while it lives (from any thread).
 class ServerLogCapture {
 public:
@@ -26,10 +30,10 @@ public:
 
     std::vector<std::string> lines() const;
     bool contains(std::string_view text) const;
+    // Called by the log for every line written.
+    void add(std::string_view line);
 
 private:
-    friend void ServerLog(std::string_view line);
-    void add(std::string_view line);
 
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;

@@ -3,17 +3,31 @@
 #include "server/ServerLog.h"
 
 namespace server {
+namespace {
 
-Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, Callbacks callbacks)
+// Input read ahead while the session waits for earlier work; beyond it the session stops
+// reading, so a client that floods requests is held to the pace of its own answers.
+constexpr std::size_t kMaxHeldBytes = 64 * 1024;
+
+}  // namespace
+
+Session::Resumer::~Resumer() {
+    if (session_) session_->resume();
+}
+
+Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, SessionLimits limits,
+                 Callbacks callbacks)
     : socket_(std::move(socket)),
       loginTimer_(socket_.get_executor()),
       id_(id),
+      limits_(limits),
       callbacks_(std::move(callbacks)) {
     asio::error_code ec;
     auto endpoint = socket_.remote_endpoint(ec);
+    if (!ec) address_ = endpoint.address().to_string();
     peer_ = ec ? "session " + std::to_string(id_)
-               : endpoint.address().to_string() + ":" + std::to_string(endpoint.port()) +
-                     " (session " + std::to_string(id_) + ")";
+               : address_ + ":" + std::to_string(endpoint.port()) + " (session " +
+                     std::to_string(id_) + ")";
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
 }
 
@@ -21,7 +35,7 @@ void Session::start(std::chrono::milliseconds loginTimeout) {
     loginTimer_.expires_after(loginTimeout);
     loginTimer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
         if (ec || self->loggedIn_ || !self->open_ || self->closing_) return;
-        ServerLog("closing " + self->peer_ + ": no login in time");
+        self->log("closing " + self->peer_ + ": no login in time");
         self->close();
     });
     readSome();
@@ -32,75 +46,150 @@ void Session::markLoggedIn() {
     loginTimer_.cancel();
 }
 
+void Session::log(std::string_view line) {
+    auto now = Clock::now();
+    if (now - logSecond_ >= std::chrono::seconds(1)) {
+        flushDroppedLogs();
+        logSecond_ = now;
+        logLinesThisSecond_ = 0;
+    }
+    if (logLinesThisSecond_ >= limits_.logLinesPerSecond) {
+        ++droppedLogLines_;
+        return;
+    }
+    ++logLinesThisSecond_;
+    ServerLog(line);
+}
+
+void Session::flushDroppedLogs() {
+    if (droppedLogLines_ == 0) return;
+    ServerLog("dropped " + std::to_string(droppedLogLines_) + " log lines about " + peer_);
+    droppedLogLines_ = 0;
+}
+
+Session::Pause Session::pause() {
+    ++pauses_;
+    return std::make_shared<Resumer>(shared_from_this());
+}
+
+void Session::resume() {
+    --pauses_;
+    while (open_ && pauses_ == 0 && !held_.empty()) {
+        auto step = std::move(held_.front());
+        held_.pop_front();
+        step();
+    }
+    if (pauses_ == 0 && held_.empty()) heldPayloadBytes_ = 0;
+    if (open_ && readStopped_ && heldPayloadBytes_ < kMaxHeldBytes) {
+        readStopped_ = false;
+        readSome();
+    }
+}
+
+void Session::whenReady(std::function<void()> step) {
+    if (pauses_ == 0) {
+        step();
+    } else {
+        held_.push_back(std::move(step));
+    }
+}
+
 void Session::readSome() {
-    socket_.async_read_some(
-        asio::buffer(readBuffer_),
-        [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
-            if (!self->open_) return;
-            if (ec) {
-                if (ec != asio::error::eof && ec != asio::error::operation_aborted) {
-                    ServerLog("connection " + self->peer_ + " failed: " + ec.message());
-                }
-                self->close();
-                return;
-            }
-            bool intact =
-                self->decoder_.feed(std::span<const std::uint8_t>(self->readBuffer_.data(), bytes),
-                                    [&](std::span<const std::uint8_t> payload) {
-                                        if (self->open_ && !self->closing_)
-                                            self->callbacks_.onPayload(*self, payload);
-                                    });
-            if (!intact) {
-                ServerLog("closing " + self->peer_ + ": broken frame (" +
-                          self->decoder_.error().value_or("") + ")");
-                self->close();
-                return;
-            }
-            if (self->open_) self->readSome();
+    socket_.async_read_some(asio::buffer(readBuffer_),
+                            [self = shared_from_this()](const asio::error_code& ec,
+                                                        std::size_t bytes) {
+                                if (!self->open_) return;
+                                if (ec) {
+                                    if (ec != asio::error::eof &&
+                                        ec != asio::error::operation_aborted) {
+                                        self->log("connection " + self->peer_ +
+                                                  " failed: " + ec.message());
+                                    }
+                                    self->close();
+                                    return;
+                                }
+                                self->onRead(bytes);
+                            });
+}
+
+void Session::onRead(std::size_t bytes) {
+    lastActivity_ = Clock::now();
+    bool intact = decoder_.feed(
+        std::span<const std::uint8_t>(readBuffer_.data(), bytes),
+        [&](std::span<const std::uint8_t> payload) {
+            if (!open_ || closing_) return;
+            if (pauses_ == 0) return callbacks_.onPayload(*this, payload);
+            heldPayloadBytes_ += payload.size();
+            held_.push_back([this, copy = std::vector<std::uint8_t>(payload.begin(), payload.end())] {
+                heldPayloadBytes_ -= std::min(heldPayloadBytes_, copy.size());
+                if (!closing_) callbacks_.onPayload(*this, copy);
+            });
         });
+    if (!intact) {
+        log("closing " + peer_ + ": broken frame (" + decoder_.error().value_or("") + ")");
+        close();
+        return;
+    }
+    if (!open_) return;
+    if (heldPayloadBytes_ >= kMaxHeldBytes) {
+        readStopped_ = true;  // resume() reads on
+        return;
+    }
+    readSome();
 }
 
 void Session::send(std::string_view name, const std::vector<protocol::Value>& values) {
     if (!open_ || closing_) return;
     auto frame = protocol::EncodeFrame(name, values);
     if (!frame) {
-        ServerLog("cannot encode " + std::string(name) + ": " + frame.error);
+        log("cannot encode " + std::string(name) + ": " + frame.error);
         return;
     }
+    if (queuedBytes_ == 0) waitingSince_ = Clock::now();
     queuedBytes_ += frame.value->size();
-    if (queuedBytes_ > kMaxQueuedBytes) {
-        ServerLog("closing " + peer_ + ": it does not read what it is sent");
+    if (queuedBytes_ > limits_.maxQueuedBytes) {
+        log("closing " + peer_ + ": it does not read what it is sent");
         close();
         return;
     }
     queue_.push_back(std::move(*frame.value));
-    if (!writing_) writeNext();
+    if (writing_.empty()) writeQueued();
 }
 
-void Session::writeNext() {
+void Session::writeQueued() {
     if (queue_.empty()) {
-        writing_ = false;
         if (closing_) finishClose();
         return;
     }
-    writing_ = true;
-    asio::async_write(socket_, asio::buffer(queue_.front()),
-                      [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+    writing_.swap(queue_);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(writing_.size());
+    for (const auto& frame : writing_)
+        buffers.emplace_back(asio::buffer(frame));
+    asio::async_write(socket_, buffers,
+                      [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
                           if (!self->open_) return;
                           if (ec) {
                               self->close();
                               return;
                           }
-                          self->queuedBytes_ -= self->queue_.front().size();
-                          self->queue_.pop_front();
-                          self->writeNext();
+                          self->queuedBytes_ -= bytes;
+                          self->writing_.clear();
+                          self->lastActivity_ = Clock::now();
+                          self->waitingSince_ = self->lastActivity_;
+                          self->writeQueued();
                       });
+}
+
+Session::Clock::duration Session::unreadFor(Clock::time_point now) const {
+    if (queuedBytes_ == 0) return Clock::duration::zero();
+    return now - waitingSince_;
 }
 
 void Session::closeAfterFlush() {
     if (!open_ || closing_) return;
     closing_ = true;
-    if (!writing_) finishClose();
+    if (writing_.empty()) finishClose();
 }
 
 void Session::finishClose() {
@@ -126,6 +215,8 @@ void Session::close() {
     socket_.close(ec);
     queue_.clear();
     queuedBytes_ = 0;
+    held_.clear();
+    flushDroppedLogs();
     if (callbacks_.onClosed) callbacks_.onClosed(*this);
 }
 

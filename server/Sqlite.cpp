@@ -20,6 +20,10 @@ bool SqliteError::isConstraint() const {
     return (code_ & 0xff) == SQLITE_CONSTRAINT;
 }
 
+bool SqliteError::isBusy() const {
+    return (code_ & 0xff) == SQLITE_BUSY || (code_ & 0xff) == SQLITE_LOCKED;
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
@@ -105,6 +109,10 @@ void Database::execute(std::string_view sql) {
         sqlite3_free(message);
         throw SqliteError("exec: " + what, sqlite3_extended_errcode(db_));
     }
+}
+
+void Database::setBusyTimeout(std::chrono::milliseconds timeout) {
+    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
 }
 
 std::int64_t Database::lastInsertId() const {

@@ -2,6 +2,7 @@
 // A thin RAII layer over SQLite: a database, prepared statements with bound parameters, and a
 // transaction that rolls back unless committed. Failures throw SqliteError.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,8 @@ public:
     int code() const { return code_; }
     // A UNIQUE or PRIMARY KEY constraint refused the change.
     bool isConstraint() const;
+    // The database was locked by another connection for longer than the busy timeout.
+    bool isBusy() const;
 
 private:
     int code_;
@@ -60,6 +63,8 @@ public:
     // Runs SQL without parameters (schema scripts only; never with outside input).
     void execute(std::string_view sql);
     std::int64_t lastInsertId() const;
+    // How long a statement waits for another connection's lock before failing as busy.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
     sqlite3* handle() const { return db_; }
 
 private:

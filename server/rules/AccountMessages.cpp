@@ -53,6 +53,10 @@ void SendFloat(Session& session, const std::string& text) {
     session.send("MSG_SC_FLOATMSG", {text});
 }
 
+void SendBusy(Session& session) {
+    SendFloat(session, "服务器繁忙，请稍后再试");
+}
+
 int AddGoods(Player& player, int goodsID, int count) {
     int& held = player.bag[goodsID];
     held =

@@ -61,7 +61,8 @@ std::optional<std::string> CheckName(std::string_view name) {
     return std::nullopt;
 }
 
-void HandleRename(ServerContext& ctx, Session& session, const protocol::Message& request) {
+void HandleRename(GameServer& server, Session& session, const protocol::Message& request) {
+    ServerContext& ctx = server.context();
     const std::string& name = TextField(request, 0);
     if (auto refusal = CheckName(name)) return SendFloat(session, *refusal);
     Player next = *session.player;
@@ -72,26 +73,35 @@ void HandleRename(ServerContext& ctx, Session& session, const protocol::Message&
     // The first name is free; later changes cost diamonds.
     int cost = next.actor.name.empty() ? 0 : ctx.config.renameCost;
     if (next.actor.diamond < cost) return SendFloat(session, kNoDiamond);
-
-    Transaction tx = ctx.store.begin();
-    if (ctx.store.nameTaken(name, next.actor.actorID)) return SendFloat(session, kNameTaken);
     next.actor.name = name;
     next.actor.diamond -= cost;
-    try {
-        ctx.store.saveActor(next.actor);
-    } catch (const SqliteError& error) {
-        if (!error.isConstraint()) throw;
-        return SendFloat(session, kNameTaken);
-    }
-    tx.commit();
-    session.player = std::move(next);
-    session.send("MSG_SC_ACTORNAME", {name});
-    if (cost > 0) {
-        session.send("MSG_SC_ACTORDIAMOND", {std::int64_t{session.player->actor.diamond}});
-    }
+
+    auto taken = std::make_shared<bool>(false);
+    server.store(
+        session,
+        [next, taken](PlayerStore& store) {
+            if (store.nameTaken(next.actor.name, next.actor.actorID)) {
+                *taken = true;
+                return;
+            }
+            try {
+                store.saveActor(next.actor);
+            } catch (const SqliteError& error) {
+                if (!error.isConstraint()) throw;
+                *taken = true;
+            }
+        },
+        [next, cost, taken](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return SendBusy(s);
+            if (*taken) return SendFloat(s, kNameTaken);
+            s.player = next;
+            s.send("MSG_SC_ACTORNAME", {next.actor.name});
+            if (cost > 0) s.send("MSG_SC_ACTORDIAMOND", {std::int64_t{next.actor.diamond}});
+        });
 }
 
-void HandleSetFace(ServerContext& ctx, Session& session, const protocol::Message& request) {
+void HandleSetFace(GameServer& server, Session& session, const protocol::Message& request) {
+    ServerContext& ctx = server.context();
     std::int64_t headID = IntField(request, 0);
     const Player& player = *session.player;
     bool owned = std::any_of(player.heroes.begin(), player.heroes.end(), [&](const auto& entry) {
@@ -102,43 +112,55 @@ void HandleSetFace(ServerContext& ctx, Session& session, const protocol::Message
     if (!owned) return SendFloat(session, kHeadNotOwned);
     Player next = player;
     next.actor.headID = static_cast<int>(headID);
-    Transaction tx = ctx.store.begin();
-    ctx.store.saveActor(next.actor);
-    tx.commit();
-    session.player = std::move(next);
-    session.send("MSG_SC_ACTORFACE", {headID});
+    server.store(
+        session, [next](PlayerStore& store) { store.saveActor(next.actor); },
+        [next, headID](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return SendBusy(s);
+            s.player = next;
+            s.send("MSG_SC_ACTORFACE", {headID});
+        });
 }
 
-void HandleGift(ServerContext& ctx, Session& session, const protocol::Message& request) {
+void HandleGift(GameServer& server, Session& session, const protocol::Message& request) {
+    ServerContext& ctx = server.context();
     auto code = GiftCodeTable::Normalise(TextField(request, 0));
     const GiftReward* reward = code ? ctx.gifts.find(*code) : nullptr;
     if (!reward) return SendFloat(session, kGiftInvalid);
 
     Player next = *session.player;
-    Transaction tx = ctx.store.begin();
-    if (!ctx.store.redeemGift(next.actor.actorID, *code, ctx.clock.nowSeconds())) {
-        return SendFloat(session, kGiftUsed);
-    }
     next.actor.money = AddCapped(next.actor.money, reward->money);
     next.actor.diamond = AddCapped(next.actor.diamond, reward->diamond);
     std::vector<std::pair<int, int>> changed;
     for (const auto& goods : reward->goods) {
         int count = AddGoods(next, goods.goodsID, goods.count);
-        ctx.store.setGoodsCount(next.actor.actorID, goods.goodsID, count);
         changed.emplace_back(goods.goodsID, count);
     }
-    ctx.store.saveActor(next.actor);
-    tx.commit();
-    session.player = std::move(next);
-    ServerLog("player " + std::to_string(session.player->actor.actorID) + " redeemed a gift code");
-
-    const Actor& actor = session.player->actor;
-    if (reward->money > 0) session.send("MSG_SC_ACTORMONEY", {std::int64_t{actor.money}});
-    if (reward->diamond > 0) session.send("MSG_SC_ACTORDIAMOND", {std::int64_t{actor.diamond}});
-    for (const auto& [goodsID, count] : changed) {
-        session.send("MSG_SC_ACTORGOODS", {std::int64_t{goodsID}, std::int64_t{count}});
-    }
-    SendFloat(session, kGiftDone);
+    auto used = std::make_shared<bool>(false);
+    std::int64_t now = ctx.clock.nowSeconds();
+    server.store(
+        session,
+        [next, changed, used, redeemed = *code, now](PlayerStore& store) {
+            if (!store.redeemGift(next.actor.actorID, redeemed, now)) {
+                *used = true;
+                return;
+            }
+            for (const auto& [goodsID, count] : changed)
+                store.setGoodsCount(next.actor.actorID, goodsID, count);
+            store.saveActor(next.actor);
+        },
+        [next, changed, used, reward](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return SendBusy(s);
+            if (*used) return SendFloat(s, kGiftUsed);
+            s.player = next;
+            s.log("player " + std::to_string(next.actor.actorID) + " redeemed a gift code");
+            const Actor& actor = next.actor;
+            if (reward->money > 0) s.send("MSG_SC_ACTORMONEY", {std::int64_t{actor.money}});
+            if (reward->diamond > 0) s.send("MSG_SC_ACTORDIAMOND", {std::int64_t{actor.diamond}});
+            for (const auto& [goodsID, count] : changed) {
+                s.send("MSG_SC_ACTORGOODS", {std::int64_t{goodsID}, std::int64_t{count}});
+            }
+            SendFloat(s, kGiftDone);
+        });
 }
 
 }  // namespace
@@ -147,11 +169,11 @@ void RegisterAccountRules(GameServer& server) {
     ServerContext& ctx = server.context();
     Dispatcher& d = server.dispatcher();
     d.on(MSG_CS_RENAME, Access::LoggedIn,
-         [&ctx](Session& s, const protocol::Message& m) { HandleRename(ctx, s, m); });
+         [&server](Session& s, const protocol::Message& m) { HandleRename(server, s, m); });
     d.on(MSG_CS_SETFACE, Access::LoggedIn,
-         [&ctx](Session& s, const protocol::Message& m) { HandleSetFace(ctx, s, m); });
+         [&server](Session& s, const protocol::Message& m) { HandleSetFace(server, s, m); });
     d.on(MSG_CS_GETGIFT, Access::LoggedIn,
-         [&ctx](Session& s, const protocol::Message& m) { HandleGift(ctx, s, m); });
+         [&server](Session& s, const protocol::Message& m) { HandleGift(server, s, m); });
 
     auto& login = server.loginSequence();
     login.push_back(

@@ -16,14 +16,41 @@ const std::string kKickReason = "您的账号已在别处登录";
 const std::string kBadClient = "客户端版本不符，请更新";
 const std::string kAlreadyLoggedIn = "已登录";
 
+const std::string kBusy = "服务器繁忙，请稍后再试";
+const std::string kFull = "服务器人数已满，请稍后再试";
+
 void Refuse(Session& session, const std::string& reason) {
     session.send("MSG_SC_USERLOGINRET", {std::int64_t{0}, reason});
+}
+
+// A refusal for what the client sent: a connection that keeps trying is closed.
+void RefuseClient(GameServer& server, Session& session, const std::string& reason) {
+    Refuse(session, reason);
+    server.countFailedLogin(session);
+}
+
+struct LoadedPlayer {
+    Player player;
+    bool created = false;
+};
+
+void FinishLogin(GameServer& server, Session& session, const LoadedPlayer& loaded) {
+    session.log("player " + std::to_string(loaded.player.actor.actorID) +
+                (loaded.created ? " created and" : "") + " logged in from " + session.peer());
+    session.player = loaded.player;
+    server.markLoggedIn(session);
+    if (auto shared = server.find(session)) server.bindPlayer(shared, kKickReason);
+
+    session.send("MSG_SC_USERID", {session.player->actor.device});
+    session.send("MSG_SC_USERLOGINRET", {std::int64_t{1}, std::string()});
+    for (const LoginSender& sender : server.loginSequence())
+        sender(session, *session.player);
 }
 
 void HandleLogin(GameServer& server, Session& session, const protocol::Message& request) {
     ServerContext& ctx = server.context();
     if (session.player) {
-        ServerLog("dropped a second login on " + session.peer());
+        session.log("dropped a second login on " + session.peer());
         return;
     }
     if (ctx.config.maintenance) {
@@ -33,38 +60,43 @@ void HandleLogin(GameServer& server, Session& session, const protocol::Message& 
     }
     const std::string& code = TextField(request, 0);
     if (!TextField(request, 1).empty() || IntField(request, 2) != kClientKind) {
-        ServerLog("refused a login from " + session.peer() + ": unexpected client");
-        return Refuse(session, kBadClient);
+        session.log("refused a login from " + session.peer() + ": unexpected client");
+        return RefuseClient(server, session, kBadClient);
     }
     auto verified = VerifyAccountCode(ctx.accountKey, code);
     if (auto* refusal = std::get_if<CodeRefusal>(&verified)) {
         // The code itself is never logged.
-        ServerLog("refused a login from " + session.peer() + ": bad account code");
-        return Refuse(session, refusal->reason);
+        session.log("refused a login from " + session.peer() + ": bad account code");
+        return RefuseClient(server, session, refusal->reason);
     }
-    const std::string& device = std::get<std::string>(verified);
+    if (server.loggedInCount() >= static_cast<std::size_t>(ctx.config.maxSessions)) {
+        session.log("refused a login from " + session.peer() + ": the server is full");
+        return Refuse(session, kFull);
+    }
 
+    auto loaded = std::make_shared<LoadedPlayer>();
+    std::string device = std::get<std::string>(verified);
     std::int64_t now = ctx.clock.nowSeconds();
-    Transaction tx = ctx.store.begin();
-    std::optional<Player> player = ctx.store.loadByDevice(device);
-    bool created = false;
-    if (!player) {
-        player = ctx.store.create(device, StartingPlayer(ctx.data), now);
-        created = true;
-    }
-    ctx.store.touchLogin(player->actor.actorID, now);
-    tx.commit();
-
-    ServerLog("player " + std::to_string(player->actor.actorID) + (created ? " created and" : "") +
-              " logged in from " + session.peer());
-    session.player = std::move(*player);
-    session.markLoggedIn();
-    if (auto shared = server.find(session)) server.bindPlayer(shared, kKickReason);
-
-    session.send("MSG_SC_USERID", {session.player->actor.device});
-    session.send("MSG_SC_USERLOGINRET", {std::int64_t{1}, std::string()});
-    for (const LoginSender& sender : server.loginSequence())
-        sender(session, *session.player);
+    Player start = StartingPlayer(ctx.data);
+    server.store(
+        session,
+        [loaded, device, now, start](PlayerStore& store) {
+            std::optional<Player> player = store.loadByDevice(device);
+            if (!player) {
+                player = store.create(device, start, now);
+                loaded->created = true;
+            }
+            store.touchLogin(player->actor.actorID, now);
+            loaded->player = std::move(*player);
+        },
+        [&server, loaded](Session& s, const DbOutcome& outcome) {
+            if (s.player) return;  // another login of this connection got there first
+            if (!outcome.ok) {
+                s.log("refused a login from " + s.peer() + ": database: " + outcome.error);
+                return Refuse(s, kBusy);
+            }
+            FinishLogin(server, s, *loaded);
+        });
 }
 
 }  // namespace

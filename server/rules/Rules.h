@@ -19,6 +19,8 @@ std::vector<protocol::Value> HeroInfoValues(const Player& player, const GameData
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);
+// The floating message of a request the database could not take now (locked or failing).
+void SendBusy(Session& session);
 
 // Adds to a goods count, keeping it inside what the bag can hold; returns the new count.
 int AddGoods(Player& player, int goodsID, int count);

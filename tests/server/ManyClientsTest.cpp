@@ -13,8 +13,11 @@ namespace {
 
 TEST(ManyClientsTest, InterleavedPlayersEachGetTheirOwnAnswers) {
     TempDir dir;
-    RunningServer server(TestConfig(dir.path()));
     constexpr int kPlayers = 64;
+    auto config = TestConfig(dir.path());
+    // All of them wait for their login at once, from the one loopback address.
+    config.maxUnauthenticatedPerAddress = kPlayers;
+    RunningServer server(config);
     std::vector<std::unique_ptr<TestClient>> clients;
     auto device = [](int n) {
         char text[17];

@@ -126,7 +126,7 @@ TEST_F(RobustnessTest, RandomPayloadsNeverHurtTheServer) {
     EXPECT_TRUE(log.contains("no longer logged"));
 }
 
-TEST(SessionLimitTest, ConnectionsBeyondTheLimitAreRefused) {
+TEST(SessionLimitTest, LoginsBeyondThePlayerLimitAreRefusedUntilAPlaceIsFree) {
     TempDir dir;
     auto config = TestConfig(dir.path());
     config.maxSessions = 2;
@@ -136,15 +136,17 @@ TEST(SessionLimitTest, ConnectionsBeyondTheLimitAreRefused) {
     TestClient second(server.gamePort());
     ASSERT_NE(Find(second.login(server.codeFor("0000000000000a02")), "MSG_SC_HEROINFO"), nullptr);
     TestClient third(server.gamePort());
-    EXPECT_TRUE(third.waitClosed());
+    auto refused = third.login(server.codeFor("0000000000000a03"));
+    ASSERT_EQ(Names(refused), std::vector<std::string>{"MSG_SC_USERLOGINRET"});
+    EXPECT_EQ(Int(refused[0], 0), 0);
+    EXPECT_FALSE(Text(refused[0], 1).empty());
 
-    // A place freed is a place to take again.
+    // A place freed is a place to take again, on the same connection.
     first.close();
     bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
-        TestClient again(server.gamePort());
-        served = Find(again.login(server.codeFor("0000000000000a03")), "MSG_SC_HEROINFO");
-    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!served && std::chrono::steady_clock::now() < deadline)
+        served = Find(third.login(server.codeFor("0000000000000a03")), "MSG_SC_HEROINFO");
     EXPECT_TRUE(served);
 }
 

@@ -80,6 +80,8 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     config.gamePort = 0;
     config.httpPort = 0;
     config.assetRoots = {dataDir / "assets"};
+    // Many servers of the test process share one log, which the tests read whole.
+    config.logLinesPerSecond = 1000000;
     WriteFixtureTables(dataDir / "assets");
     std::filesystem::create_directories(dataDir);
     std::ofstream(dataDir / "giftcodes.txt") << "# test codes\nWELCOME,1000,50,501+3\nGEMS,0,20,\n";

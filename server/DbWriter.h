@@ -1,0 +1,72 @@
+#pragma once
+// The database's own thread. The game thread hands it jobs; the writer runs every job waiting at
+// that moment in one transaction, each job in a savepoint of its own (a job that fails leaves
+// nothing behind while the others keep their changes), and makes the whole group durable with
+// one synced commit. Each job's completion then runs on the game thread, so a reply goes out
+// only once its change is on disk, and the game thread never waits for the disk.
+
+#include <asio.hpp>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/PlayerStore.h"
+
+namespace server {
+
+struct DbOutcome {
+    bool ok = true;
+    // The database was locked (by another process) for longer than the busy timeout.
+    bool busy = false;
+    std::string error;
+};
+
+// What a job does when the database stays locked: fail (the request is refused and may be
+// tried again) or wait for the lock to go (changes that must not be lost, such as prizes).
+enum class DbPatience { Refuse, Retry };
+
+class DbWriter {
+public:
+    using Work = std::function<void(PlayerStore&)>;
+    using Done = std::function<void(const DbOutcome&)>;
+
+    // The writer uses the store on its own thread only; maxGroup bounds the jobs of one commit.
+    DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup = 512);
+    ~DbWriter();
+    DbWriter(const DbWriter&) = delete;
+    DbWriter& operator=(const DbWriter&) = delete;
+
+    // Queues the job; `done` is posted to the io_context once the job committed or failed.
+    void submit(Work work, Done done, DbPatience patience = DbPatience::Refuse);
+    // Commits what is queued and ends the thread (completions not yet run are dropped).
+    void stop();
+
+    // Synced commits made so far (for tests and figures).
+    std::size_t commits() const;
+
+private:
+    struct Job {
+        Work work;
+        Done done;
+        DbPatience patience;
+    };
+
+    void run();
+    void runGroup(std::deque<Job>& group);
+    void finish(Job& job, DbOutcome outcome);
+
+    PlayerStore& store_;
+    asio::io_context& io_;
+    std::size_t maxGroup_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::size_t commits_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace server
