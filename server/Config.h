@@ -45,7 +45,7 @@ struct ServerConfig {
     int httpWorkers = 32;              // threads serving HTTP requests
     double httpTimeoutSeconds = 5;     // a read or write of an HTTP client may take this long
     int storeLoginsPerMinute = 30;     // store account requests of one address a minute
-    int renameCost = 100;             // diamonds for every rename after the first name
+    int renameCost = 100;              // diamonds for every rename after the first name
 
     std::filesystem::path effectiveUpdateDir() const;
     std::filesystem::path effectiveUpdateKeyFile() const;

@@ -104,8 +104,8 @@ void GameServer::addSession(asio::ip::tcp::socket socket) {
     };
     SessionLimits limits{static_cast<std::size_t>(config.maxQueuedBytes),
                          config.logLinesPerConnection};
-    auto session =
-        std::make_shared<Session>(std::move(socket), nextSessionID_++, limits, std::move(callbacks));
+    auto session = std::make_shared<Session>(std::move(socket), nextSessionID_++, limits,
+                                             std::move(callbacks));
     sessions_[session->id()] = session;
     ++unauthenticated_;
     ++unauthenticatedByAddress_[session->address()];
@@ -174,8 +174,7 @@ void GameServer::sweep() {
 }
 
 void GameServer::store(Session& session, DbWriter::Work work,
-                       std::function<void(Session&, const DbOutcome&)> then,
-                       DbPatience patience) {
+                       std::function<void(Session&, const DbOutcome&)> then, DbPatience patience) {
     auto pause = session.pause();
     std::weak_ptr<Session> weak = session.weak_from_this();
     writer_.submit(

@@ -112,12 +112,12 @@ void IdleBattleService::onLogin(Session& session) {
                     if (work->away >= kMinOfflineSeconds) {
                         BattleRng rng(static_cast<std::uint64_t>(next.actor.actorID) * 1000003ULL +
                                       static_cast<std::uint64_t>(state.lastSeen));
-                        work->offline = IdleGainsOver(std::min(work->away, kMaxOfflineSeconds),
-                                                      work->stats, next, state, ctx_.data,
-                                                      tables_, rng);
-                        work->changes = ApplyIdleGains(next, state, work->offline->money,
-                                                       work->offline->exp, work->offline->goods,
-                                                       ctx_.data);
+                        work->offline =
+                            IdleGainsOver(std::min(work->away, kMaxOfflineSeconds), work->stats,
+                                          next, state, ctx_.data, tables_, rng);
+                        work->changes =
+                            ApplyIdleGains(next, state, work->offline->money, work->offline->exp,
+                                           work->offline->goods, ctx_.data);
                     }
                     state.lastSeen = now;
                 },
@@ -270,10 +270,10 @@ void IdleBattleService::onQuickBattle(Session& session) {
             BattleRng rng(static_cast<std::uint64_t>(buy->next.actor.actorID) * 7919ULL +
                           static_cast<std::uint64_t>(now) * 31ULL +
                           static_cast<std::uint64_t>(buy->state.quickBought));
-            buy->gains = IdleGainsOver(kQuickBattleSeconds, stats, buy->next, buy->state,
-                                       ctx_.data, tables_, rng);
-            buy->changes = ApplyIdleGains(buy->next, buy->state, buy->gains.money,
-                                          buy->gains.exp, buy->gains.goods, ctx_.data);
+            buy->gains = IdleGainsOver(kQuickBattleSeconds, stats, buy->next, buy->state, ctx_.data,
+                                       tables_, rng);
+            buy->changes = ApplyIdleGains(buy->next, buy->state, buy->gains.money, buy->gains.exp,
+                                          buy->gains.goods, ctx_.data);
         },
         [this, buy, price](Session& s) {
             server_.store(
@@ -296,10 +296,10 @@ void IdleBattleService::onQuickBattle(Session& session) {
                            std::to_string(buy->state.quickBought) + " for " +
                            std::to_string(price) + " diamonds");
                     s2.send("MSG_SC_ACTORDIAMOND", {std::int64_t{buy->next.actor.diamond}});
-                    s2.send("MSG_SC_QUICKBATTLERET",
-                            {std::int64_t{gains.battles}, std::int64_t{gains.wins},
-                             Clamp32(gains.money), Clamp32(gains.exp),
-                             std::int64_t{gains.goodsCount}});
+                    s2.send(
+                        "MSG_SC_QUICKBATTLERET",
+                        {std::int64_t{gains.battles}, std::int64_t{gains.wins},
+                         Clamp32(gains.money), Clamp32(gains.exp), std::int64_t{gains.goodsCount}});
                     s2.send("MSG_SC_BUYQUICKBATTLE", {std::int64_t{buy->state.quickBought}});
                     sendChanges(s2, buy->next, buy->state, buy->changes);
                 });
@@ -443,13 +443,15 @@ void IdleBattleService::finishBattle(Runner& runner) {
             r.state = state;
             s.send("MSG_SC_BATTLERES", {std::int64_t{kIdleBattleType}, std::int64_t{outcome}});
             if (won) {
-                s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
-                                              std::int64_t{kPrizeMoney}, std::int64_t{prize.money}});
+                s.send("MSG_SC_BATTLEPRIZE",
+                       {std::int64_t{kIdleBattleType}, std::int64_t{kPrizeMoney},
+                        std::int64_t{prize.money}});
                 s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
                                               std::int64_t{kPrizeExp}, std::int64_t{prize.exp}});
                 for (int goodsID : prize.goods) {
-                    s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
-                                                  std::int64_t{kPrizeGoods}, std::int64_t{goodsID}});
+                    s.send("MSG_SC_BATTLEPRIZE",
+                           {std::int64_t{kIdleBattleType}, std::int64_t{kPrizeGoods},
+                            std::int64_t{goodsID}});
                 }
                 sendChanges(s, next, state, changes);
             }

@@ -34,7 +34,6 @@ public:
     void add(std::string_view line);
 
 private:
-
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };

@@ -95,21 +95,19 @@ void Session::whenReady(std::function<void()> step) {
 }
 
 void Session::readSome() {
-    socket_.async_read_some(asio::buffer(readBuffer_),
-                            [self = shared_from_this()](const asio::error_code& ec,
-                                                        std::size_t bytes) {
-                                if (!self->open_) return;
-                                if (ec) {
-                                    if (ec != asio::error::eof &&
-                                        ec != asio::error::operation_aborted) {
-                                        self->log("connection " + self->peer_ +
-                                                  " failed: " + ec.message());
-                                    }
-                                    self->close();
-                                    return;
-                                }
-                                self->onRead(bytes);
-                            });
+    socket_.async_read_some(
+        asio::buffer(readBuffer_),
+        [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
+            if (!self->open_) return;
+            if (ec) {
+                if (ec != asio::error::eof && ec != asio::error::operation_aborted) {
+                    self->log("connection " + self->peer_ + " failed: " + ec.message());
+                }
+                self->close();
+                return;
+            }
+            self->onRead(bytes);
+        });
 }
 
 void Session::onRead(std::size_t bytes) {
@@ -120,10 +118,11 @@ void Session::onRead(std::size_t bytes) {
             if (!open_ || closing_) return;
             if (pauses_ == 0) return callbacks_.onPayload(*this, payload);
             heldPayloadBytes_ += payload.size();
-            held_.push_back([this, copy = std::vector<std::uint8_t>(payload.begin(), payload.end())] {
-                heldPayloadBytes_ -= std::min(heldPayloadBytes_, copy.size());
-                if (!closing_) callbacks_.onPayload(*this, copy);
-            });
+            held_.push_back(
+                [this, copy = std::vector<std::uint8_t>(payload.begin(), payload.end())] {
+                    heldPayloadBytes_ -= std::min(heldPayloadBytes_, copy.size());
+                    if (!closing_) callbacks_.onPayload(*this, copy);
+                });
         });
     if (!intact) {
         log("closing " + peer_ + ": broken frame (" + decoder_.error().value_or("") + ")");
@@ -189,6 +188,7 @@ Session::Clock::duration Session::unreadFor(Clock::time_point now) const {
 void Session::closeAfterFlush() {
     if (!open_ || closing_) return;
     closing_ = true;
+    flushDroppedLogs();
     if (writing_.empty()) finishClose();
 }
 

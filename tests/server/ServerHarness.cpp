@@ -142,15 +142,17 @@ void TestClient::send(std::string_view name, const std::vector<protocol::Value>&
 }
 
 void TestClient::sendRaw(const std::vector<std::uint8_t>& bytes) {
+    if (!trySendRaw(bytes)) ADD_FAILURE() << "send failed: " << std::strerror(errno);
+}
+
+bool TestClient::trySendRaw(const std::vector<std::uint8_t>& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            ADD_FAILURE() << "send failed: " << std::strerror(errno);
-            return;
-        }
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 bool TestClient::fill(std::size_t bytes, Clock::time_point deadline) {

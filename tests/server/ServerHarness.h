@@ -69,6 +69,8 @@ public:
 
     void send(std::string_view name, const std::vector<protocol::Value>& values);
     void sendRaw(const std::vector<std::uint8_t>& bytes);
+    // Sends what it can; false once the server no longer takes it (the test goes on).
+    bool trySendRaw(const std::vector<std::uint8_t>& bytes);
     // The next message, or nothing when the server closed the connection (or nothing came in
     // time).
     std::optional<protocol::Message> read();

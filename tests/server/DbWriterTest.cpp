@@ -1,0 +1,129 @@
+// The database writer: jobs that wait together share one synced commit, a failing job keeps
+// nothing while its neighbours keep theirs, and a database locked by another connection either
+// refuses a job or holds it until the lock goes. Over the server: a login that meets the lock is
+// refused with a reason and the next one, after the lock, gets in.
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "server/DbWriter.h"
+#include "server/ServerLog.h"
+#include "tests/server/ServerHarness.h"
+
+namespace servertest {
+namespace {
+
+using server::DbOutcome;
+using server::DbPatience;
+using server::DbWriter;
+using server::PlayerStore;
+
+std::string Device(int n) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016x", 0xdb000000 + n);
+    return text;
+}
+
+class DbWriterTest : public ::testing::Test {
+protected:
+    DbWriterTest() { server::SetServerLogToStderr(false); }
+
+    // Runs completions on this thread until the condition holds (or a generous deadline).
+    template <class Condition>
+    bool runUntil(Condition condition) {
+        io.restart();
+        auto guard = asio::make_work_guard(io);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            io.run_one_for(std::chrono::milliseconds(20));
+        return condition();
+    }
+
+    // A job that adds an account, noting its outcome.
+    void submitCreate(int n, std::vector<std::optional<DbOutcome>>& outcomes,
+                      DbPatience patience = DbPatience::Refuse) {
+        writer.submit([n](PlayerStore& s) { s.create(Device(n), server::Player{}, 0); },
+                      [n, &outcomes](const DbOutcome& o) { outcomes[n] = o; }, patience);
+    }
+
+    TempDir dir;
+    PlayerStore store{dir.path() / "players.db"};
+    asio::io_context io;
+    DbWriter writer{store, io};
+};
+
+TEST_F(DbWriterTest, JobsWaitingTogetherShareOneCommitAndAFailingJobKeepsNothing) {
+    constexpr int kJobs = 40;
+    std::vector<std::optional<DbOutcome>> outcomes(kJobs + 2);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    // The first job holds the writer while the others queue up behind it.
+    writer.submit([released](PlayerStore&) { released.wait(); },
+                  [&](const DbOutcome& o) { outcomes[kJobs + 1] = o; });
+    for (int n = 0; n < kJobs; ++n)
+        submitCreate(n, outcomes);
+    writer.submit(
+        [](PlayerStore& s) {
+            s.create(Device(999), server::Player{}, 0);
+            throw std::runtime_error("a rule failed");
+        },
+        [&](const DbOutcome& o) { outcomes[kJobs] = o; });
+    release.set_value();
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o.has_value(); });
+    }));
+    writer.stop();
+
+    EXPECT_LE(writer.commits(), 3u) << "one commit per job";
+    for (int n = 0; n < kJobs; ++n) {
+        EXPECT_TRUE(outcomes[n]->ok) << n;
+        EXPECT_TRUE(store.loadByDevice(Device(n))) << n;
+    }
+    EXPECT_FALSE(outcomes[kJobs]->ok);
+    EXPECT_EQ(outcomes[kJobs]->error, "a rule failed");
+    EXPECT_FALSE(store.loadByDevice(Device(999))) << "the failed job left its account behind";
+}
+
+TEST_F(DbWriterTest, ALockedDatabaseRefusesImpatientJobsAndHoldsTheOthersUntilItIsFree) {
+    store.database().setBusyTimeout(std::chrono::milliseconds(100));
+    server::Database other(dir.path() / "players.db");
+    other.execute("BEGIN IMMEDIATE");
+
+    std::vector<std::optional<DbOutcome>> outcomes(2);
+    submitCreate(0, outcomes, DbPatience::Retry);
+    submitCreate(1, outcomes, DbPatience::Refuse);
+    ASSERT_TRUE(runUntil([&] { return outcomes[1].has_value(); }));
+    EXPECT_FALSE(outcomes[1]->ok);
+    EXPECT_TRUE(outcomes[1]->busy);
+    EXPECT_FALSE(outcomes[0]) << "a job that waits out the lock ended during it";
+
+    other.execute("COMMIT");
+    ASSERT_TRUE(runUntil([&] { return outcomes[0].has_value(); }));
+    EXPECT_TRUE(outcomes[0]->ok);
+    writer.stop();
+    EXPECT_TRUE(store.loadByDevice(Device(0)));
+    EXPECT_FALSE(store.loadByDevice(Device(1)));
+}
+
+TEST(DatabaseLockTest, ALoginDuringALockIsRefusedWithAReasonAndSucceedsAfterIt) {
+    TempDir dir;
+    auto config = TestConfig(dir.path());
+    config.dbBusyTimeoutSeconds = 0.2;
+    RunningServer server(config);
+    const std::string code = server.codeFor("0123456789abcdef");
+    TestClient client(server.gamePort());
+    {
+        server::Database other(dir.path() / "players.db");
+        other.execute("BEGIN IMMEDIATE");
+        auto refused = client.login(code);
+        ASSERT_EQ(Names(refused), std::vector<std::string>{"MSG_SC_USERLOGINRET"});
+        EXPECT_EQ(Int(refused[0], 0), 0);
+        EXPECT_EQ(Text(refused[0], 1), "服务器繁忙，请稍后再试");
+        other.execute("ROLLBACK");
+    }
+    EXPECT_NE(Find(client.login(code), "MSG_SC_HEROINFO"), nullptr);
+}
+
+}  // namespace
+}  // namespace servertest
