@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "server/ServerLog.h"
 
@@ -19,16 +20,29 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+constexpr std::size_t kFileChunk = 64 * 1024;
+
+// The file goes out in chunks read as the client takes them, never whole in memory.
 void ServeFile(const std::filesystem::path& path, const char* contentType, httplib::Response& res) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(path)) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (ec || !*in || !std::filesystem::is_regular_file(path)) {
         res.status = 404;
         res.set_content("not found", "text/plain");
         return;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    res.set_content(content.str(), contentType);
+    res.set_content_provider(static_cast<std::size_t>(size), contentType,
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 std::vector<char> buffer(std::min(length, kFileChunk));
+                                 in->seekg(static_cast<std::streamoff>(offset));
+                                 in->read(buffer.data(),
+                                          static_cast<std::streamsize>(buffer.size()));
+                                 auto got = static_cast<std::size_t>(in->gcount());
+                                 // A file cut short while it is sent ends the response rather than
+                                 // padding it.
+                                 return got > 0 && sink.write(buffer.data(), got);
+                             });
 }
 
 }  // namespace
@@ -51,7 +65,16 @@ HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std:
       updateDir_(config.effectiveUpdateDir()),
       key_(key),
       serverList_(std::move(serverList)),
-      serverListSignature_(std::move(serverListSignature)) {
+      serverListSignature_(std::move(serverListSignature)),
+      storeLogins_(config.storeLoginsPerMinute) {
+    auto timeout =
+        std::chrono::milliseconds(static_cast<std::int64_t>(config.httpTimeoutSeconds * 1000));
+    http_->set_read_timeout(timeout);
+    http_->set_write_timeout(timeout);
+    http_->set_keep_alive_timeout(
+        std::max<time_t>(1, static_cast<time_t>(config.httpTimeoutSeconds)));
+    auto workers = static_cast<std::size_t>(config.httpWorkers);
+    http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     routes();
 }
 
@@ -79,6 +102,11 @@ void HttpService::routes() {
         res.set_content(serverListSignature_, "text/plain");
     });
     http_->Post("/store/login", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!storeLogins_.allow(req.remote_addr)) {
+            res.status = 429;
+            res.set_content("too many requests", "text/plain");
+            return;
+        }
         std::string device = req.has_param("device") ? req.get_param_value("device") : "";
         if (!IsValidDeviceId(device)) {
             res.status = 400;

@@ -1,8 +1,10 @@
 #pragma once
-// The HTTP side of the reference server, on its own thread: the update files ("ver.txt",
-// "update.zip"), the server list ("server.txt", and "server.txt.sig", its signature with the
-// update key, when the server has that key) and the store stand-in's account service
-// ("POST /store/login"). It touches only what it was given at start and the update folder.
+// The HTTP side of the reference server, on a listener thread and a pool of workers: the update
+// files ("ver.txt", "update.zip", streamed from disk), the server list ("server.txt", and
+// "server.txt.sig", its signature with the update key, when the server has that key) and the
+// store stand-in's account service ("POST /store/login", limited per address). Reads and writes
+// time out, so slow clients cannot hold the workers. It touches only what it was given at start
+// and the update folder.
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "server/AccountCode.h"
 #include "server/Config.h"
+#include "server/RateLimiter.h"
 
 namespace httplib {
 class Server;
@@ -45,6 +48,7 @@ private:
     AccountKey key_;
     std::string serverList_;
     std::string serverListSignature_;
+    RateLimiter storeLogins_;
     std::thread thread_;
     std::atomic<bool> ended_ = false;
     unsigned short port_ = 0;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "game/FileSignature.h"
@@ -106,6 +111,73 @@ TEST_F(HttpTest, UpdateFilesAreServedFromTheUpdateFolderAnd404WhenAbsent) {
     ASSERT_TRUE(pack);
     EXPECT_EQ(pack->status, 200);
     EXPECT_EQ(pack->body, zip);
+}
+
+TEST_F(HttpTest, AnUpdateLargerThanOneChunkArrivesWhole) {
+    auto updates = config.effectiveUpdateDir();
+    std::filesystem::create_directories(updates);
+    std::string zip(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < zip.size(); ++i)
+        zip[i] = static_cast<char>((i * 7919) >> 5);
+    std::ofstream(updates / "update.zip", std::ios::binary) << zip;
+    auto pack = http.Get("/update.zip");
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->status, 200);
+    EXPECT_EQ(pack->body.size(), zip.size());
+    EXPECT_TRUE(pack->body == zip);
+}
+
+TEST(HttpLimitTest, TheStoreRouteIsLimitedPerAddress) {
+    TempDir dir;
+    auto config = TestConfig(dir.path());
+    config.storeLoginsPerMinute = 3;
+    RunningServer server(config);
+    httplib::Client http("127.0.0.1", server.httpPort());
+    std::vector<int> statuses;
+    for (int i = 0; i < 4; ++i) {
+        auto res = http.Post("/store/login", "device=0123456789abcdef&fresh=1",
+                             "application/x-www-form-urlencoded");
+        statuses.push_back(res ? res->status : -1);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429}));
+    // The other routes are not counted.
+    auto list = http.Get("/server.txt");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+}
+
+// A connection to the HTTP port that sends nothing.
+class SilentConnection {
+public:
+    explicit SilentConnection(unsigned short port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::send(fd_, "GET /ver", 8, MSG_NOSIGNAL);  // half a request line, then silence
+    }
+    ~SilentConnection() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(HttpLimitTest, SilentClientsDoNotHoldTheWorkers) {
+    TempDir dir;
+    auto config = TestConfig(dir.path());
+    config.httpWorkers = 2;
+    config.httpTimeoutSeconds = 0.3;
+    RunningServer server(config);
+    std::vector<std::unique_ptr<SilentConnection>> silent;
+    for (int i = 0; i < 6; ++i)
+        silent.push_back(std::make_unique<SilentConnection>(server.httpPort()));
+    httplib::Client http("127.0.0.1", server.httpPort());
+    http.set_read_timeout(std::chrono::seconds(20));
+    auto res = http.Post("/store/login", "device=0123456789abcdef&fresh=1",
+                         "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 }  // namespace
