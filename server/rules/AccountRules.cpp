@@ -4,6 +4,7 @@
 
 #include "protocol/MessageIds.h"
 #include "server/IdleBattleService.h"
+#include "server/Names.h"
 #include "server/ServerLog.h"
 #include "server/rules/Rules.h"
 
@@ -23,48 +24,25 @@ const std::string kGiftInvalid = "礼包码无效";
 const std::string kGiftUsed = "这个礼包码已经使用过了";
 const std::string kGiftDone = "领取成功";
 
-// Counts the characters of valid UTF-8 text; nothing when the text is not valid UTF-8 or holds
-// a control character.
-std::optional<std::size_t> NameCharacters(std::string_view text) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80           ? 1
-                             : (c >> 5) == 0x6  ? 2
-                             : (c >> 4) == 0xE  ? 3
-                             : (c >> 3) == 0x1E ? 4
-                                                : 0;
-        if (length == 0 || i + length > text.size()) return std::nullopt;
-        std::uint32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kMinForLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return std::nullopt;  // overlong forms and surrogates
-        }
-        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) return std::nullopt;
-        i += length;
-        ++chars;
+// The refusal text of a name, or nothing with the name to store.
+std::optional<std::string> NameRefusal(const NameCheck& check) {
+    if (!check.problem) return std::nullopt;
+    switch (*check.problem) {
+        case NameProblem::Empty:
+            return kNameEmpty;
+        case NameProblem::TooLong:
+            return kNameTooLong;
+        case NameProblem::BadCharacter:
+            break;
     }
-    return chars;
-}
-
-std::optional<std::string> CheckName(std::string_view name) {
-    if (name.empty()) return kNameEmpty;
-    auto chars = NameCharacters(name);
-    if (!chars) return kNameBad;
-    if (name.front() == ' ' || name.back() == ' ') return kNameBad;
-    if (*chars > kMaxNameChars || name.size() > kMaxNameBytes) return kNameTooLong;
-    return std::nullopt;
+    return kNameBad;
 }
 
 void HandleRename(GameServer& server, Session& session, const protocol::Message& request) {
     ServerContext& ctx = server.context();
-    const std::string& name = TextField(request, 0);
-    if (auto refusal = CheckName(name)) return SendFloat(session, *refusal);
+    NameCheck check = CheckName(TextField(request, 0), kMaxNameChars, kMaxNameBytes);
+    if (auto refusal = NameRefusal(check)) return SendFloat(session, *refusal);
+    const std::string& name = check.name;
     Player next = *session.player;
     if (name == next.actor.name) {
         session.send("MSG_SC_ACTORNAME", {name});

@@ -78,6 +78,14 @@ TEST_F(AccountRulesTest, FirstNameIsFreeLaterNamesCostDiamondsAndNamesAreUnique)
     EXPECT_EQ(reuse.name, "MSG_SC_ACTORNAME");
 }
 
+TEST_F(AccountRulesTest, NamesThatLookTheSameAreTheSameName) {
+    auto first = ask(*client, "MSG_CS_RENAME", {std::string("Jos\xc3\xa9")});
+    ASSERT_EQ(first.name, "MSG_SC_ACTORNAME");
+    auto other = login("00000000000000ab");
+    auto decomposed = ask(*other, "MSG_CS_RENAME", {std::string("Jose\xcc\x81")});
+    EXPECT_EQ(decomposed.name, "MSG_SC_FLOATMSG") << "the decomposed form took the name again";
+}
+
 TEST_F(AccountRulesTest, RenameWithoutEnoughDiamondsIsRefused) {
     ASSERT_EQ(ask(*client, "MSG_CS_RENAME", {std::string("A1")}).name, "MSG_SC_ACTORNAME");
     std::int64_t left = diamonds;
