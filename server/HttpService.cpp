@@ -71,6 +71,9 @@ HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std:
         std::chrono::milliseconds(static_cast<std::int64_t>(config.httpTimeoutSeconds * 1000));
     http_->set_read_timeout(timeout);
     http_->set_write_timeout(timeout);
+    // Headers and body go out in separate writes: without this each answer waits for the
+    // client's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
     http_->set_keep_alive_timeout(
         std::max<time_t>(1, static_cast<time_t>(config.httpTimeoutSeconds)));
     auto workers = static_cast<std::size_t>(config.httpWorkers);
