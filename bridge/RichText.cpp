@@ -50,21 +50,25 @@ void RichText::setContentSize(engine::Size size) {
 void RichText::addRun(RichTextRun run) {
     elements_.emplace_back(std::move(run));
     dirty_ = true;
+    changedLook();
 }
 
 void RichText::addLineBreak() {
     elements_.emplace_back(RichTextLineBreak{});
     dirty_ = true;
+    changedLook();
 }
 
 void RichText::clear() {
     elements_.clear();
     dirty_ = true;
+    changedLook();
 }
 
 void RichText::setMetrics(std::optional<RichTextMetrics> metrics) {
     metrics_ = std::move(metrics);
     dirty_ = true;
+    changedLook();
 }
 
 void RichText::layoutIfNeeded() {

@@ -51,6 +51,7 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
         retire(std::move(old));
     }
     if (scene && !scene->isRunning()) scene->onEnter();
+    redrawRequested_ = true;
     if (!inFrame_) releaseRetired();
 }
 
@@ -66,6 +67,11 @@ void Director::releaseRetired() {
     }
 }
 
+void Director::setDrawHook(DrawHook hook) {
+    drawHook_ = std::move(hook);
+    redrawRequested_ = true;
+}
+
 void Director::pause() {
     if (paused_) return;
     paused_ = true;
@@ -77,6 +83,8 @@ void Director::resume() {
     paused_ = false;
     // The time spent in the background is not a frame.
     resetRealClock_ = true;
+    // The platform may have dropped what was presented.
+    redrawRequested_ = true;
 }
 
 double Director::time() const {
@@ -102,9 +110,13 @@ void Director::stepNanoseconds(std::int64_t dtNs) {
     const bool outer = !inFrame_;
     inFrame_ = true;
     if (!paused_) scheduler_->updateNanoseconds(dtNs);
-    if (drawHook_ && runningScene_) {
+    const bool changed = redrawRequested_ || Node::drawRevision() != drawnRevision_;
+    if (drawHook_ && runningScene_ && !paused_ && changed) {
+        redrawRequested_ = false;
+        drawnRevision_ = Node::drawRevision();
         const std::shared_ptr<Scene> scene = runningScene_;
         drawHook_(*scene);
+        ++framesDrawn_;
     }
     ++frames_;
     if (outer) {
@@ -160,6 +172,8 @@ void Director::reset() {
     resetRealClock_ = false;
     animationInterval_ = kDefaultFrameStep;
     frames_ = 0;
+    framesDrawn_ = 0;
+    redrawRequested_ = true;
     drawHook_ = nullptr;
 }
 

@@ -7,9 +7,11 @@
 //   - advance(seconds, frameStep) runs frames of frameStep (1/60 s by default) until exactly
 //     `seconds` have passed (the last frame takes the remainder).
 // A frame: the scheduler runs (timers in time order, then the action manager, then per-frame
-// callbacks by priority), then the draw hook draws the running scene. While paused (the app
-// is in the background) frames still draw but time stands still: no timer, action or
-// per-frame callback runs.
+// callbacks by priority), then the draw hook draws the running scene, but only when something
+// changed how it looks since the last drawn frame (Node::drawRevision, a scene switch, or
+// requestRedraw()); an unchanged screen is left as it was presented. While paused (the app is
+// in the background) time stands still and nothing is drawn: no timer, action or per-frame
+// callback runs.
 //
 // Scenes: runWithScene/replaceScene switch at once, without transition. The old scene leaves
 // the stage (onExit, cleanup) immediately; it is destroyed only after the current frame, so a
@@ -73,8 +75,14 @@ public:
     // Engine time in seconds (the scheduler's clock).
     double time() const;
     std::uint64_t frameCount() const { return frames_; }
+    // Frames the draw hook drew.
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
 
-    void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+    // A new hook draws the next frame whatever changed.
+    void setDrawHook(DrawHook hook);
+    // The next frame is drawn even when no node changed (a new render target, a resized
+    // window, a lost GPU device).
+    void requestRedraw() { redrawRequested_ = true; }
 
     // The real-time loop: until end() is called or pollEvents returns false, calls pollEvents
     // (the window backend's event pump), runs one frame with the measured time, and waits for
@@ -110,6 +118,9 @@ private:
     bool resetRealClock_ = false;
     double animationInterval_ = kDefaultFrameStep;
     std::uint64_t frames_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+    std::uint64_t drawnRevision_ = 0;
+    bool redrawRequested_ = true;
     DrawHook drawHook_;
 };
 

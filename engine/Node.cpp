@@ -12,6 +12,7 @@
 #include "engine/NotificationCenter.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -19,6 +20,8 @@ namespace {
 
 // Global insertion counter: keeps equal z-orders in the order children were added.
 std::uint64_t g_nextOrderOfArrival = 1;
+// Moves whenever something on stage changes how the scene looks.
+std::uint64_t g_drawRevision = 1;
 
 std::uint8_t scaleChannel(std::uint8_t own, std::uint8_t parent) {
     return static_cast<std::uint8_t>((static_cast<unsigned>(own) * parent + 127) / 255);
@@ -27,6 +30,36 @@ std::uint8_t scaleChannel(std::uint8_t own, std::uint8_t parent) {
 }  // namespace
 
 Node::Node() = default;
+
+void Node::markDrawChanged() {
+    ++g_drawRevision;
+}
+
+std::uint64_t Node::drawRevision() {
+    return g_drawRevision;
+}
+
+void Node::changedLook() const {
+    if (running_) ++g_drawRevision;
+}
+
+void Node::setVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    changedLook();
+}
+
+void Node::setFlippedX(bool flipped) {
+    if (flipped == flippedX_) return;
+    flippedX_ = flipped;
+    changedLook();
+}
+
+void Node::setFlippedY(bool flipped) {
+    if (flipped == flippedY_) return;
+    flippedY_ = flipped;
+    changedLook();
+}
 
 Node::~Node() {
     for (auto& child : children_)
@@ -78,12 +111,14 @@ void Node::insertChild(Ptr child, int localZOrder) {
     child->orderOfArrival_ = g_nextOrderOfArrival++;
     children_.push_back(child);
     childrenDirty_ = true;
+    changedLook();
     child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::white());
     child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
     if (running_) child->onEnter();
 }
 
 void Node::detachChild(Node& child, bool cleanup) {
+    changedLook();
     if (child.running_) child.onExit();
     if (cleanup) child.cleanup();
     child.parent_ = nullptr;
@@ -144,6 +179,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = g_nextOrderOfArrival++;
     childrenDirty_ = true;
+    changedLook();
 }
 
 void Node::sortChildrenIfNeeded() const {
@@ -164,17 +200,23 @@ bool Node::isVisibleInTree() const {
 // ----- geometry -----
 
 void Node::setPosition(Vec2 p) {
+    if (p == position_) return;
     position_ = p;
+    changedLook();
     transformDirty_ = true;
 }
 
 void Node::setAnchorPoint(Vec2 anchor) {
+    if (anchor == anchorPoint_) return;
     anchorPoint_ = anchor;
+    changedLook();
     transformDirty_ = true;
 }
 
 void Node::setContentSize(Size size) {
+    if (size == contentSize_) return;
     contentSize_ = size;
+    changedLook();
     transformDirty_ = true;
 }
 
@@ -183,6 +225,8 @@ void Node::setScale(float s) {
 }
 
 void Node::setScale(float sx, float sy) {
+    if (sx == scaleX_ && sy == scaleY_) return;
+    changedLook();
     scaleX_ = sx;
     scaleY_ = sy;
     transformDirty_ = true;
@@ -196,6 +240,8 @@ void Node::setScaleY(float sy) {
 }
 
 void Node::setRotation(float degrees) {
+    if (degrees == rotation_) return;
+    changedLook();
     rotation_ = degrees;
     transformDirty_ = true;
 }
@@ -262,15 +308,20 @@ void Node::setOpacity(std::uint8_t opacity) {
 }
 
 void Node::updateDisplayedColor(Color3B parentColor) {
-    displayedColor_ = {scaleChannel(color_.r, parentColor.r), scaleChannel(color_.g, parentColor.g),
-                       scaleChannel(color_.b, parentColor.b)};
+    const Color3B shown{scaleChannel(color_.r, parentColor.r),
+                        scaleChannel(color_.g, parentColor.g),
+                        scaleChannel(color_.b, parentColor.b)};
+    if (!(shown == displayedColor_)) changedLook();
+    displayedColor_ = shown;
     const Color3B down = cascadeColor_ ? displayedColor_ : Color3B::white();
     for (const Ptr& child : children_)
         child->updateDisplayedColor(down);
 }
 
 void Node::updateDisplayedOpacity(std::uint8_t parentOpacity) {
-    displayedOpacity_ = scaleChannel(opacity_, parentOpacity);
+    const std::uint8_t shown = scaleChannel(opacity_, parentOpacity);
+    if (shown != displayedOpacity_) changedLook();
+    displayedOpacity_ = shown;
     const std::uint8_t down = cascadeOpacity_ ? displayedOpacity_ : 255;
     for (const Ptr& child : children_)
         child->updateDisplayedOpacity(down);
@@ -297,6 +348,11 @@ void Node::draw(Renderer& /*renderer*/, const AffineTransform& /*world*/) {}
 void Node::visit(Renderer& renderer, const AffineTransform& parentWorld) {
     if (!visible_) return;
     const AffineTransform world = parentWorld * nodeToParentTransform();
+    // Inside a clipping ancestor, a node whose box lies wholly outside the clip is skipped with
+    // its children (the cells of a long list): content shown must lie within its node's box.
+    if (contentSize_.width > 0 && contentSize_.height > 0 &&
+        renderer.isClippedAway(world.apply(Rect{Vec2{}, contentSize_})))
+        return;
     sortChildrenIfNeeded();
     // Copy: drawing code may change the tree.
     const std::vector<Ptr> kids = children_;

@@ -106,7 +106,7 @@ public:
 
     // --- flags ---
     bool isVisible() const { return visible_; }
-    virtual void setVisible(bool visible) { visible_ = visible; }
+    virtual void setVisible(bool visible);
     // True when this node and every ancestor are visible.
     bool isVisibleInTree() const;
     // Touch handlers bound to a node that is not touch-enabled get nothing. On by default.
@@ -137,8 +137,8 @@ public:
     void setRotation(float degrees);
     bool isFlippedX() const { return flippedX_; }
     bool isFlippedY() const { return flippedY_; }
-    virtual void setFlippedX(bool flipped) { flippedX_ = flipped; }
-    virtual void setFlippedY(bool flipped) { flippedY_ = flipped; }
+    virtual void setFlippedX(bool flipped);
+    virtual void setFlippedY(bool flipped);
 
     AffineTransform nodeToParentTransform() const;
     AffineTransform parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
@@ -168,6 +168,14 @@ public:
 
     // --- frames (see Animate) ---
     virtual void setDisplayFrameName(const std::string& frameName) { frameName_ = frameName; }
+
+    // --- redrawing ---
+    // A counter that moves whenever a node on stage changes how it looks (tree, geometry,
+    // colour, visibility, or content: subclasses call changedLook() when what they draw
+    // changes). The director draws a frame only when it moved since the last drawn frame.
+    static std::uint64_t drawRevision();
+    // Something outside the node tree changed how the screen looks.
+    static void markDrawChanged();
     const std::string& displayFrameName() const { return frameName_; }
 
     // --- drawing ---
@@ -210,6 +218,10 @@ public:
     void scheduleUpdate(TimerCallback cb, int priority = 0, const std::string& key = "update");
     void unscheduleUpdate(const std::string& key = "update");
     void unscheduleAllCallbacks();
+
+protected:
+    // What this node draws changed (only counts while the node is on stage).
+    void changedLook() const;
 
 private:
     void insertChild(Ptr child, int localZOrder);

@@ -95,11 +95,16 @@ void Display::handleEvent(const SDL_Event& event) {
                        event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
                 enterForeground();
             }
+            // The window lost what was presented (resized, uncovered): draw it again.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                Director::instance().requestRedraw();
             break;
         case SDL_RENDER_DEVICE_RESET:
             // The GPU lost every texture (phones, some desktop drivers): upload them again
             // when next drawn.
             Texture::releaseUploadsFor(renderer_->sdlRenderer());
+            Director::instance().requestRedraw();
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             enterBackground();

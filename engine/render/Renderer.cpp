@@ -139,13 +139,12 @@ void Renderer::beginFrame(Color4B clearColor) {
     SDL_RenderFillRect(renderer_, &surface);
 }
 
-SDL_Texture* Renderer::switchTexture(SDL_Texture* texture) {
+void Renderer::switchTexture(Texture* texture) {
     if (!batchOpen_ || texture != batchTexture_) {
         flush();
         batchTexture_ = texture;
         batchOpen_ = true;
     }
-    return texture;
 }
 
 void Renderer::pushVertex(Vec2 design, float u, float v, SDL_Color color) {
@@ -156,10 +155,9 @@ void Renderer::pushVertex(Vec2 design, float u, float v, SDL_Color color) {
 void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTransform& world,
                            Size size, Color4B color, bool flipX, bool flipY) {
     ++stats_.quads;
-    if (!renderer_ || color.a == 0) return;
-    SDL_Texture* sdl = texture.sdlTexture(renderer_);
-    if (!sdl) return;
-    switchTexture(sdl);
+    if (color.a == 0) return;
+    if (renderer_ && !texture.sdlTexture(renderer_)) return;
+    switchTexture(&texture);
     float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     float u0 = texRect.minX() / tw, u1 = texRect.maxX() / tw;
     // Texture rows run downwards, design y upwards: the top edge of the quad takes v0.
@@ -178,7 +176,7 @@ void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTr
 
 void Renderer::drawSolid(const AffineTransform& world, Size size, Color4B color) {
     ++stats_.quads;
-    if (!renderer_ || color.a == 0) return;
+    if (color.a == 0) return;
     switchTexture(nullptr);
     SDL_Color c{color.r, color.g, color.b, color.a};
     int base = static_cast<int>(vertices_.size());
@@ -191,10 +189,12 @@ void Renderer::drawSolid(const AffineTransform& world, Size size, Color4B color)
 }
 
 void Renderer::flush() {
-    if (renderer_ && !indices_.empty()) {
-        SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
-                           static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
+    if (!indices_.empty()) {
+        if (renderer_) {
+            SDL_Texture* sdl = batchTexture_ ? batchTexture_->sdlTexture(renderer_) : nullptr;
+            SDL_RenderGeometry(renderer_, sdl, vertices_.data(), static_cast<int>(vertices_.size()),
+                               indices_.data(), static_cast<int>(indices_.size()));
+        }
         ++stats_.submissions;
     }
     vertices_.clear();
@@ -233,6 +233,13 @@ void Renderer::pushClip(const Rect& worldRect) {
     }
     clips_.push_back(clip);
     applyClip();
+}
+
+bool Renderer::isClippedAway(const Rect& worldRect) const {
+    if (clips_.empty()) return false;
+    const Rect& clip = clips_.back();
+    return worldRect.maxX() <= clip.minX() || worldRect.minX() >= clip.maxX() ||
+           worldRect.maxY() <= clip.minY() || worldRect.minY() >= clip.maxY();
 }
 
 void Renderer::popClip() {

@@ -8,7 +8,8 @@
 //    again, cut off or banded.
 //  - Offscreen: a software renderer drawing into a memory surface whose frames can be read
 //    back or saved as PNG (screenshots, CI, benchmarks). Needs no display.
-//  - None: nothing is drawn; draw calls are only counted (the fastest tests).
+//  - None: nothing is rasterised; frames are still batched into vertices and counted, so the
+//    engine's own cost of a frame shows (the fastest tests, benchmarks).
 //
 // Coordinates handed to the renderer are design units with y up (the node tree's world
 // space); the renderer maps them to pixels. Quads are batched: consecutive quads of the same
@@ -89,6 +90,8 @@ public:
     // Restricts drawing to a world rectangle, intersected with the current clip.
     void pushClip(const Rect& worldRect);
     void popClip();
+    // Whether a world rectangle lies wholly outside the current clip (false without a clip).
+    bool isClippedAway(const Rect& worldRect) const;
     // Sends the pending batch.
     void flush();
     // Flushes and shows the frame (window) or keeps it for reading (offscreen).
@@ -105,7 +108,7 @@ public:
 private:
     Renderer() = default;
     void pushVertex(Vec2 design, float u, float v, SDL_Color color);
-    SDL_Texture* switchTexture(SDL_Texture* texture);
+    void switchTexture(Texture* texture);
     SDL_Rect clipToPixels(const Rect& worldRect) const;
     void applyClip();
     SDL_Surface* readBack() const;
@@ -123,7 +126,7 @@ private:
     Vec2 offset_;
     bool visibleHeightChosen_ = false;
 
-    SDL_Texture* batchTexture_ = nullptr;
+    Texture* batchTexture_ = nullptr;  // null: solid colour
     bool batchOpen_ = false;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

@@ -39,6 +39,7 @@ bool Sprite::setSpriteFrame(const std::string& frameName) {
 void Sprite::setSpriteFrame(const SpriteFrame& frame) {
     frame_ = frame;
     setContentSize(frame.rect.size);
+    changedLook();
 }
 
 void Sprite::setDisplayFrameName(const std::string& frameName) {

@@ -31,7 +31,11 @@ public:
     bool hasImage() const { return frame_.texture != nullptr; }
 
     // Grey drawing: a grey copy of the image, made once per texture.
-    void setGray(bool gray) { gray_ = gray; }
+    void setGray(bool gray) {
+        if (gray == gray_) return;
+        gray_ = gray;
+        changedLook();
+    }
     bool isGray() const { return gray_; }
 
     void draw(Renderer& renderer, const AffineTransform& world) override;

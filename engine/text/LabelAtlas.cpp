@@ -22,6 +22,7 @@ int LabelAtlas::glyphCount() const {
 }
 
 void LabelAtlas::setString(const std::string& text) {
+    if (text != text_) changedLook();
     text_ = text;
     setContentSize(Size(static_cast<float>(glyphWidth_ * static_cast<int>(text_.size())),
                         static_cast<float>(glyphHeight_)));

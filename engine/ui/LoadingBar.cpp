@@ -22,11 +22,15 @@ bool LoadingBar::loadTexture(const std::string& imageName) {
     }
     frame_ = *frame;
     setContentSize(frame_.rect.size);
+    changedLook();
     return true;
 }
 
 void LoadingBar::setPercent(float percent) {
-    percent_ = std::clamp(percent, 0.0f, 100.0f);
+    const float clamped = std::clamp(percent, 0.0f, 100.0f);
+    if (clamped == percent_) return;
+    percent_ = clamped;
+    changedLook();
 }
 
 void LoadingBar::draw(Renderer& renderer, const AffineTransform& world) {

@@ -20,7 +20,10 @@ public:
     // Clamped to 0..100.
     void setPercent(float percent);
     float percent() const { return percent_; }
-    void setDirection(Direction direction) { direction_ = direction; }
+    void setDirection(Direction direction) {
+        direction_ = direction;
+        changedLook();
+    }
     Direction direction() const { return direction_; }
 
     void draw(Renderer& renderer, const AffineTransform& world) override;

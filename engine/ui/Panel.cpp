@@ -14,6 +14,7 @@ Panel::Ptr Panel::create(Size size) {
 void Panel::setBackGroundImage(const std::string& imageName) {
     backgroundName_ = imageName;
     background_ = {};
+    changedLook();
     if (imageName.empty()) return;
     if (auto frame = SpriteFrameCache::instance().spriteFrame(imageName))
         background_ = *frame;

@@ -20,10 +20,16 @@ public:
     void setBackGroundImage(const std::string& imageName);
     const std::string& backGroundImage() const { return backgroundName_; }
     // A solid colour behind everything (drawn under the image, if any).
-    void setBackGroundColor(Color4B color) { backgroundColor_ = color; }
+    void setBackGroundColor(Color4B color) {
+        backgroundColor_ = color;
+        changedLook();
+    }
     void removeBackGroundColor() { backgroundColor_.reset(); }
 
-    void setClippingEnabled(bool enabled) { clipping_ = enabled; }
+    void setClippingEnabled(bool enabled) {
+        clipping_ = enabled;
+        changedLook();
+    }
     bool isClippingEnabled() const { return clipping_; }
     // Whether a world point is inside the panel's clipping rectangle.
     bool clipsPointIn(Vec2 worldPoint) const;

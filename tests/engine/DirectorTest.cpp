@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
+
+#include "engine/ActionInterval.h"
 
 #include "engine/Layer.h"
 #include "engine/Scheduler.h"
@@ -63,7 +66,7 @@ TEST_F(DirectorTests, AdvanceRunsFixedFramesAndTheExactRemainder) {
     EXPECT_EQ(director().frameCount(), 3u);
 }
 
-TEST_F(DirectorTests, PauseStopsTimeButKeepsDrawing) {
+TEST_F(DirectorTests, PauseStopsTimeAndDrawing) {
     auto scene = runScene();
     int draws = 0;
     int polls = 0;
@@ -71,17 +74,80 @@ TEST_F(DirectorTests, PauseStopsTimeButKeepsDrawing) {
         EXPECT_EQ(&s, scene.get());
         ++draws;
     });
+    auto moving = Node::create();
+    scene->addChild(moving);
     scene->schedule(
-        "poll", [&](double) { ++polls; }, 0.5);
+        "poll",
+        [&](double) {
+            ++polls;
+            moving->setPosition(static_cast<float>(polls), 0);
+        },
+        0.5);
     director().advance(0.4);
+    const int drawnBefore = draws;
     director().pause();
+    moving->setPosition(50, 50);  // changed in the background: shown once back
     director().advance(3.0);
     EXPECT_EQ(polls, 0);
+    EXPECT_EQ(draws, drawnBefore);
     EXPECT_DOUBLE_EQ(director().time(), 0.4);
     director().resume();
-    director().advance(0.1);
+    director().step(0.1);
     EXPECT_EQ(polls, 1);
-    EXPECT_EQ(static_cast<std::uint64_t>(draws), director().frameCount());
+    EXPECT_EQ(draws, drawnBefore + 1);
+}
+
+// Only frames that follow a change are drawn: a timer, an action or a tree change that moves
+// something; a timer that changes nothing draws nothing.
+TEST_F(DirectorTests, AFrameIsDrawnOnlyWhenSomethingChanged) {
+    auto scene = runScene();
+    int draws = 0;
+    director().setDrawHook([&](Scene&) { ++draws; });
+    auto node = Node::create();
+    scene->addChild(node);
+    director().step(1.0 / 60);
+    EXPECT_EQ(draws, 1);  // the first frame of a new hook
+
+    int ticks = 0;
+    scene->schedule(
+        "idle", [&](double) { ++ticks; }, 0.1);
+    director().advance(1.0);
+    EXPECT_GT(ticks, 5);
+    EXPECT_EQ(draws, 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> changes{
+        {"moved", [&] { node->setPosition(3, 4); }},
+        {"recoloured",
+         [&] {
+             node->setColor({10, 20, 30});
+         }},
+        {"hidden", [&] { node->setVisible(false); }},
+        {"child added", [&] { node->addChild(Node::create()); }},
+        {"children removed", [&] { node->removeAllChildren(); }},
+        {"redraw asked", [&] { director().requestRedraw(); }},
+    };
+    for (const Case& c : changes) {
+        const int before = draws;
+        c.change();
+        director().step(1.0 / 60);
+        director().step(1.0 / 60);
+        EXPECT_EQ(draws, before + 1) << c.what;
+    }
+    const int before = draws;
+    node->setPosition(3, 4);  // the same place: nothing to draw
+    director().step(1.0 / 60);
+    EXPECT_EQ(draws, before);
+
+    node->runAction(MoveBy::create(0.5, {100, 0}));
+    director().advance(0.5);
+    EXPECT_EQ(draws, before + 30);  // every frame of the move, then nothing
+    director().advance(0.5);
+    EXPECT_EQ(draws, before + 30);
+    EXPECT_EQ(director().framesDrawn(), static_cast<std::uint64_t>(draws));
 }
 
 TEST_F(DirectorTests, VisibleAreaDefaultsToThePortraitDesignSurface) {

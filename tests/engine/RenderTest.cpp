@@ -207,15 +207,17 @@ TEST(RenderMapping, TheFirstWindowFitsTheDisplaysUsableArea) {
     }
 }
 
-TEST(RenderBackend, NoneCountsDrawsButHasNoPixels) {
+TEST(RenderBackend, NoneBatchesDrawsButHasNoPixels) {
     auto r = Renderer::create({BackendKind::None, 640, 1136});
     auto tex = Texture::fromSurface(Quadrants(4, 4), "t");
+    auto other = Texture::fromSurface(Quadrants(4, 4), "u");
     r->beginFrame();
-    r->drawTexture(*tex, Rect(0, 0, 4, 4), AffineTransform::identity(), Size(4, 4),
-                   {255, 255, 255, 255});
+    for (Texture* t : {tex.get(), tex.get(), other.get()})
+        r->drawTexture(*t, Rect(0, 0, 4, 4), AffineTransform::identity(), Size(4, 4),
+                       {255, 255, 255, 255});
     r->endFrame();
-    EXPECT_EQ(r->stats().quads, 1);
-    EXPECT_EQ(r->stats().submissions, 0);
+    EXPECT_EQ(r->stats().quads, 3);
+    EXPECT_EQ(r->stats().submissions, 2);
     EXPECT_EQ(r->readPixels(), nullptr);
 }
 
@@ -485,3 +487,38 @@ TEST(RenderAtlas, GeneratedAtlasesHoldEveryNamedFrame) {
 }
 
 }  // namespace
+
+// Inside a clipping panel, nodes wholly outside the clip are not visited: neither they nor
+// their children are drawn; a node the clip cuts is drawn.
+TEST(RenderCulling, NodesWhollyOutsideAClipAreNotDrawn) {
+    auto r = Renderer::create({BackendKind::None, 640, 1136});
+    struct Counting : Node {
+        int* draws = nullptr;
+        void draw(Renderer&, const AffineTransform&) override { ++*draws; }
+    };
+    int drawn = 0;
+    auto root = Node::create();
+    auto add = [&](Node& parent, Vec2 at, Size size) {
+        auto n = Node::make<Counting>();
+        n->draws = &drawn;
+        n->setPosition(at);
+        n->setContentSize(size);
+        parent.addChild(n);
+        return n;
+    };
+    auto inside = add(*root, {10, 10}, {20, 20});
+    auto cut = add(*root, {90, 90}, {20, 20});
+    auto outside = add(*root, {200, 10}, {20, 20});
+    add(*outside, {0, 0}, {5, 5});  // a child of a culled node
+    add(*inside, {0, 0}, {5, 5});
+    r->beginFrame();
+    r->pushClip(Rect(0, 0, 100, 100));
+    root->visit(*r, AffineTransform::identity());
+    r->popClip();
+    EXPECT_EQ(drawn, 3);  // root's content is empty: never culled; inside, its child, cut
+
+    drawn = 0;
+    root->visit(*r, AffineTransform::identity());  // without a clip everything draws
+    r->endFrame();
+    EXPECT_EQ(drawn, 5);
+}
