@@ -19,7 +19,7 @@ RichTextMetrics FontMetrics() {
         if (engine::FontLibrary::instance().font(fontSize) == nullptr) {
             return static_cast<float>(text.size()) * static_cast<float>(fontSize) * 0.5f;
         }
-        return static_cast<float>(engine::TextCache::measure(std::string(text), fontSize));
+        return static_cast<float>(engine::TextCache::measure(text, fontSize));
     };
     metrics.lineHeight = [](int fontSize) {
         TTF_Font* font = engine::FontLibrary::instance().font(fontSize);
@@ -93,16 +93,15 @@ void RichText::draw(engine::Renderer& renderer, const engine::AffineTransform& w
     const float boxTop = contentSize().height;
     const engine::Color3B tint = displayedColor();
     for (const RichTextPiece& piece : pieces_) {
-        auto texture = engine::TextCache::instance().get({piece.text, piece.fontSize});
-        if (!texture) continue;
-        const auto w = static_cast<float>(texture->width());
-        const auto h = static_cast<float>(texture->height());
+        auto text = engine::TextCache::instance().get({piece.text, piece.fontSize});
+        if (!text) continue;
+        const auto h = static_cast<float>(text->height);
         const engine::AffineTransform at =
             world * engine::AffineTransform::translation(piece.x, boxTop - piece.top - h);
         const engine::Color4B color{
             Modulate(piece.color.r, tint.r), Modulate(piece.color.g, tint.g),
             Modulate(piece.color.b, tint.b), Modulate(piece.opacity, displayedOpacity())};
-        renderer.drawTexture(*texture, engine::Rect{0, 0, w, h}, at, engine::Size{w, h}, color);
+        text->draw(renderer, at, 1.0f, color);
     }
 }
 

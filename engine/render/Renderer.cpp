@@ -143,6 +143,7 @@ void Renderer::switchTexture(Texture* texture) {
     if (!batchOpen_ || texture != batchTexture_) {
         flush();
         batchTexture_ = texture;
+        batchHold_ = texture ? texture->weak_from_this().lock() : nullptr;
         batchOpen_ = true;
     }
 }

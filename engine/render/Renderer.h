@@ -127,6 +127,8 @@ private:
     bool visibleHeightChosen_ = false;
 
     Texture* batchTexture_ = nullptr;  // null: solid colour
+    // Keeps the batch's texture alive until it is sent, whatever its owners do meanwhile.
+    std::shared_ptr<Texture> batchHold_;
     bool batchOpen_ = false;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

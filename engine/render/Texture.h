@@ -14,7 +14,7 @@
 
 namespace engine {
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     // Makes the pixels again; null when that fails.
     using Source = std::function<SDL_Surface*()>;

@@ -7,6 +7,7 @@
 
 #include "engine/Log.h"
 #include "engine/render/AssetPath.h"
+#include "engine/text/GlyphAtlas.h"
 
 namespace engine {
 
@@ -28,6 +29,7 @@ void FontLibrary::closeAll() {
 
 void FontLibrary::setFontFile(const std::string& path) {
     closeAll();
+    GlyphAtlas::instance().clear();  // glyphs of the old font
     pinned_ = path;
     chosen_ = path;
     searched_ = true;
@@ -35,6 +37,7 @@ void FontLibrary::setFontFile(const std::string& path) {
 
 void FontLibrary::reset() {
     closeAll();
+    GlyphAtlas::instance().clear();
     if (!pinned_) {
         chosen_.reset();
         searched_ = false;

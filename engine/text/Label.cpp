@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/render/Renderer.h"
+#include "engine/text/GlyphAtlas.h"
 
 namespace engine {
 
@@ -45,38 +46,56 @@ void Label::setVerticalAlignment(TextVAlign align) {
     refresh();
 }
 
+TextKey Label::keyAt(float density) const {
+    const int size = static_cast<int>(std::lround(static_cast<float>(fontSize_) * density));
+    const int wrap = static_cast<int>(std::lround(dimensions_.width * density));
+    return TextKey{text_, size, wrap, hAlign_};
+}
+
 void Label::refresh() {
-    int wrap = static_cast<int>(dimensions_.width);
-    texture_ = TextCache::instance().get(TextKey{text_, fontSize_, wrap, hAlign_});
+    laidOut_ = TextCache::instance().get(keyAt(1.0f));
+    sharp_.reset();
     Size text = textSize();
     Size content{dimensions_.width > 0 ? dimensions_.width : text.width,
                  dimensions_.height > 0 ? dimensions_.height : text.height};
     setContentSize(content);
+    changedLook();
 }
 
 Size Label::textSize() {
-    if (!texture_) return {};
-    return {static_cast<float>(texture_->width()), static_cast<float>(texture_->height())};
+    if (!laidOut_) return {};
+    return {static_cast<float>(laidOut_->width), static_cast<float>(laidOut_->height)};
+}
+
+const LaidOutText* Label::sharpText(float density) {
+    if (density <= 1.05f && density >= 0.95f) return laidOut_.get();
+    const std::uint64_t generation = GlyphAtlas::instance().generation();
+    if (!sharp_ || sharpDensity_ != density || sharp_->generation != generation) {
+        sharp_ = TextCache::instance().get(keyAt(density));
+        sharpDensity_ = density;
+    }
+    return sharp_.get();
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& world) {
-    if (!texture_) return;
-    // On a screen with more (or fewer) pixels per unit the text is rendered at the screen's
-    // resolution, so that it stays sharp, and drawn back at the design size.
-    std::shared_ptr<Texture> texture = texture_;
+    if (!laidOut_) return;
+    if (laidOut_->generation != GlyphAtlas::instance().generation()) {
+        // The glyph atlas started again: lay the text out on its new pages.
+        laidOut_ = TextCache::instance().get(keyAt(1.0f));
+        if (!laidOut_) return;
+    }
+    // On a screen with more (or fewer) pixels per unit the glyphs of that resolution are used
+    // and drawn back at the design size.
     float density = renderer.pixelsPerUnit();
-    if (density > 1.05f || density < 0.95f) {
-        int size = static_cast<int>(std::lround(static_cast<float>(fontSize_) * density));
-        int wrap = static_cast<int>(std::lround(dimensions_.width * density));
-        if (auto sharp = TextCache::instance().get(TextKey{text_, size, wrap, hAlign_}))
-            texture = sharp;
-        else
-            density = 1.0f;
-    } else {
+    const LaidOutText* shown = sharpText(density);
+    if (!shown) {
+        shown = laidOut_.get();
+        density = 1.0f;
+    } else if (shown == laidOut_.get()) {
         density = 1.0f;
     }
-    Size text{static_cast<float>(texture->width()) / density,
-              static_cast<float>(texture->height()) / density};
+    Size text{static_cast<float>(shown->width) / density,
+              static_cast<float>(shown->height) / density};
     Size box = contentSize();
     float x = 0;
     // Unwrapped text in a wider box is aligned as a whole; wrapped text is already aligned
@@ -89,10 +108,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& world) {
     if (vAlign_ == TextVAlign::Center) y = (box.height - text.height) / 2;
     if (vAlign_ == TextVAlign::Bottom) y = 0;
     Color3B c = displayedColor();
-    renderer.drawTexture(
-        *texture,
-        Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())),
-        world * AffineTransform::translation(x, y), text, Color4B(c, displayedOpacity()));
+    shown->draw(renderer, world * AffineTransform::translation(x, y), 1.0f / density,
+                Color4B(c, displayedOpacity()));
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 // A text node drawn with the UI font (UTF-8). Without dimensions the content size is the
 // text's size; with dimensions the text wraps at their width and is aligned inside the box.
-// The node's colour (setColor) colours the text. On a renderer with more or fewer pixels per
-// design unit than one, the text is rendered at that resolution so that it stays sharp.
+// The node's colour (setColor) colours the text. The text is drawn as glyph quads of the glyph
+// atlas. On a renderer with more or fewer pixels per design unit than one, the glyphs are
+// those of the font at that resolution, so that the text stays sharp.
 #include <memory>
 #include <string>
 
@@ -38,13 +39,17 @@ public:
 
 private:
     void refresh();
+    TextKey keyAt(float density) const;
+    const LaidOutText* sharpText(float density);
 
     std::string text_;
     int fontSize_ = 20;
     Size dimensions_;
     TextHAlign hAlign_ = TextHAlign::Left;
     TextVAlign vAlign_ = TextVAlign::Top;
-    std::shared_ptr<Texture> texture_;
+    std::shared_ptr<const LaidOutText> laidOut_;
+    std::shared_ptr<const LaidOutText> sharp_;  // at sharpDensity_
+    float sharpDensity_ = 0;
 };
 
 }  // namespace engine

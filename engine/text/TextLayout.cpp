@@ -29,6 +29,18 @@ uint32_t Decode(std::string_view c) {
     }
 }
 
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::string_view c : SplitUtf8(utf8))
+        out.push_back(static_cast<char32_t>(Decode(c)));
+    return out;
+}
+
+namespace {
+
 bool IsSpace(std::string_view c) {
     return c == " " || c == "\t";
 }

@@ -13,6 +13,8 @@ using MeasureText = std::function<int(std::string_view utf8)>;
 
 // Splits UTF-8 into code points, each as its byte sequence. A malformed byte stands alone.
 std::vector<std::string_view> SplitUtf8(std::string_view utf8);
+// The code points of UTF-8; a malformed byte stands alone as its own value.
+std::u32string DecodeUtf8(std::string_view utf8);
 // Number of code points (the unit of input limits).
 std::size_t Utf8Length(std::string_view utf8);
 // The first `count` code points.

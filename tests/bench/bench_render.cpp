@@ -78,12 +78,16 @@ int main() {
         label->setPosition(x, y);
         label->setColor({255, 230, 120});
         scene->addChild(label);
-        auto tex = TextCache::instance().get(TextKey{text, 20, 0, TextHAlign::Left});
-        int w = tex->width(), h = tex->height();
-        raw.push_back({tex->sdlTexture(sdl),
-                       {0, 0, w, h},
-                       {static_cast<int>(x), static_cast<int>(height - y) - h, w, h},
-                       {255, 230, 120, 255}});
+        // The same glyph quads, one copy call each.
+        auto laid = TextCache::instance().get(TextKey{text, 20, 0, TextHAlign::Left});
+        const int top = static_cast<int>(height - y) - laid->height;
+        for (const LaidOutText::Quad& q : laid->quads) {
+            raw.push_back(
+                {laid->pages[q.page]->sdlTexture(sdl),
+                 q.source,
+                 {static_cast<int>(x + q.x), top + static_cast<int>(q.y), q.source.w, q.source.h},
+                 {255, 230, 120, 255}});
+        }
     }
     Director::instance().runWithScene(scene);
 

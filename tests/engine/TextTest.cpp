@@ -1,4 +1,5 @@
-// Text: UTF-8 handling, line breaking, the rendered-text cache, labels and digit-atlas labels.
+// Text: UTF-8 handling, line breaking, the glyph atlas and the laid-out text cache, labels and
+// digit-atlas labels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/text/FontLibrary.h"
+#include "engine/text/GlyphAtlas.h"
 #include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/text/TextCache.h"
@@ -104,34 +106,83 @@ TEST_F(TextRenderTest, ChineseTextRendersThroughTheUtf8Calls) {
     EXPECT_GT(lit, 40);  // real glyphs, not empty boxes or nothing
 }
 
-TEST_F(TextRenderTest, RenderedTextIsCachedAndColourCostsNoRender) {
+TEST_F(TextRenderTest, LaidOutTextIsCachedAndColourCostsNothing) {
     auto& cache = TextCache::instance();
-    auto before = cache.renders();
+    auto before = cache.layouts();
     auto a = Label::create("cache me", 20);
     auto b = Label::create("cache me", 20);
     b->setColor({255, 0, 0});
-    EXPECT_EQ(cache.renders(), before + 1);
+    EXPECT_EQ(cache.layouts(), before + 1);
     auto c = Label::create("cache me", 22);  // another size is another entry
-    EXPECT_EQ(cache.renders(), before + 2);
-    cache.setCapacity(1);  // eviction keeps only the newest
+    EXPECT_EQ(cache.layouts(), before + 2);
+    // Bounded in bytes: a budget below one entry keeps only the newest.
+    cache.setByteBudget(1);
     EXPECT_EQ(cache.size(), 1u);
-    cache.setCapacity(1024);
+    EXPECT_LE(cache.bytes(), 4096u);
+    cache.setByteBudget(TextCache::kDefaultByteBudget);
+}
+
+// Numbers that change every frame (hit points) reuse the digits' glyphs: no new texture, and
+// every label of a screen goes out in one submission.
+TEST_F(TextRenderTest, NewNumbersCostNoNewTextureAndLabelsShareOneSubmission) {
+    TextCache::instance().clear();
+    auto& atlas = GlyphAtlas::instance();
+    auto renderer = Renderer::create({BackendKind::Offscreen, 640, 1136});
+    auto root = Node::create();
+    for (int i = 0; i < 10; ++i) {
+        auto label = Label::create(std::to_string(i * 1111), 20);
+        label->setPosition(10, static_cast<float>(40 * i));
+        root->addChild(label);
+    }
+    renderer->beginFrame();
+    root->visit(*renderer, AffineTransform::identity());
+    renderer->endFrame();
+    EXPECT_EQ(renderer->stats().submissions, 1);
+    const auto glyphs = atlas.glyphsRendered();
+    const auto pages = atlas.pageCount();
+    auto hp = Label::create("", 20);
+    for (int value = 1000; value < 1300; ++value)
+        hp->setString(std::to_string(value));
+    EXPECT_EQ(atlas.glyphsRendered(), glyphs);
+    EXPECT_EQ(atlas.pageCount(), pages);
+    EXPECT_EQ(atlas.pageCount(), 1u);
+}
+
+// Past its byte budget the atlas starts again; labels laid out on the old pages are laid out
+// again when next drawn and still show their glyphs.
+TEST_F(TextRenderTest, AnAtlasThatStartsAgainStillDrawsEveryLabel) {
+    TextCache::instance().clear();
+    auto& atlas = GlyphAtlas::instance();
+    auto renderer = Renderer::create({BackendKind::Offscreen, 640, 1136});
+    auto label = Label::create("\xE6\x9C\x88\xE6\x98\x9F moon", 24);
+    const Size size = label->contentSize();
+    const auto generation = atlas.generation();
+    atlas.setByteBudget(0);  // every new page starts the atlas again
+    for (int size = 30; size < 130; size += 10)
+        Label::create("\xE6\x9C\x88\xE6\x98\x9F big glyphs", size);
+    EXPECT_GT(atlas.generation(), generation);
+    renderer->beginFrame({0, 0, 0, 255});
+    label->visit(*renderer, AffineTransform::identity());
+    renderer->endFrame();
+    EXPECT_EQ(renderer->stats().quads, 6);  // two ideographs and four letters
+    EXPECT_EQ(label->contentSize(), size);
+    atlas.setByteBudget(GlyphAtlas::kDefaultByteBudget);
 }
 
 TEST_F(TextRenderTest, TextIsRenderedAtTheScreensResolution) {
     auto label = Label::create("sharp text", 20);
     Size design = label->contentSize();
     auto renderer = Renderer::create({BackendKind::Offscreen, 1280, 2272});  // two pixels a unit
-    auto before = TextCache::instance().renders();
+    auto before = TextCache::instance().layouts();
     for (int frame = 0; frame < 2; ++frame) {
         renderer->beginFrame();
         label->visit(*renderer, AffineTransform::identity());
         renderer->endFrame();
     }
-    EXPECT_EQ(TextCache::instance().renders(), before + 1);  // one sharp copy, then cached
+    EXPECT_EQ(TextCache::instance().layouts(), before + 1);  // one sharp layout, then kept
     auto sharp = TextCache::instance().get(TextKey{"sharp text", 40, 0, TextHAlign::Left});
     ASSERT_NE(sharp, nullptr);
-    EXPECT_NEAR(sharp->width(), design.width * 2, 4);
+    EXPECT_NEAR(sharp->width, design.width * 2, 4);
     EXPECT_EQ(label->contentSize(), design);  // layout stays in design units
 }
 
