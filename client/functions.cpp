@@ -155,22 +155,28 @@ std::shared_ptr<engine::Animation> RedSignAnimation() {
 std::shared_ptr<engine::ui::Panel> CreateSingleGoodsLayout(int goodsID, int count) {
     auto cell = engine::ui::Panel::create({kGoodsCellSide, kGoodsCellSide});
     cell->setName("goods");
-    cell->setTag(goodsID);
     cell->setTouchEnabled(true);
-    auto image =
-        AddCentredImage(*cell, GOODSCELL_TAG_IMAGE, {kGoodsCellSide / 2, kGoodsCellSide / 2});
+    AddCentredImage(*cell, GOODSCELL_TAG_IMAGE, {kGoodsCellSide / 2, kGoodsCellSide / 2});
 
-    auto countLabel =
-        engine::ui::Text::create(count > 1 ? std::to_string(count) : "", kCountFontSize);
+    auto countLabel = engine::ui::Text::create("", kCountFontSize);
     countLabel->setAnchorPoint({1.0f, 0.0f});
     countLabel->setPosition({kGoodsCellSide - kCountInset, kCountInset});
     cell->addChild(countLabel, 1, GOODSCELL_TAG_COUNT);
 
-    if (const tables::GoodsInfo* goods = FindGoods(goodsID)) {
-        cell->setBackGroundImage(GoodsImage(goods->resID1));
-        ShowGoodsIcon(*image, *goods);
-    }
+    SetSingleGoodsLayout(*cell, goodsID, count);
     return cell;
+}
+
+void SetSingleGoodsLayout(engine::ui::Panel& cell, int goodsID, int count) {
+    cell.setTag(goodsID);
+    const auto image = cell.getChildByTag<engine::ui::ImageView>(GOODSCELL_TAG_IMAGE);
+    const auto countLabel = cell.getChildByTag<engine::ui::Text>(GOODSCELL_TAG_COUNT);
+    if (!image || !countLabel) return;
+    countLabel->setString(count > 1 ? std::to_string(count) : "");
+    const tables::GoodsInfo* goods = FindGoods(goodsID);
+    cell.setBackGroundImage(goods ? GoodsImage(goods->resID1) : "");
+    image->clearTexture();
+    if (goods) ShowGoodsIcon(*image, *goods);
 }
 
 void SetStarItem(engine::Node* container, int starCount) {

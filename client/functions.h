@@ -37,6 +37,9 @@ inline constexpr int REDSIGN_DEPTH = 5;
 // A new 80 x 80 touchable goods cell tagged goodsID: the goods' frame as background, its icon
 // (tag 2) in the middle and the count (tag 1, size 20) at the bottom-right corner when above 1.
 std::shared_ptr<engine::ui::Panel> CreateSingleGoodsLayout(int goodsID, int count);
+// Shows another goods and count in a goods cell made by CreateSingleGoodsLayout (cells of a
+// list are bound again as it scrolls, never made again).
+void SetSingleGoodsLayout(engine::ui::Panel& cell, int goodsID, int count);
 
 // Fills container with a star row of any length: floor(n / 3) moons then n mod 3 stars, stacked
 // from the bottom up 20 units apart. Everything container held before is removed.

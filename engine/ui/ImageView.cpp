@@ -21,6 +21,13 @@ bool ImageView::loadTexture(const std::string& imageName) {
     return true;
 }
 
+void ImageView::clearTexture() {
+    imageName_.clear();
+    sprite_->setSpriteFrame(SpriteFrame{});
+    Widget::setContentSize({});
+    layoutSprite();
+}
+
 void ImageView::setContentSize(Size size) {
     Widget::setContentSize(size);
     layoutSprite();

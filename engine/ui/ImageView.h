@@ -17,6 +17,8 @@ public:
 
     // An image file or an atlas frame by name.
     bool loadTexture(const std::string& imageName);
+    // Shows nothing (a cell bound again to an entry without an image); the size becomes 0.
+    void clearTexture();
     const std::string& imageName() const { return imageName_; }
     void setContentSize(Size size) override;
     Sprite* virtualRenderer() const { return sprite_.get(); }

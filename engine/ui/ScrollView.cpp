@@ -34,6 +34,7 @@ void ScrollView::setInnerContainerSize(Size size) {
     float top = (old.height > 0) ? pos.y + old.height : view.height;
     inner_->setContentSize(grown);
     inner_->setPosition(clampOffset({pos.x, top - grown.height}));
+    onInnerMoved();
 }
 
 Vec2 ScrollView::minOffset() const {
@@ -51,6 +52,7 @@ void ScrollView::setInnerPosition(Vec2 position) {
     Vec2 after = clampOffset(position);
     if (after == before) return;
     inner_->setPosition(after);
+    onInnerMoved();
     notify(ScrollEventType::Scrolling);
     // Reaching an edge is reported once, when the content arrives there.
     Vec2 lo = minOffset();

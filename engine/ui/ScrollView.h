@@ -89,6 +89,8 @@ protected:
     void stopMotion();
     Vec2 releaseVelocity() const;
     void notify(ScrollEventType type);
+    // The inner container moved or changed its size.
+    virtual void onInnerMoved() {}
 
 private:
     // Follows a touch (claimed by this view or by a descendant, `sender`) and shares it with

@@ -78,27 +78,36 @@ TEST_F(FunctionsTest, GoodsCellShowsFrameIconAndCountAboveOne) {
         {2000, 2, "", "", "2", {}},
         {1999, 2, "", "", "2", {}},  // below 2000 but not in the table
     };
+    // A cell bound again to each case in turn (as a list's cells are) shows what a new one
+    // shows: nothing of the goods before stays.
+    const auto reused = CreateSingleGoodsLayout(5, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.goodsID * 100 + c.count);
-        const auto cell = CreateSingleGoodsLayout(c.goodsID, c.count);
-        EXPECT_EQ(cell->tag(), c.goodsID);
-        EXPECT_EQ(cell->contentSize(), (engine::Size{80, 80}));
-        EXPECT_TRUE(cell->isTouchEnabled());
-        EXPECT_EQ(cell->backGroundImage(), c.background);
-        const auto image = cell->getChildByTag<engine::ui::ImageView>(GOODSCELL_TAG_IMAGE);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->imageName(), c.icon);
-        if (!c.icon.empty()) {
-            EXPECT_EQ(image->contentSize(), c.iconSize);
+        SetSingleGoodsLayout(*reused, c.goodsID, c.count);
+        for (const auto& cell : {CreateSingleGoodsLayout(c.goodsID, c.count), reused}) {
+            EXPECT_EQ(cell->tag(), c.goodsID);
+            EXPECT_EQ(cell->contentSize(), (engine::Size{80, 80}));
+            EXPECT_TRUE(cell->isTouchEnabled());
+            EXPECT_EQ(cell->backGroundImage(), c.background);
+            const auto image = cell->getChildByTag<engine::ui::ImageView>(GOODSCELL_TAG_IMAGE);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->imageName(), c.icon);
+            if (!c.icon.empty()) {
+                EXPECT_EQ(image->contentSize(), c.iconSize);
+            }
+            const auto count = cell->getChildByTag<engine::ui::Text>(GOODSCELL_TAG_COUNT);
+            ASSERT_TRUE(count);
+            EXPECT_EQ(count->string(), c.countText);
+            EXPECT_EQ(count->fontSize(), 20);
         }
-        const auto count = cell->getChildByTag<engine::ui::Text>(GOODSCELL_TAG_COUNT);
-        ASSERT_TRUE(count);
-        EXPECT_EQ(count->string(), c.countText);
-        EXPECT_EQ(count->fontSize(), 20);
     }
     // An icon at the cell's own size keeps the image's size.
     const auto own = CreateSingleGoodsLayout(6, 1)->getChildByTag<engine::ui::ImageView>(2);
     EXPECT_EQ(own->contentSize(), own->virtualRenderer()->contentSize());
+    SetSingleGoodsLayout(*reused, 5, 1);
+    SetSingleGoodsLayout(*reused, 6, 1);  // from a drawn size back to the image's own
+    const auto again = reused->getChildByTag<engine::ui::ImageView>(2);
+    EXPECT_EQ(again->contentSize(), own->contentSize());
 }
 
 TEST_F(FunctionsTest, StarRowsTurnThreeStarsIntoAMoon) {
