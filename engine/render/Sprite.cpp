@@ -19,10 +19,12 @@ Sprite::Ptr Sprite::createWithSpriteFrameName(const std::string& frameName) {
 }
 
 bool Sprite::setTexture(const std::string& imageName) {
-    auto texture = TextureCache::instance().load(imageName);
-    if (!texture) return false;
-    setSpriteFrame(SpriteFrame{texture, Rect(0, 0, static_cast<float>(texture->width()),
-                                             static_cast<float>(texture->height()))});
+    auto frame = SpriteFrameCache::instance().imageFrame(imageName);
+    if (!frame) {
+        Log("Sprite, image not found, " + imageName);
+        return false;
+    }
+    setSpriteFrame(*frame);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/SpriteFrameCache.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -58,9 +59,83 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName) {
 
 std::optional<SpriteFrame> SpriteFrameCache::spriteFrame(const std::string& frameName) {
     if (auto it = frames_.find(frameName); it != frames_.end()) return it->second;
+    return imageFrame(frameName);
+}
+
+void SpriteFrameCache::clear() {
+    frames_.clear();
+    packedRoots_.clear();
+}
+
+namespace {
+
+std::optional<nlohmann::json> ReadJson(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    nlohmann::json doc = nlohmann::json::parse(file, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    return doc;
+}
+
+}  // namespace
+
+const SpriteFrameCache::PackedPage* SpriteFrameCache::packedPage(PackedRoot& root,
+                                                                 const std::string& rootDir,
+                                                                 const std::string& plist) {
+    auto [it, added] = root.pages.try_emplace(plist);
+    if (added) {
+        auto doc = ReadJson(std::filesystem::path(rootDir) / plist);
+        if (doc && doc->contains("texture") && (*doc)["texture"].is_string() &&
+            doc->contains("frames") && (*doc)["frames"].is_object()) {
+            PackedPage page{(*doc)["texture"].get<std::string>(), {}};
+            for (const auto& [name, f] : (*doc)["frames"].items()) {
+                if (!f.is_object()) continue;
+                page.frames[name] = Rect(f.value("x", 0.0f), f.value("y", 0.0f), f.value("w", 0.0f),
+                                         f.value("h", 0.0f));
+            }
+            it->second = std::move(page);
+        } else {
+            Log("SpriteFrameCache, malformed packed page, " + plist);
+        }
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+std::optional<SpriteFrame> SpriteFrameCache::packedImage(const std::string& imageName,
+                                                         const std::string& file) {
+    // The folder the file was found in, when it was found as <root>/<name>.
+    if (file.size() <= imageName.size() ||
+        file.compare(file.size() - imageName.size(), imageName.size(), imageName) != 0)
+        return std::nullopt;
+    const std::string rootDir = file.substr(0, file.size() - imageName.size());
+    auto [it, added] = packedRoots_.try_emplace(rootDir);
+    PackedRoot& root = it->second;
+    if (added) {
+        if (auto index = ReadJson(std::filesystem::path(rootDir) / "packed/index.json");
+            index && index->contains("images") && (*index)["images"].is_object()) {
+            for (const auto& [name, plist] : (*index)["images"].items())
+                if (plist.is_string()) root.pageOf[name] = plist.get<std::string>();
+        }
+    }
+    auto page = root.pageOf.find(imageName);
+    if (page == root.pageOf.end()) return std::nullopt;
+    const PackedPage* packed = packedPage(root, rootDir, page->second);
+    if (!packed) return std::nullopt;
+    auto frame = packed->frames.find(imageName);
+    if (frame == packed->frames.end()) return std::nullopt;
+    auto texture = TextureCache::instance().load(packed->texture);
+    if (!texture || frame->second.maxX() > static_cast<float>(texture->width()) ||
+        frame->second.maxY() > static_cast<float>(texture->height()))
+        return std::nullopt;
+    return SpriteFrame{texture, frame->second};
+}
+
+std::optional<SpriteFrame> SpriteFrameCache::imageFrame(const std::string& imageName) {
     auto& textures = TextureCache::instance();
-    if (!textures.resolve(frameName)) return std::nullopt;
-    auto texture = textures.load(frameName);
+    const auto file = textures.resolve(imageName);
+    if (!file) return std::nullopt;
+    if (auto packed = packedImage(imageName, *file)) return packed;
+    auto texture = textures.load(imageName);
     if (!texture) return std::nullopt;
     return SpriteFrame{texture, Rect(0, 0, static_cast<float>(texture->width()),
                                      static_cast<float>(texture->height()))};

@@ -66,8 +66,10 @@ int main() {
         scene->addChild(sprite);
         Size s = sprite->contentSize();
         int w = static_cast<int>(s.width * 0.5f), h = static_cast<int>(s.height * 0.5f);
+        const Rect& r = sprite->textureRect();
         raw.push_back({sprite->texture()->sdlTexture(sdl),
-                       {0, 0, static_cast<int>(s.width), static_cast<int>(s.height)},
+                       {static_cast<int>(r.minX()), static_cast<int>(r.minY()),
+                        static_cast<int>(s.width), static_cast<int>(s.height)},
                        {static_cast<int>(x), static_cast<int>(height - y) - h, w, h},
                        {255, 255, 255, 255}});
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -461,6 +462,51 @@ TEST_F(RenderAtlasTest, ArtPlacedOnTheSearchPathTakesPrecedenceOverGeneratedArt)
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->width(), 10);
     EXPECT_NE(generated->width(), 10);
+}
+
+// Generated images come from their packed page, pixel for pixel the file of the same name,
+// until hand-made art of that name is found first.
+TEST_F(RenderAtlasTest, GeneratedImagesComeFromPackedPagesUntilReplacedByHand) {
+    auto& frames = SpriteFrameCache::instance();
+    for (const char* name : {"goods/5.png", "head/70.png", "okBtn1.png"}) {
+        SCOPED_TRACE(name);
+        auto frame = frames.imageFrame(name);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->texture->key().rfind("packed/", 0), 0u);
+        SDL_Surface* file = IMG_Load(TextureCache::instance().resolve(name)->c_str());
+        ASSERT_NE(file, nullptr);
+        SDL_Surface* single = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(file);
+        EXPECT_EQ(frame->rect.size,
+                  Size(static_cast<float>(single->w), static_cast<float>(single->h)));
+        const SDL_Surface* page = frame->texture->surface();
+        ASSERT_NE(page, nullptr);
+        const int x0 = static_cast<int>(frame->rect.minX()),
+                  y0 = static_cast<int>(frame->rect.minY());
+        int different = 0;
+        for (int y = 0; y < single->h; ++y)
+            different += std::memcmp(static_cast<const Uint8*>(page->pixels) +
+                                         (y0 + y) * page->pitch + x0 * 4,
+                                     static_cast<const Uint8*>(single->pixels) + y * single->pitch,
+                                     static_cast<std::size_t>(single->w) * 4) != 0;
+        EXPECT_EQ(different, 0);
+        SDL_FreeSurface(single);
+    }
+    EXPECT_TRUE(Sprite::create("goods/5.png")->texture()->key().rfind("packed/", 0) == 0);
+
+    std::filesystem::create_directories(dir / "goods");
+    SDL_Surface* small = Quadrants(10, 10);
+    IMG_SavePNG(small, (dir / "goods/5.png").c_str());
+    SDL_FreeSurface(small);
+    FileUtils::instance().setWritablePath(dir);  // first on the search path
+    auto replaced = frames.imageFrame("goods/5.png");
+    auto sprite = Sprite::create("goods/5.png");
+    FileUtils::instance().reset();
+    TextureCache::instance().remove("goods/5.png");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->texture->key(), "goods/5.png");
+    EXPECT_EQ(replaced->rect, Rect(0, 0, 10, 10));
+    EXPECT_EQ(sprite->contentSize(), Size(10, 10));
 }
 
 TEST(RenderAtlas, GeneratedAtlasesHoldEveryNamedFrame) {

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/text/FontconfigMatch.h"
+#include "tools/assetgen/Packing.h"
 #include "tools/assetgen/Painter.h"
 
 namespace fs = std::filesystem;
@@ -48,31 +50,6 @@ std::string FrameName(const FrameSequence& seq, const std::string& variant, int 
     return buf;
 }
 
-struct PlacedFrame {
-    std::string name;
-    std::unique_ptr<Canvas> canvas;
-    int x = 0, y = 0;
-};
-
-// Shelf packing into a sheet at most `maxWidth` wide, with a 2-pixel gap so that filtering
-// never bleeds a neighbour into a frame.
-std::pair<int, int> Pack(std::vector<PlacedFrame>& frames, int maxWidth) {
-    constexpr int kGap = 2;
-    int x = 0, y = 0, shelf = 0, width = 0;
-    for (auto& f : frames) {
-        if (x > 0 && x + f.canvas->width() > maxWidth) {
-            x = 0;
-            y += shelf + kGap;
-            shelf = 0;
-        }
-        f.x = x, f.y = y;
-        x += f.canvas->width() + kGap;
-        shelf = std::max(shelf, f.canvas->height());
-        width = std::max(width, x - kGap);
-    }
-    return {width, y + shelf};
-}
-
 bool WriteAtlas(const AtlasSpec& atlas, const fs::path& out, Fonts& fonts) {
     std::vector<PlacedFrame> frames;
     for (const auto& seq : atlas.sequences) {
@@ -82,23 +59,24 @@ bool WriteAtlas(const AtlasSpec& atlas, const fs::path& out, Fonts& fonts) {
             for (int k = seq.first; k <= seq.last; ++k)
                 frames.push_back({FrameName(seq, v, k), PaintFrame(seq, v, k, fonts)});
     }
-    auto [w, h] = Pack(frames, 1024);
-    Canvas sheet(w, h);
-    nlohmann::ordered_json doc;
-    doc["format"] = "moonstar-atlas-1";
-    doc["texture"] = atlas.texture;
-    doc["size"] = {{"w", w}, {"h", h}};
-    for (const auto& f : frames) {
-        sheet.copyFrom(*f.canvas, f.x, f.y);
-        doc["frames"][f.name] = {
-            {"x", f.x}, {"y", f.y}, {"w", f.canvas->width()}, {"h", f.canvas->height()}};
-    }
-    if (!Save(sheet, out, atlas.texture)) return false;
-    fs::path plist = out / atlas.plist;
-    fs::create_directories(plist.parent_path());
-    std::ofstream file(plist);
-    file << doc.dump(2) << "\n";
-    return static_cast<bool>(file);
+    auto [w, h] = PackShelves(frames, 1024);
+    return WriteSheet(frames, w, h, atlas.texture, atlas.plist, out);
+}
+
+// Images that screens show many of at once go into packed pages too: small buttons, frames
+// and badges, and the numbered families, 64 numbers to a page.
+bool IsPackedKind(const ImageSpec& spec) {
+    const bool small = spec.width <= 256 && spec.height <= 256;
+    return small &&
+           (spec.kind == Kind::Button || spec.kind == Kind::Frame || spec.kind == Kind::Icon);
+}
+
+constexpr std::size_t kNumbersPerPage = 64;
+constexpr std::size_t kAnyNumber = 1000;
+
+// "goods/%d.png" packs as "goods"; "vip/pay%d.png" as "vip".
+std::string FamilyGroup(const NumberedSpec& family) {
+    return family.pattern.substr(0, family.pattern.find('/'));
 }
 
 int Usage() {
@@ -151,10 +129,15 @@ int main(int argc, char** argv) {
     fs::path out(outDir);
     std::vector<std::string> written;
     bool ok = true;
+    // Every image is also written on its own: hand-made art replaces it by name, and the
+    // engine uses a packed page only while the generated file is the one found.
+    std::map<std::string, std::vector<PlacedFrame>> packed;  // by group
+    std::map<std::string, std::size_t> perPage{{"ui", kAnyNumber}};
     for (const auto& spec : Images()) {
         auto canvas = PaintImage(spec, fonts);
         ok = Save(*canvas, out, spec.name) && ok;
         written.push_back(spec.name);
+        if (IsPackedKind(spec)) packed["ui"].push_back({spec.name, std::move(canvas)});
     }
     for (const auto& family : NumberedImages(settings)) {
         for (int n = family.first; n < family.first + family.count; ++n) {
@@ -163,7 +146,21 @@ int main(int argc, char** argv) {
             auto canvas = PaintNumbered(family, n, fonts);
             ok = Save(*canvas, out, name) && ok;
             written.push_back(name);
+            packed[FamilyGroup(family)].push_back({name, std::move(canvas)});
+            perPage[FamilyGroup(family)] = kNumbersPerPage;
         }
+    }
+    nlohmann::ordered_json index;
+    index["format"] = "moonstar-packed-1";
+    for (auto& [group, images] : packed)
+        ok = WritePackedPages(group, std::move(images), group == "ui" ? 512 : 1024, perPage[group],
+                              out, index, written) &&
+             ok;
+    {
+        std::ofstream file(out / "packed/index.json");
+        file << index.dump(1) << "\n";
+        ok = static_cast<bool>(file) && ok;
+        written.push_back("packed/index.json");
     }
     for (const auto& atlas : Atlases()) {
         ok = WriteAtlas(atlas, out, fonts) && ok;
