@@ -28,16 +28,18 @@ struct Tag {
     std::size_t close;  // index of the matching "]"
 };
 
-// The first bracketed tag of text, from a "[" to its matching "]" (brackets nest).
+// The first bracketed tag of text, from a "[" to its matching "]" (brackets nest). A "[" that
+// is never matched starts no tag: the search goes on from the next "[".
 std::optional<Tag> FindFirstTag(std::string_view text) {
-    const std::size_t open = text.find('[');
-    if (open == std::string_view::npos) return std::nullopt;
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '[') {
-            ++depth;
-        } else if (text[i] == ']' && --depth == 0) {
-            return Tag{open, i};
+    for (std::size_t open = text.find('['); open != std::string_view::npos;
+         open = text.find('[', open + 1)) {
+        int depth = 0;
+        for (std::size_t i = open; i < text.size(); ++i) {
+            if (text[i] == '[') {
+                ++depth;
+            } else if (text[i] == ']' && --depth == 0) {
+                return Tag{open, i};
+            }
         }
     }
     return std::nullopt;

@@ -166,10 +166,12 @@ struct IdleStats {
 // Challenge modes
 
 struct BossPrize {
-    int result = 0;                 // 0 lost, 1 won
-    std::vector<GoodsCount> goods;  // the places whose goods ID is above 0, in place order
-    int haveBox = 0;                // level of the treasure box found, 0 none
-    int openBox = 0;                // above 0 when the box was opened
+    int result = 0;  // 0 lost, 1 won
+    // Places 1 to 10 (indexes 0 to 9), each where it came: a place whose goods ID is 0 or less
+    // is empty, and the places after it keep their own index.
+    std::array<std::optional<GoodsCount>, 10> goods{};
+    int haveBox = 0;  // level of the treasure box found, 0 none
+    int openBox = 0;  // above 0 when the box was opened
 };
 
 struct ArenaEnemy {

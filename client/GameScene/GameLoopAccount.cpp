@@ -129,6 +129,7 @@ void OnRecvActorInfo() {
     UpdateActorData(ACTORDATA_MEDAL);
     SetActorPayValue(g_actorData, payValue);
     UpdateActorData(ACTORDATA_VIP);
+    UpdateIdleStatsData();
 }
 
 void OnRecvPackageInfo() {

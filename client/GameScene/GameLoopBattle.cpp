@@ -273,7 +273,7 @@ void OnRecvPKBossPrize() {
     for (int& count : counts)
         count = GetRecvLong();
     for (std::size_t i = 0; i < goodsIDs.size(); ++i)
-        if (goodsIDs[i] > 0) prize.goods.push_back({goodsIDs[i], counts[i]});
+        if (goodsIDs[i] > 0) prize.goods[i] = GoodsCount{goodsIDs[i], counts[i]};
     prize.haveBox = GetRecvLong();
     prize.openBox = GetRecvLong();
     g_curBossPrize = prize;

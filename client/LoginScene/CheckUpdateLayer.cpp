@@ -1,7 +1,11 @@
 #include "client/LoginScene/CheckUpdateLayer.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "bridge/RichText.h"
@@ -35,6 +39,21 @@ std::optional<int> ToNumber(std::string_view text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// A stored setting read as a number the way a player or a tool may have written it: white space
+// around it, a sign, a fraction or an exponent; nothing for anything else.
+std::optional<double> ReadAsNumber(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    const std::string trimmed(text);
+    if (trimmed.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(trimmed.c_str(), &end);
+    if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -76,7 +95,7 @@ void StartServerListDownload() {
 }
 
 void TickStart() {
-    if (ToNumber(StoredText("ExConfig")).value_or(0) > 0) UseAlternateUpdateEndpoints();
+    if (ReadAsNumber(StoredText("ExConfig")).value_or(0) > 0) UseAlternateUpdateEndpoints();
     engine::Log("update_packUrl=" + update_packUrl);
     InitAssetsManager(update_packUrl, update_verUrl);
     DoUpdate();

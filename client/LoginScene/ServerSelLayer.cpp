@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "bridge/Net.h"
 #include "bridge/RichText.h"
@@ -75,17 +77,23 @@ std::optional<int> ToNumber(std::string_view text) {
     return value;
 }
 
-// One server line, or nothing when it cannot name a reachable server.
-std::optional<ServerEntry> ParseServerLine(const std::string& line) {
+// Why a server line gives no entry: a bad status ends the list, any other fault (a missing or
+// non-numeric index, address or port) only skips the line.
+struct ServerLineFault {
+    bool badStatus = false;
+    std::string why;
+};
+
+std::variant<ServerEntry, ServerLineFault> ParseServerLine(const std::string& line) {
     const std::vector<std::string> fields = string_split(line, ",");
-    if (fields.size() < 5) return std::nullopt;
+    const auto status = fields.size() >= 3 ? ToNumber(fields[2]) : std::nullopt;
+    if (!status || *status < 1 || *status > 5) return ServerLineFault{true, "bad status"};
+    if (fields.size() < 5) return ServerLineFault{false, "fewer than five fields"};
     const auto index = ToNumber(fields[0]);
-    const auto status = ToNumber(fields[2]);
     const auto port = ToNumber(fields[4]);
-    if (!status || *status < 1 || *status > 5) return std::nullopt;
-    if (!index || !port || *port <= 0 || *port > 65535 || Trim(fields[3]).empty()) {
-        return std::nullopt;
-    }
+    if (!index) return ServerLineFault{false, "no server number"};
+    if (Trim(fields[3]).empty()) return ServerLineFault{false, "no address"};
+    if (!port || *port <= 0 || *port > 65535) return ServerLineFault{false, "no port"};
     return ServerEntry{*index, fields[1], *status, std::string(Trim(fields[3])), *port};
 }
 
@@ -352,12 +360,17 @@ void InitServerList() {
     if (lines.size() >= 2) g_noticeDesc = lines[1];
     for (std::size_t i = 3; i < lines.size(); ++i) {
         if (lines[i].size() <= 1) continue;
-        auto server = ParseServerLine(lines[i]);
-        if (!server) {
-            engine::Log("InitServerList failed");
-            return;
+        auto parsed = ParseServerLine(lines[i]);
+        if (auto* fault = std::get_if<ServerLineFault>(&parsed)) {
+            if (fault->badStatus) {
+                engine::Log("InitServerList failed");
+                return;
+            }
+            engine::Log("InitServerList, line " + std::to_string(i + 1) +
+                        " skipped: " + fault->why);
+            continue;
         }
-        g_serverList.push_back(std::move(*server));
+        g_serverList.push_back(std::move(std::get<ServerEntry>(parsed)));
     }
 }
 

@@ -207,16 +207,20 @@ TEST_F(BattleMessagesTest, VipBonusesAddTwoLinesToEitherReport) {
 
 TEST_F(BattleMessagesTest, ChallengeRecordsAreKeptForTheirScreens) {
     std::vector<protocol::Value> prize{std::int64_t{1}};
-    for (std::int64_t id : {11, 12, 0, 0, 0, 0, 0, 0, 0, 0})
+    for (std::int64_t id : {11, 0, 13, 0, 0, 0, 0, 0, 0, -1})
         prize.emplace_back(id);
-    for (std::int64_t n : {3, 4, 9, 9, 9, 9, 9, 9, 9, 9})
+    for (std::int64_t n : {3, 4, 5, 9, 9, 9, 9, 9, 9, 9})
         prize.emplace_back(n);
     prize.emplace_back(std::int64_t{2});
     prize.emplace_back(std::int64_t{1});
     Receive("MSG_SC_PKBOSSPRIZE", prize);
     ASSERT_TRUE(g_curBossPrize);
     EXPECT_EQ(g_curBossPrize->result, 1);
-    EXPECT_EQ(g_curBossPrize->goods, (std::vector<GoodsCount>{{11, 3}, {12, 4}}));
+    // Each goods keeps its own place: place 3 stays place 3 after an empty place 2.
+    std::array<std::optional<GoodsCount>, 10> places{};
+    places[0] = GoodsCount{11, 3};
+    places[2] = GoodsCount{13, 5};
+    EXPECT_EQ(g_curBossPrize->goods, places);
     EXPECT_EQ(g_curBossPrize->haveBox, 2);
     EXPECT_EQ(g_curBossPrize->openBox, 1);
 

@@ -310,6 +310,9 @@ TEST_F(IdleBattleLayerTest, LevelAndExperienceMessagesRedrawTheNextLevelEstimate
     EXPECT_EQ(StatsLabel(7), "团队升到21级需要经验1200，约需要2小时");
     Receive("MSG_SC_ACTORLEVEL", Ints({1000, 0}));
     EXPECT_EQ(StatsLabel(7), "团队已升到最高等级");
+    // The whole account record redraws it too.
+    Receive("MSG_SC_ACTORINFO", {7001, "星月", 3, 30, 0, 0, 1000, 4000, 0, 0, 0});
+    EXPECT_EQ(StatsLabel(7), "团队升到31级需要经验3000，约需要5小时");
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(CheckUpdateTest, TheStoredVersionCodeNeverStaysBelowTheBuiltInOne) {
 
 TEST_F(CheckUpdateTest, ExConfigAboveZeroSelectsTheAlternateEndpoints) {
     const std::vector<std::pair<std::string, bool>> cases{
-        {"1", true}, {"0", false}, {"", false}, {"x", false}, {"-3", false}};
+        {"1", true}, {" 1", true}, {"+1", true},  {"1.5", true}, {"0.5 ", true}, {"0", false},
+        {"", false}, {"x", false}, {"-3", false}, {"1x", false}, {"nan", false}, {"0.0", false}};
     for (const auto& [exConfig, alternate] : cases) {
         SCOPED_TRACE("ExConfig=" + exConfig);
         ResetUnits();

@@ -29,7 +29,7 @@ TEST_F(MaindefTest, ResetPutsEveryRecordBackToItsInitialValue) {
     g_heroEquipTipStatus[1] = {1, 1, 1, 1, 1, 1};
     g_curSelHero = {1, 2, 3, 4, 5};
     g_curSelMapID = 9;
-    g_curBossPrize = BossPrize{1, {{1, 2}}, 0, 0};
+    g_curBossPrize = BossPrize{1, {tables::GoodsCount{1, 2}}, 0, 0};
     g_arenaData = ArenaData{};
     g_battleFieldData = BattleFieldData{};
     g_isFightingBoss = true;

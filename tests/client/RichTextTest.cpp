@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "[cred+999+-4][fbig]x",
                    {R("x", {0, 255, 0}), kBreak}},
         MarkupCase{"UnclosedTagIsText", "[c255+0+0 x", {R("[c255+0+0 x"), kBreak}},
+        MarkupCase{"AnUnmatchedBracketBeforeATagDoesNotHideIt",
+                   "[ab [c255+0+0]q",
+                   {R("q", {255, 0, 0}), kBreak}},
         MarkupCase{"TwoLines", "one[n]two", {R("one"), kBreak, R("two"), kBreak}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -100,11 +100,12 @@ TEST_F(ServerSelTest, ReadsTheServerListFile) {
          "",
          true},
         {"a missing status stops the reading", ServerListText("", {"1,a"}), {}, "", true},
-        {"a port that is not a number stops the reading",
-         ServerListText("", {"1,a,1,h,9001", "2,b,1,h,port"}),
-         {"a"},
+        {"a line without a number, an address or a port is skipped and the reading goes on",
+         ServerListText("", {"1,a,1,h,9001", "2,b,1,h,port", "x,c,1,h,9003", "4,d,1, ,9004",
+                             "5,e,1,h", "6,f,1,h,9006"}),
+         {"a", "f"},
          "",
-         true},
+         false},
         {"no file", std::nullopt, {}, "", true},
     };
     for (const Case& c : cases) {
@@ -120,6 +121,10 @@ TEST_F(ServerSelTest, ReadsTheServerListFile) {
         EXPECT_EQ(g_noticeDesc, c.notice);
         EXPECT_EQ(log_.contains("InitServerList failed"), c.failed);
     }
+    WriteServerList(ServerListText("", {"1,a,1,h,9001", "2,b,1,h,port"}));
+    log_.clear();
+    InitServerList();
+    EXPECT_TRUE(log_.contains("InitServerList, line 5 skipped: no port"));
     WriteServerList(ServerListText("", {"7,seven,4, 127.0.0.1 ,9007"}));
     InitServerList();
     ASSERT_EQ(g_serverList.size(), 1u);
