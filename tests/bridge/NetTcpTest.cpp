@@ -80,7 +80,7 @@ protected:
     // bytes over loopback, so this is bounded by wall time rather than by a count.
     template <typename Done>
     bool PollUntil(Done done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             server.poll();
             NetPoll();

@@ -63,7 +63,7 @@ public:
         WaitUntilRunning();
     }
     void WaitUntilRunning() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
@@ -227,7 +227,7 @@ inline std::string VersionFileFor(const std::string& zipBytes, int version, cons
 // Waits, without sleeping, until pred holds or a generous real-time bound passes (a broken
 // build then fails instead of hanging). Background downloads run on real threads.
 inline bool WaitFor(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::yield();

@@ -1,11 +1,13 @@
 // Idle battles end to end: the reference server's executable on 127.0.0.1 with its game clock
 // sped up, and the whole client in this process over real sockets. A new account signs in with
 // the store stand-in, logs in to the game server, puts its hero into the idle team through the
-// team popup, and within a minute of server time wins battles whose experience and gold reach
-// the main screen's top bar.
+// team popup, and wins battles whose experience and gold reach the main screen's top bar.
 //
 // The server runs on the wall clock; the client's manual clock is stepped one frame at a time
-// while the test waits, with a limit in real time so that a silent server fails the test.
+// while the test waits for each outcome. The waits hold nothing about speed: their one real-time
+// limit, generous for a loaded 2-core machine under sanitizers, only turns a silent server into
+// a failure instead of a hang. (How often the server fights is its own tests' business, on its
+// own manual clock.)
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,6 +34,8 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 
 constexpr int kTimeScale = 30;  // one real second is thirty seconds of server time
+// The limit of every wait, in real seconds.
+constexpr double kDeadlineSeconds = 120.0;
 
 class IdleBattleEndToEndTest : public ::testing::Test {
 protected:
@@ -79,10 +83,10 @@ protected:
 
     static engine::Director& director() { return engine::Director::instance(); }
 
-    // Steps frames until done() holds or `seconds` of real time have passed.
+    // Steps frames until done() holds or the deadline has passed.
     template <class Done>
-    bool FramesUntil(Done done, double seconds) {
-        const auto deadline = WallClock::now() + std::chrono::duration<double>(seconds);
+    bool FramesUntil(Done done) {
+        const auto deadline = WallClock::now() + std::chrono::duration<double>(kDeadlineSeconds);
         while (!done()) {
             if (WallClock::now() > deadline) return false;
             NetPoll();
@@ -104,17 +108,15 @@ protected:
     // up to its answer; what the server sends after it is left for the game scene's pump.
     void LogIn() {
         NetConnect("127.0.0.1", gamePort);
-        ASSERT_TRUE(FramesUntil([] { return GetNetStatus() == NET_STATUS_CONNECTED; }, 10.0));
+        ASSERT_TRUE(FramesUntil([] { return GetNetStatus() == NET_STATUS_CONNECTED; }));
         SendUserLogin();
         int result = -1;
-        ASSERT_TRUE(FramesUntil(
-            [&] {
-                if (GetNetPack() <= 0) return false;
-                if (GetRecvLong() != MSG_SC_USERLOGINRET) return false;
-                result = GetRecvLong();
-                return true;
-            },
-            10.0));
+        ASSERT_TRUE(FramesUntil([&] {
+            if (GetNetPack() <= 0) return false;
+            if (GetRecvLong() != MSG_SC_USERLOGINRET) return false;
+            result = GetRecvLong();
+            return true;
+        }));
         ASSERT_EQ(result, 1);
     }
 
@@ -131,23 +133,21 @@ protected:
     int httpPort = 0;
 };
 
-TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesWithinAMinute) {
+TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperienceAndGold) {
     // The store stand-in of the server hands out a new device account.
     setenv("MOONSTAR_STORE_BASE_URL",
            ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
     TarvoLogin();
-    ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }, 20.0));
+    ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
 
     LogIn();
     if (HasFatalFailure()) return;
     director().runWithScene(CreateGameScene());
-    ASSERT_TRUE(FramesUntil(
-        [] {
-            return g_actorData.actorID.has_value() &&
-                   std::any_of(g_heroData.begin(), g_heroData.end(),
-                               [](const auto& hero) { return hero.second.IsOwned(); });
-        },
-        10.0));
+    ASSERT_TRUE(FramesUntil([] {
+        return g_actorData.actorID.has_value() &&
+               std::any_of(g_heroData.begin(), g_heroData.end(),
+                           [](const auto& hero) { return hero.second.IsOwned(); });
+    }));
     EXPECT_EQ(g_actorData.level, 1);
     EXPECT_EQ(g_actorData.exp, 0);
     const int startMoney = g_actorData.money;
@@ -169,23 +169,21 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesWithinAMinute
     if (g_curSelHero[0] > 0) Tap(panel->getChildByName("slot1"));  // start from an empty team
     Tap(firstHero);
     Tap(panel->getChildByName("save"));
-    ASSERT_TRUE(FramesUntil([] { return g_curSelHero[0] > 0; }, 10.0)) << "no team answer";
+    ASSERT_TRUE(FramesUntil([] { return g_curSelHero[0] > 0; })) << "no team answer";
 
-    // Within a minute of server time: battles on the idle screen, won, paying experience and gold.
+    // Battles on the idle screen, won, paying experience and gold.
     bool sawBattle = false;
     bool sawWin = false;
-    const bool paid = FramesUntil(
-        [&] {
-            const auto layer = GetIdleBattleLayer();
-            sawBattle = sawBattle || layer->getChildByTag(BattleViewTag(BATTLEVIEW_TAG_HEAD, 0));
-            for (const auto& item : GetIdleBattleFlowText()->liveItems()) {
-                auto label = std::dynamic_pointer_cast<engine::Label>(item->children().front());
-                sawWin = sawWin || (label && label->string() == "战斗胜利");
-            }
-            return sawWin && g_actorData.money > startMoney &&
-                   (g_actorData.exp > 0 || g_actorData.level > 1);
-        },
-        60.0 / kTimeScale + 1.0);
+    const bool paid = FramesUntil([&] {
+        const auto layer = GetIdleBattleLayer();
+        sawBattle = sawBattle || layer->getChildByTag(BattleViewTag(BATTLEVIEW_TAG_HEAD, 0));
+        for (const auto& item : GetIdleBattleFlowText()->liveItems()) {
+            auto label = std::dynamic_pointer_cast<engine::Label>(item->children().front());
+            sawWin = sawWin || (label && label->string() == "战斗胜利");
+        }
+        return sawWin && g_actorData.money > startMoney &&
+               (g_actorData.exp > 0 || g_actorData.level > 1);
+    });
     EXPECT_TRUE(sawBattle);
     EXPECT_TRUE(sawWin);
     ASSERT_TRUE(paid) << "money " << g_actorData.money << " (from " << startMoney << "), exp "

@@ -87,7 +87,7 @@ protected:
     // steps) until done() holds; bounded, so a broken login fails instead of hanging.
     template <typename Done>
     bool StepUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             game_.poll();
             if (done()) return true;

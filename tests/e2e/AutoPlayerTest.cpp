@@ -51,7 +51,7 @@ protected:
     // Lets the bot look and act between 0.5 s steps of the clock until done() holds; bounded in
     // real time, so a bot that never gets there fails instead of hanging.
     bool PlayUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
             if (!bot_.update()) return done();

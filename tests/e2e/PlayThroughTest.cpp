@@ -56,7 +56,7 @@ protected:
     // the steps; bounded, so a broken exchange fails instead of hanging.
     template <typename Done>
     bool StepUntil(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
             std::this_thread::yield();
