@@ -27,9 +27,7 @@ Json ToJson(const std::string& v) {
 Json ToJson(const engine::Vec2& v) {
     return Json{{"x", v.x}, {"y", v.y}};
 }
-Json ToJson(const GoodsCount& v) {
-    return Json{{"goodsID", v.goodsID}, {"count", v.count}};
-}
+Json ToJson(const GoodsCount& v);
 
 template <typename T>
 Json ToJson(const std::optional<T>& v);
@@ -40,23 +38,53 @@ Json ToJson(const std::vector<T>& list);
 template <typename T>
 Json ToJson(const std::map<int, T>& map);
 
-// A record: its fields in order; an absent optional field is left out.
+// How many data members the aggregate T has: the most initializers that T{...} takes.
+struct AnyMember {
+    // Never defined: only named in the unevaluated initializers below.
+    template <typename T>
+    operator T&() const&&;
+};
+template <typename T, typename... Members>
+constexpr std::size_t MemberCount() {
+    if constexpr (requires { T{Members{}..., AnyMember{}}; }) {
+        return MemberCount<T, Members..., AnyMember>();
+    } else {
+        return sizeof...(Members);
+    }
+}
+
+// A record of type T: its fields in order; an absent optional field is left out. A field added
+// to T and left out here would have no state path: take() does not compile until every member
+// of T is added.
+template <typename T, std::size_t Added = 0>
 class Fields {
 public:
-    template <typename T>
-    Fields& add(const char* name, const T& value) {
+    Fields() = default;
+
+    template <typename V>
+    Fields<T, Added + 1> add(const char* name, const V& value) && {
         Json v = ToJson(value);
         if (!v.is_null()) json_[name] = std::move(v);
-        return *this;
+        return Fields<T, Added + 1>(std::move(json_));
     }
-    Json take() { return std::move(json_); }
+    Json take() && {
+        static_assert(Added == MemberCount<T>(), "every field of the record needs its state path");
+        return std::move(json_);
+    }
 
 private:
+    template <typename, std::size_t>
+    friend class Fields;
+    explicit Fields(Json json) : json_(std::move(json)) {}
+
     Json json_ = Json::object();
 };
 
+Json ToJson(const GoodsCount& v) {
+    return Fields<GoodsCount>().add("goodsID", v.goodsID).add("count", v.count).take();
+}
 Json ToJson(const ServerEntry& v) {
-    return Fields()
+    return Fields<ServerEntry>()
         .add("index", v.index)
         .add("name", v.name)
         .add("status", v.status)
@@ -65,7 +93,7 @@ Json ToJson(const ServerEntry& v) {
         .take();
 }
 Json ToJson(const ActorData& v) {
-    return Fields()
+    return Fields<ActorData>()
         .add("actorID", v.actorID)
         .add("strName", v.strName)
         .add("headID", v.headID)
@@ -81,7 +109,7 @@ Json ToJson(const ActorData& v) {
         .take();
 }
 Json ToJson(const HeroData& v) {
-    return Fields()
+    return Fields<HeroData>()
         .add("level", v.level)
         .add("exp", v.exp)
         .add("nextExp", v.nextExp)
@@ -95,14 +123,14 @@ Json ToJson(const HeroData& v) {
         .take();
 }
 Json ToJson(const IdleStats& v) {
-    return Fields()
+    return Fields<IdleStats>()
         .add("battlePerHour", v.battlePerHour)
         .add("winRate", v.winRate)
         .add("dropPerHour", v.dropPerHour)
         .take();
 }
 Json ToJson(const BossPrize& v) {
-    return Fields()
+    return Fields<BossPrize>()
         .add("result", v.result)
         .add("goods", v.goods)
         .add("haveBox", v.haveBox)
@@ -110,7 +138,7 @@ Json ToJson(const BossPrize& v) {
         .take();
 }
 Json ToJson(const ArenaEnemy& v) {
-    return Fields()
+    return Fields<ArenaEnemy>()
         .add("rank", v.rank)
         .add("name", v.name)
         .add("icon", v.icon)
@@ -120,10 +148,10 @@ Json ToJson(const ArenaEnemy& v) {
         .take();
 }
 Json ToJson(const ArenaData& v) {
-    return Fields().add("selfRank", v.selfRank).add("enemyInfo", v.enemyInfo).take();
+    return Fields<ArenaData>().add("selfRank", v.selfRank).add("enemyInfo", v.enemyInfo).take();
 }
 Json ToJson(const ArenaTopEntry& v) {
-    return Fields()
+    return Fields<ArenaTopEntry>()
         .add("name", v.name)
         .add("icon", v.icon)
         .add("level", v.level)
@@ -132,10 +160,14 @@ Json ToJson(const ArenaTopEntry& v) {
         .take();
 }
 Json ToJson(const BattleFieldEnemyHero& v) {
-    return Fields().add("heroID", v.heroID).add("maxHp", v.maxHp).add("hp", v.hp).take();
+    return Fields<BattleFieldEnemyHero>()
+        .add("heroID", v.heroID)
+        .add("maxHp", v.maxHp)
+        .add("hp", v.hp)
+        .take();
 }
 Json ToJson(const BattleFieldData& v) {
-    return Fields()
+    return Fields<BattleFieldData>()
         .add("selfHeroList", v.selfHeroList)
         .add("stageID", v.stageID)
         .add("enemyName", v.enemyName)
@@ -149,7 +181,7 @@ Json ToJson(const BattleFieldData& v) {
         .take();
 }
 Json ToJson(const ClanMember& v) {
-    return Fields()
+    return Fields<ClanMember>()
         .add("id", v.id)
         .add("name", v.name)
         .add("icon", v.icon)
@@ -158,7 +190,7 @@ Json ToJson(const ClanMember& v) {
         .take();
 }
 Json ToJson(const SelfFactionData& v) {
-    return Fields()
+    return Fields<SelfFactionData>()
         .add("name", v.name)
         .add("canGetFuli", v.canGetFuli)
         .add("icon", v.icon)
@@ -171,16 +203,16 @@ Json ToJson(const SelfFactionData& v) {
         .take();
 }
 Json ToJson(const ClanBattlePlace& v) {
-    return Fields().add("id", v.id).add("maxhp", v.maxhp).add("hp", v.hp).take();
+    return Fields<ClanBattlePlace>().add("id", v.id).add("maxhp", v.maxhp).add("hp", v.hp).take();
 }
 Json ToJson(const ClanBattleTeams& v) {
-    return Fields().add("team1", v.team1).add("team2", v.team2).take();
+    return Fields<ClanBattleTeams>().add("team1", v.team1).add("team2", v.team2).take();
 }
 Json ToJson(const ClanBattleData& v) {
-    return Fields().add("selfHero", v.selfHero).take();
+    return Fields<ClanBattleData>().add("selfHero", v.selfHero).take();
 }
 Json ToJson(const MailData& v) {
-    return Fields()
+    return Fields<MailData>()
         .add("title", v.title)
         .add("time", v.time)
         .add("isOpened", v.isOpened)
@@ -188,7 +220,7 @@ Json ToJson(const MailData& v) {
         .take();
 }
 Json ToJson(const TaskData& v) {
-    return Fields()
+    return Fields<TaskData>()
         .add("title", v.title)
         .add("desc", v.desc)
         .add("proc", v.proc)
@@ -197,7 +229,7 @@ Json ToJson(const TaskData& v) {
         .take();
 }
 Json ToJson(const SigninData& v) {
-    return Fields()
+    return Fields<SigninData>()
         .add("prizeList", v.prizeList)
         .add("month", v.month)
         .add("signNum", v.signNum)
@@ -205,7 +237,7 @@ Json ToJson(const SigninData& v) {
         .take();
 }
 Json ToJson(const ShopSlot& v) {
-    return Fields()
+    return Fields<ShopSlot>()
         .add("goodsID", v.goodsID)
         .add("goodsNum", v.goodsNum)
         .add("priceType", v.priceType)
@@ -215,21 +247,21 @@ Json ToJson(const ShopSlot& v) {
         .take();
 }
 Json ToJson(const TreasureShopData& v) {
-    return Fields()
+    return Fields<TreasureShopData>()
         .add("needMoney", v.needMoney)
         .add("goodsID", v.goodsID)
         .add("goodsNum", v.goodsNum)
         .take();
 }
 Json ToJson(const BuyMoneyData& v) {
-    return Fields()
+    return Fields<BuyMoneyData>()
         .add("moneyNum", v.moneyNum)
         .add("buyNum", v.buyNum)
         .add("isCrti", v.isCrti)
         .take();
 }
 Json ToJson(const PayData& v) {
-    return Fields()
+    return Fields<PayData>()
         .add("canBuyTicket", v.canBuyTicket)
         .add("ticketDesc", v.ticketDesc)
         .add("isLimitPay1", v.isLimitPay1)
