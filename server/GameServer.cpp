@@ -19,12 +19,14 @@ GameServer::GameServer(asio::io_context& io, ServerContext context)
       acceptor_(io),
       sweepTimer_(io),
       writer_(context.store, io),
-      workers_(static_cast<std::size_t>(std::max(1, context.config.workers))) {}
+      answerWorkers_(static_cast<std::size_t>(std::max(1, context.config.workers))),
+      streamWorkers_(static_cast<std::size_t>(std::max(1, context.config.workers))) {}
 
 GameServer::~GameServer() {
     stop();
     writer_.stop();
-    workers_.join();
+    answerWorkers_.join();
+    streamWorkers_.join();
 }
 
 void GameServer::start() {
@@ -54,7 +56,8 @@ void GameServer::stop() {
     online_.clear();
     // What the writer holds is committed before it ends; replies to it can no longer go out.
     writer_.stop();
-    workers_.join();
+    answerWorkers_.join();
+    streamWorkers_.join();
 }
 
 void GameServer::accept() {
@@ -186,7 +189,7 @@ void GameServer::store(Session& session, DbWriter::Work work,
         patience);
 }
 
-void GameServer::compute(Session& session, std::function<void()> work,
+void GameServer::compute(Lane lane, Session& session, std::function<void()> work,
                          std::function<void(Session&)> then) {
     auto pause = session.pause();
     std::weak_ptr<Session> weak = session.weak_from_this();
@@ -195,7 +198,8 @@ void GameServer::compute(Session& session, std::function<void()> work,
         auto live = weak.lock();
         if (live && live->isActive()) then(*live);
     };
-    asio::post(workers_, [this, work = std::move(work), finish = std::move(finish)]() mutable {
+    auto& pool = lane == Lane::Answer ? answerWorkers_ : streamWorkers_;
+    asio::post(pool, [this, work = std::move(work), finish = std::move(finish)]() mutable {
         bool done = true;
         try {
             work();

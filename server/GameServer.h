@@ -36,6 +36,8 @@ struct ServerContext {
     const AccountKey& accountKey;
 };
 
+enum class Lane { Answer, Stream };
+
 // Sends one part of the player's state right after a login; rule modules append theirs.
 using LoginSender = std::function<void(Session&, const Player&)>;
 
@@ -63,8 +65,11 @@ public:
     void store(Session& session, DbWriter::Work work,
                std::function<void(Session&, const DbOutcome&)> then,
                DbPatience patience = DbPatience::Refuse);
-    // The same for the worker pool: `work` must touch nothing of the game thread's.
-    void compute(Session& session, std::function<void()> work, std::function<void(Session&)> then);
+    // The same for the worker pools: `work` must touch nothing of the game thread's. Work that
+    // a player waits for (logins, requests) has workers of its own, so that it never queues
+    // behind the battles of every stream.
+    void compute(Lane lane, Session& session, std::function<void()> work,
+                 std::function<void(Session&)> then);
 
     // Marks the session as the one where the player plays; an older session of the same player
     // is kicked with the reason.
@@ -106,7 +111,8 @@ private:
     unsigned short port_ = 0;
     bool stopped_ = false;
     DbWriter writer_;
-    asio::thread_pool workers_;
+    asio::thread_pool answerWorkers_;
+    asio::thread_pool streamWorkers_;
 };
 
 // Registers every rule module with the server.

@@ -98,7 +98,7 @@ void IdleBattleService::onLogin(Session& session) {
                 return;
             }
             server_.compute(
-                s,
+                Lane::Answer, s,
                 [this, work, now] {
                     Player& next = work->player;
                     IdleState& state = work->state;
@@ -122,15 +122,30 @@ void IdleBattleService::onLogin(Session& session) {
                     state.lastSeen = now;
                 },
                 [this, work](Session& s2) {
+                    auto save = [this, work](PlayerStore& store) {
+                        const Player& next = work->player;
+                        store.saveActor(next.actor);
+                        for (const auto& [goodsID, count] : work->changes.goods)
+                            store.setGoodsCount(next.actor.actorID, goodsID, count);
+                        store_.save(next.actor.actorID, work->state);
+                    };
+                    if (!work->offline) {
+                        // Nothing gained while away: what is stored only records the visit,
+                        // so the stream need not wait for it (later changes queue behind it).
+                        std::string who = Who(work->player);
+                        server_.writer().submit(
+                            save,
+                            [who](const DbOutcome& stored) {
+                                if (!stored.ok) {
+                                    ServerLog("idle state of " + who +
+                                              " not stored: " + stored.error);
+                                }
+                            },
+                            DbPatience::Retry);
+                        return startStream(s2, *work);
+                    }
                     server_.store(
-                        s2,
-                        [this, work](PlayerStore& store) {
-                            const Player& next = work->player;
-                            store.saveActor(next.actor);
-                            for (const auto& [goodsID, count] : work->changes.goods)
-                                store.setGoodsCount(next.actor.actorID, goodsID, count);
-                            store_.save(next.actor.actorID, work->state);
-                        },
+                        s2, save,
                         [this, work](Session& s3, const DbOutcome& stored) {
                             if (!stored.ok) {
                                 s3.log("idle state of " + Who(work->player) +
@@ -222,7 +237,7 @@ void IdleBattleService::changeIdleState(Session& session, const IdleState& state
     auto stats = std::make_shared<IdleStats>();
     Player player = *session.player;
     server_.compute(
-        session,
+        Lane::Answer, session,
         [this, stats, player, state] {
             *stats = EstimateIdleStats(player, state, ctx_.data, tables_);
         },
@@ -264,7 +279,7 @@ void IdleBattleService::onQuickBattle(Session& session) {
     buy->next.actor.diamond -= price;
     ++buy->state.quickBought;
     server_.compute(
-        session,
+        Lane::Answer, session,
         [this, buy, now] {
             IdleStats stats = EstimateIdleStats(buy->next, buy->state, ctx_.data, tables_);
             BattleRng rng(static_cast<std::uint64_t>(buy->next.actor.actorID) * 7919ULL +
@@ -346,7 +361,7 @@ void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double g
             }
         };
         auto session = r->session.lock();
-        if (session && session->isActive()) {
+        if (session && session->isPaused()) {
             session->whenReady(run);
         } else {
             run();
@@ -363,7 +378,7 @@ void IdleBattleService::startBattle(Runner& runner) {
                       .next();
     auto battle = std::make_shared<std::optional<BattleRecord>>();
     server_.compute(
-        *session,
+        Lane::Stream, *session,
         [this, battle, player = *session->player, state = runner.state, seed = runner.seed] {
             BattleRng rng(seed);
             LineUp lineUp = IdleLineUp(player, state, ctx_.data, tables_, rng);

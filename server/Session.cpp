@@ -152,7 +152,14 @@ void Session::send(std::string_view name, const std::vector<protocol::Value>& va
         return;
     }
     queue_.push_back(std::move(*frame.value));
-    if (writing_.empty()) writeQueued();
+    // The messages a handler sends go out together: the write starts once the handler is done.
+    if (writing_.empty() && !flushPosted_) {
+        flushPosted_ = true;
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            self->flushPosted_ = false;
+            if (self->open_ && self->writing_.empty()) self->writeQueued();
+        });
+    }
 }
 
 void Session::writeQueued() {
@@ -189,7 +196,7 @@ void Session::closeAfterFlush() {
     if (!open_ || closing_) return;
     closing_ = true;
     flushDroppedLogs();
-    if (writing_.empty()) finishClose();
+    if (writing_.empty()) writeQueued();  // finishes the close once the queue is out
 }
 
 void Session::finishClose() {

@@ -126,6 +126,7 @@ private:
     std::size_t heldPayloadBytes_ = 0;
     int pauses_ = 0;
     bool readStopped_ = false;
+    bool flushPosted_ = false;
     bool open_ = true;
     bool closing_ = false;
     bool loggedIn_ = false;

@@ -91,6 +91,7 @@ public:
 
     Clock::time_point startedAt{};
     std::optional<Clock::time_point> loggedInAt;
+    std::optional<Clock::time_point> answeredAt;  // the login accepted, before the idle state
     Clock::time_point lastMessage{};
     double maxGap = 0;
     bool loggedIn = false;
@@ -149,6 +150,8 @@ private:
         std::int32_t id = ReadInt32(payload);
         if (id == MSG_SC_USERLOGINRET && length >= 8 && ReadInt32(payload + 4) == 0) {
             failed = true;
+        } else if (id == MSG_SC_USERLOGINRET) {
+            answeredAt = now;
         } else if (id == MSG_SC_GUAJIHERO) {
             team_ = protocol::DecodePayload(std::span<const std::uint8_t>(payload, length)).value;
         } else if (id == MSG_SC_GUAJICOUNT && !loggedIn) {
@@ -300,6 +303,8 @@ LoadFigures RunLoad(const LoadOptions& options, const std::function<void()>& win
     for (const auto& p : newcomers) {
         auto end = p->loggedInAt.value_or(Clock::now());
         figures.newcomerLoginMs.push_back(Seconds(end - p->startedAt) * 1000);
+        figures.newcomerAnswerMs.push_back(Seconds(p->answeredAt.value_or(end) - p->startedAt) *
+                                           1000);
         if (!p->loggedIn) ++figures.failedLogins;
     }
     shared.ending = true;

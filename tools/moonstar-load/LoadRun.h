@@ -27,9 +27,10 @@ struct LoadOptions {
 };
 
 struct LoadFigures {
-    int streaming = 0;     // players whose stream was read through the window
-    int failedLogins = 0;  // logins refused or never answered
-    std::vector<double> newcomerLoginMs;
+    int streaming = 0;                     // players whose stream was read through the window
+    int failedLogins = 0;                  // logins refused or never answered
+    std::vector<double> newcomerLoginMs;   // until the idle state came (the screen is ready)
+    std::vector<double> newcomerAnswerMs;  // until the login was accepted
     double maxStreamGapSeconds = 0;
     double windowSeconds = 0;  // as measured
 };

@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
         load::LoadFigures figures = load::RunLoad(Parse(argc, argv));
         std::printf(
             "{\"streaming\": %d, \"failed_logins\": %d, \"newcomer_login_p50_ms\": %.1f, "
-            "\"newcomer_login_p99_ms\": %.1f, \"stream_max_gap_s\": %.2f, \"window_s\": %.1f}\n",
+            "\"newcomer_login_p99_ms\": %.1f, \"newcomer_accepted_p99_ms\": %.1f, "
+            "\"stream_max_gap_s\": %.2f, \"window_s\": %.1f}\n",
             figures.streaming, figures.failedLogins, load::Percentile(figures.newcomerLoginMs, 0.5),
-            load::Percentile(figures.newcomerLoginMs, 0.99), figures.maxStreamGapSeconds,
+            load::Percentile(figures.newcomerLoginMs, 0.99),
+            load::Percentile(figures.newcomerAnswerMs, 0.99), figures.maxStreamGapSeconds,
             figures.windowSeconds);
         return 0;
     } catch (const std::exception& failure) {
