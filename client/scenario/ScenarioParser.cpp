@@ -261,10 +261,12 @@ std::optional<std::string> TokenizeLine(std::string_view line, std::vector<Token
                     break;
                 }
                 if (d == '\\') {
-                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
-                        return "only \\\" and \\\\ may follow a backslash";
+                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\' && line[i] != 'n')) {
+                        return "only \\\", \\\\ and \\n may follow a backslash";
                     }
-                    t.text += line[i++];
+                    // A backslash and "n" stand for a line break, as in a rich text's text.
+                    t.text += line[i] == 'n' ? '\n' : line[i];
+                    ++i;
                 } else {
                     t.text += d;
                 }

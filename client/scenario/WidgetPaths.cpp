@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "bridge/RichText.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
@@ -33,6 +34,15 @@ std::optional<int> AsTag(std::string_view segment) {
 }
 
 engine::Node* FindChild(const engine::Node& parent, std::string_view segment) {
+    // "#N": the N-th child (from 1) in drawing order, for nodes with neither tag nor name.
+    if (segment.size() > 1 && segment.front() == '#') {
+        const auto index = AsTag(segment.substr(1));
+        const auto& children = parent.children();
+        if (!index || *index < 1 || static_cast<std::size_t>(*index) > children.size()) {
+            return nullptr;
+        }
+        return children[static_cast<std::size_t>(*index - 1)].get();
+    }
     if (auto tag = AsTag(segment)) {
         if (auto child = parent.getChildByTag(*tag)) return child.get();
     }
@@ -52,6 +62,36 @@ std::string TypeName(const engine::Node& node) {
             name.erase(at, drop.size());
     }
     return name;
+}
+
+// A rich text's plain text: its runs in order, each line break a "\n" (none at the end).
+std::string RichTextPlain(const RichText& rich) {
+    std::string text;
+    for (const RichTextElement& element : rich.elements()) {
+        if (const auto* run = std::get_if<RichTextRun>(&element)) {
+            text += run->text;
+        } else {
+            text += '\n';
+        }
+    }
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+Json RichTextRuns(const RichText& rich) {
+    Json runs = Json::array();
+    for (const RichTextElement& element : rich.elements()) {
+        if (const auto* run = std::get_if<RichTextRun>(&element)) {
+            runs.push_back({{"text", run->text},
+                            {"colour", {run->color.r, run->color.g, run->color.b}},
+                            {"opacity", run->opacity},
+                            {"size", run->fontSize}});
+        } else {
+            runs.push_back({{"break", true}});
+        }
+    }
+    return runs;
 }
 
 }  // namespace
@@ -83,6 +123,7 @@ WidgetLookup FindWidget(std::string_view path) {
 }
 
 std::string NodeText(const engine::Node& node) {
+    if (auto* rich = dynamic_cast<const RichText*>(&node)) return RichTextPlain(*rich);
     if (auto* text = dynamic_cast<const engine::ui::Text*>(&node)) return text->string();
     if (auto* field = dynamic_cast<const engine::ui::TextField*>(&node)) return field->string();
     if (auto* button = dynamic_cast<const engine::ui::Button*>(&node)) return button->titleText();
@@ -121,6 +162,8 @@ Json DescribeNode(const engine::Node& node, bool deep) {
     out["opacity"] = node.opacity();
     out["position"] = {node.position().x, node.position().y};
     out["size"] = {node.contentSize().width, node.contentSize().height};
+    out["scale"] = {node.scaleX(), node.scaleY()};
+    if (auto* rich = dynamic_cast<const RichText*>(&node)) out["runs"] = RichTextRuns(*rich);
     if (deep && node.childCount() > 0) {
         Json children = Json::array();
         for (const auto& child : node.children())

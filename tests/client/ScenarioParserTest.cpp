@@ -18,7 +18,7 @@ using scenario::Token;
 TEST(ScenarioTokens, ValuesWordsAndQuotedTexts) {
     std::vector<Token> tokens;
     ASSERT_FALSE(scenario::TokenizeLine(
-        R"(MSG_X -12 0.25 true "a \"b\" \\ c" "星" game/1/2 # "comment")", tokens));
+        R"(MSG_X -12 0.25 true "a \"b\" \\ c\n" "星" game/1/2 # "comment")", tokens));
     ASSERT_EQ(tokens.size(), 7u);
     EXPECT_EQ(tokens[0].kind, Token::Kind::Word);
     EXPECT_EQ(tokens[1].kind, Token::Kind::Int);
@@ -28,7 +28,7 @@ TEST(ScenarioTokens, ValuesWordsAndQuotedTexts) {
     EXPECT_EQ(tokens[3].kind, Token::Kind::Bool);
     EXPECT_EQ(tokens[3].valueText(), "1");
     EXPECT_EQ(tokens[4].kind, Token::Kind::Text);
-    EXPECT_EQ(tokens[4].text, R"(a "b" \ c)");
+    EXPECT_EQ(tokens[4].text, "a \"b\" \\ c\n");  // \n: a line break
     EXPECT_EQ(tokens[5].text, "星");
     EXPECT_EQ(tokens[6].kind, Token::Kind::Word);
     EXPECT_EQ(tokens[6].text, "game/1/2");
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"bare word where a text goes", "start\nexpect-log hello\n", 2,
                       "a quoted text"},
         MalformedCase{"unclosed text", "start\nexpect-log \"open\n", 2, "not closed"},
-        MalformedCase{"bad escape", "start\nexpect-log \"a\\nb\"\n", 2, "backslash"},
+        MalformedCase{"bad escape", "start\nexpect-log \"a\\tb\"\n", 2, "backslash"},
         MalformedCase{"unknown message", "start\nrecv MSG_SC_NOPE 1\n", 2, "MSG_SC_NOPE"},
         MalformedCase{"request as server message", "start\nrecv MSG_CS_USERLOGIN \"a\" \"\" 4\n", 2,
                       "no server message"},

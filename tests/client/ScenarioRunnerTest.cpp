@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -134,6 +135,37 @@ TEST_F(ScenarioRunnerTest, FailedExpectationExitsOneAndSaysWhichAndWhy) {
     EXPECT_EQ(login["matched"], true);
     EXPECT_EQ(login["values"]["userCode"], "<account code>");
     EXPECT_EQ(login["hex"].get<std::string>().find("4d53312e"), std::string::npos);  // "MS1."
+}
+
+// The report's tree shows every node's scale, and a rich text's plain text and its runs with
+// their colours and sizes.
+TEST_F(ScenarioRunnerTest, TheReportShowsRichTextRunsAndEveryScale) {
+    ASSERT_EQ(Run("start\n"
+                  "login\n"
+                  "recv MSG_SC_PARTYMSG \"[c255+0+0]red[e][f30]big[n]two\"\n"
+                  "recv MSG_SC_PARTYMSGEND\n"
+                  "advance 0.1\n"
+                  "expect-text game/InfoBoxBig/1/#1/1 \"redbig\\ntwo\"\n"),
+              scenario::kScenarioPassed);
+    const Json report = Report();
+    const Json* rich = nullptr;
+    std::function<void(const Json&)> find = [&](const Json& node) {
+        EXPECT_TRUE(node.contains("scale")) << node["type"];
+        if (node.contains("runs")) rich = &node;
+        if (node.contains("children"))
+            for (const Json& child : node["children"])
+                find(child);
+    };
+    find(report["widgets"]);
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ((*rich)["text"], "redbig\ntwo");
+    const Json& runs = (*rich)["runs"];
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0]["text"], "red");
+    EXPECT_EQ(runs[0]["colour"], Json({255, 0, 0}));
+    EXPECT_EQ(runs[1]["text"], "big");
+    EXPECT_EQ(runs[1]["size"], 30);
+    EXPECT_EQ(runs[2]["break"], true);
 }
 
 TEST_F(ScenarioRunnerTest, ExpectSentComparesTheNextUnmatchedRequest) {
