@@ -9,14 +9,20 @@ namespace assetgen {
 enum class Kind {
     Button,  // rounded button with a readable label; a name ending in "2.png" is the pressed look
     Background,  // full-size backdrop with a soft pattern
-    Panel,       // framed box (popup bases, item bases)
-    Frame,       // border only, transparent inside
-    Icon,        // round badge with a short label
-    Title,       // ribbon with a title word
-    Bar,         // progress bar fill
-    Digits,      // a sheet of digit glyphs, glyphW x glyphH each, starting at "0"
-    Plain,       // opaque white, for tinting
-    Mask,        // half-transparent dark cover
+    // A backdrop with a pale band across its middle, where screens centre dark-coloured text
+    // (the login status line), so that text keeps a readable contrast at every visible height.
+    BandedBackground,
+    TopBar,     // the main screen's top bar: a panel with a gold coin and a diamond drawn where
+                // the two currencies' numbers stand
+    DarkPanel,  // a near-black item base, for text in pure red and other bright colours
+    Panel,      // framed box (popup bases, item bases)
+    Frame,      // border only, transparent inside
+    Icon,       // round badge with a short label
+    Title,      // ribbon with a title word
+    Bar,        // progress bar fill
+    Digits,     // a sheet of digit glyphs, glyphW x glyphH each, starting at "0"
+    Plain,      // opaque white, for tinting
+    Mask,       // half-transparent dark cover
 };
 
 struct ImageSpec {

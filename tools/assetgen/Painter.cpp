@@ -64,6 +64,8 @@ void PaintButton(Canvas& c, const ImageSpec& s, Fonts& fonts) {
            {255, 255, 255, 255});
 }
 
+void PaintPanel(Canvas& c, const ImageSpec& s);
+
 void PaintBackground(Canvas& c, const ImageSpec& s) {
     Rgba base = HueColor(NameHue(s.name), 0.45f, 0.35f);
     c.roundedBox(0, 0, s.width, s.height, 0, Shade(base, 1.4f), Shade(base, 0.6f));
@@ -71,6 +73,57 @@ void PaintBackground(Canvas& c, const ImageSpec& s) {
     for (int k = -s.height; k < s.width; k += 64)
         for (int t = 0; t < s.height; ++t)
             c.fillRect(k + t, t, 6, 1, {255, 255, 255, 18});
+}
+
+// The band's rows of the 1136-high login backdrop, which stands on the bottom edge: the screen's
+// centre, with a line of text around it, lies there for visible heights from 960 (a 3:2 screen)
+// to 1386 (19.5:9); the desktop window keeps 1136.
+constexpr int kBandTop = 424;
+constexpr int kBandBottom = 690;
+constexpr Rgba kBandColour{236, 232, 220, 255};
+
+void PaintBandedBackground(Canvas& c, const ImageSpec& s) {
+    PaintBackground(c, s);
+    const int top = kBandTop * s.height / 1136;
+    const int bottom = kBandBottom * s.height / 1136;
+    c.fillRect(0, top, s.width, bottom - top, kBandColour);
+    // Thin gold rules frame the band.
+    c.fillRect(0, top, s.width, 3, HueColor(45, 0.7f, 0.8f));
+    c.fillRect(0, bottom - 3, s.width, 3, HueColor(45, 0.7f, 0.8f));
+}
+
+void PaintDarkPanel(Canvas& c, const ImageSpec& s) {
+    const int r = std::clamp(std::min(s.width, s.height) / 10, 4, 24);
+    c.roundedBox(0, 0, s.width, s.height, r, {22, 22, 26, 255}, {12, 12, 14, 255});
+    c.roundedBorder(0, 0, s.width, s.height, r, 3, HueColor(45, 0.7f, 0.9f));
+}
+
+// A gold coin centred at (cx, cy).
+void PaintCoin(Canvas& c, float cx, float cy, float r) {
+    c.circle(cx, cy, r, {150, 100, 10, 255});
+    c.circle(cx, cy, r * 0.85f, {250, 200, 40, 255});
+    c.circle(cx - r * 0.25f, cy - r * 0.25f, r * 0.3f, {255, 240, 170, 255});
+}
+
+// A cut diamond centred at (cx, cy): a rhombus, brighter in its upper half.
+void PaintDiamond(Canvas& c, int cx, int cy, int r) {
+    for (int dy = -r; dy <= r; ++dy) {
+        const int half = r - std::abs(dy);
+        const Rgba colour = dy < 0 ? Rgba{150, 235, 255, 255} : Rgba{60, 170, 240, 255};
+        c.fillRect(cx - half, cy + dy, 2 * half + 1, 1, colour);
+    }
+}
+
+// Where the main screen puts the left end of the gold and diamond numbers, from the top-left
+// corner of the 640 x 160 bar (it places them at x 400, 128 and 88 units above the bottom).
+constexpr int kCurrencyX = 400;
+constexpr int kGoldY = 160 - 128;
+constexpr int kDiamondY = 160 - 88;
+
+void PaintTopBar(Canvas& c, const ImageSpec& s) {
+    PaintPanel(c, s);
+    PaintCoin(c, kCurrencyX - 18, kGoldY, 13);
+    PaintDiamond(c, kCurrencyX - 18, kDiamondY, 13);
 }
 
 void PaintPanel(Canvas& c, const ImageSpec& s) {
@@ -138,6 +191,15 @@ std::unique_ptr<Canvas> PaintImage(const ImageSpec& spec, Fonts& fonts) {
             break;
         case Kind::Panel:
             PaintPanel(*c, spec);
+            break;
+        case Kind::BandedBackground:
+            PaintBandedBackground(*c, spec);
+            break;
+        case Kind::TopBar:
+            PaintTopBar(*c, spec);
+            break;
+        case Kind::DarkPanel:
+            PaintDarkPanel(*c, spec);
             break;
         case Kind::Frame:
             PaintFrameBorder(*c, spec);
