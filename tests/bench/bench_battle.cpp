@@ -4,6 +4,7 @@
 //   idle_battle_frame_us: median engine frame, microseconds: the scene walked and batched for
 //     drawing at 640 x 1136 with the draw calls counted, not rasterised
 //   idle_battle_software_draw_frame_us: the same frames rasterised by the software renderer
+//   idle_battle_draw_calls: median submissions of a drawn frame of that fight
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -96,7 +97,7 @@ double Median(std::vector<double> v) {
 }
 
 // Plays the busy battle on a fresh game scene drawn by the given back end; the median frame.
-double MedianFrameUs(engine::BackendKind backend, std::size_t& battleNodes) {
+double MedianFrameUs(engine::BackendKind backend, std::size_t& battleNodes, int& drawCalls) {
     engine::Director& director = engine::Director::instance();
     director.reset();
     engine::NotificationCenter::instance().reset();
@@ -122,13 +123,17 @@ double MedianFrameUs(engine::BackendKind backend, std::size_t& battleNodes) {
     ChangeMainMutexLayer(GAMELAYER_IDLEBATTLE);
 
     int frame = 0;
+    std::vector<double> submissions;
     auto timeRound = [&] {
         const auto start = Clock::now();
         for (int f = 0; f < kFramesPerRound; ++f, ++frame) {
             if (frame % 600 == 0) StartBattle(server);
             if (frame % kFramesPerAction == 0)
                 QueueActionMessages(server, frame / kFramesPerAction);
+            const auto drawn = director.framesDrawn();
             director.step(kFrame);
+            if (director.framesDrawn() != drawn)
+                submissions.push_back(display->renderer().stats().submissions);
         }
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
                kFramesPerRound;
@@ -138,6 +143,7 @@ double MedianFrameUs(engine::BackendKind backend, std::size_t& battleNodes) {
     for (int r = 0; r < kRounds; ++r)
         rounds.push_back(timeRound());
     battleNodes = GetIdleBattleLayer()->childCount();
+    drawCalls = submissions.empty() ? 0 : static_cast<int>(Median(submissions));
     director.reset();
     engine::NotificationCenter::instance().reset();
     InitGameSceneUnit();
@@ -152,17 +158,22 @@ int main() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     engine::SetLogToStderr(false);
     std::size_t nodes = 0;
+    int drawCalls = 0;
     // The engine's own frame: pump, actions, scene walk and batching, with the draw calls
     // counted but not rasterised.
-    const double engineUs = MedianFrameUs(engine::BackendKind::None, nodes);
+    const double engineUs = MedianFrameUs(engine::BackendKind::None, nodes, drawCalls);
     // The same with the software rasteriser standing in for the phone's GPU.
     std::size_t softwareNodes = 0;
-    const double softwareUs = MedianFrameUs(engine::BackendKind::Offscreen, softwareNodes);
+    int softwareDrawCalls = 0;
+    const double softwareUs =
+        MedianFrameUs(engine::BackendKind::Offscreen, softwareNodes, softwareDrawCalls);
     std::fprintf(stderr,
                  "bench_battle: %.1f us/frame engine, %.1f us/frame with software drawing, %zu "
                  "nodes on the battle layer\n",
                  engineUs, softwareUs, nodes);
-    std::printf("{\"idle_battle_frame_us\": %.1f, \"idle_battle_software_draw_frame_us\": %.1f}\n",
-                engineUs, softwareUs);
+    std::printf(
+        "{\"idle_battle_frame_us\": %.1f, \"idle_battle_software_draw_frame_us\": %.1f, "
+        "\"idle_battle_draw_calls\": %d}\n",
+        engineUs, softwareUs, drawCalls);
     return 0;
 }

@@ -1,10 +1,14 @@
 // Cost of the login burst in the message pump: the account, a bag of 300 goods and 25 heroes
 // arrive on the loopback link; one GameLoop call decodes the frames and dispatches every packet
 // to its handler, which fills the records and redraws the screens of the game scene.
-// Last line: {"login_burst_us": ...}
+//   login_burst_cold_us: the first burst on a fresh game scene (each screen meets the account,
+//     the bag and the heroes for the first time), median of fresh worlds
+//   login_burst_warm_us: the same burst again and again on one world
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -87,6 +91,34 @@ struct PumpWorld {
     NetLoopback server;
 };
 
+// Checks that the burst was really handled.
+void ExpectHandled() {
+    if (g_packageData.size() != kBagSize || g_heroData.size() != g_heroInfo.size() ||
+        g_heroData.at(kHeroCount).strength != 5000 + kHeroCount || g_actorData.level != 40) {
+        std::cerr << "bench_pump: the login burst was not handled\n";
+        std::abort();
+    }
+}
+
+double ColdBurstMicroseconds() {
+    constexpr int kWorlds = 15;
+    const auto burst = LoginBurst();
+    std::vector<double> times;
+    for (int i = 0; i < kWorlds; ++i) {
+        PumpWorld world;
+        for (const auto& payload : burst)
+            world.server.QueueFrame(payload);
+        const auto start = std::chrono::steady_clock::now();
+        GameLoop();
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        ExpectHandled();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_LoginBurst(benchmark::State& state) {
     PumpWorld world;
     const auto burst = LoginBurst();
@@ -98,12 +130,7 @@ void BM_LoginBurst(benchmark::State& state) {
         state.ResumeTiming();
         GameLoop();
     }
-    // The burst was really handled.
-    if (g_packageData.size() != kBagSize || g_heroData.size() != g_heroInfo.size() ||
-        g_heroData.at(kHeroCount).strength != 5000 + kHeroCount || g_actorData.level != 40) {
-        std::cerr << "bench_pump: the login burst was not handled\n";
-        std::abort();
-    }
+    ExpectHandled();
 }
 BENCHMARK(BM_LoginBurst);
 
@@ -111,9 +138,11 @@ BENCHMARK(BM_LoginBurst);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const double cold = ColdBurstMicroseconds();
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout << "{\"login_burst_us\": " << reporter.seconds["BM_LoginBurst"] * 1e6 << "}"
+    std::cout << "{\"login_burst_cold_us\": " << cold
+              << ", \"login_burst_warm_us\": " << reporter.seconds["BM_LoginBurst"] * 1e6 << "}"
               << std::endl;
     return 0;
 }

@@ -1,7 +1,10 @@
-// Frame cost of drawing through the engine against a plain SDL2 loop drawing the identical
-// quads, both on the offscreen software back end in the same run.
-//   render_ratio_vs_raw_sdl: engine frame time / plain SDL frame time (medians)
-//   render_frame_us: the engine's frame (scene walk, batching, submission), microseconds
+// Frame cost of drawing a screen of 1,000 portraits and 200 labels through the engine.
+//   engine_cpu_frame_us: the engine's own frame (scene walk, transforms, batching into
+//     vertices) on the back end that builds the vertices but rasterises nothing, microseconds
+//   render_software_frame_us: the same frame rasterised by SDL's software renderer (nearly all
+//     of it is SDL's rasteriser, standing in for a phone's GPU), microseconds
+//   render_software_ratio_vs_raw_sdl: that frame against a plain SDL2 loop copying the
+//     identical quads on the same software renderer (medians, interleaved rounds)
 #include <SDL.h>
 
 #include <algorithm>
@@ -41,37 +44,25 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    Director::instance().reset();
-    auto display = Display::create({BackendKind::Offscreen, 640, 1136});
-    if (!display) {
-        std::fprintf(stderr, "bench_render: no offscreen renderer\n");
-        return 1;
-    }
-    Renderer& renderer = display->renderer();
-    SDL_Renderer* sdl = renderer.sdlRenderer();
-    const float height = renderer.visibleSize().height;
-
-    // A screen: portraits in runs of the same image (as cells of a list are), and labels.
+// The screen: portraits in runs of the same image (as cells of a list are), and labels. With a
+// renderer, `raw` receives the same quads for the plain SDL loop.
+std::shared_ptr<Scene> BuildScreen(SDL_Renderer* sdl, float height, std::vector<RawQuad>* raw) {
     auto scene = Scene::create();
-    std::vector<RawQuad> raw;
     for (int i = 0; i < kSprites; ++i) {
         auto sprite = Sprite::create("head/" + std::to_string(1 + i / 100) + ".png");
         float x = static_cast<float>((i * 37) % 560), y = static_cast<float>((i * 53) % 1040);
         sprite->setPosition(x, y);
         sprite->setScale(0.5f);
         scene->addChild(sprite);
+        if (!raw) continue;
         Size s = sprite->contentSize();
         int w = static_cast<int>(s.width * 0.5f), h = static_cast<int>(s.height * 0.5f);
         const Rect& r = sprite->textureRect();
-        raw.push_back({sprite->texture()->sdlTexture(sdl),
-                       {static_cast<int>(r.minX()), static_cast<int>(r.minY()),
-                        static_cast<int>(s.width), static_cast<int>(s.height)},
-                       {static_cast<int>(x), static_cast<int>(height - y) - h, w, h},
-                       {255, 255, 255, 255}});
+        raw->push_back({sprite->texture()->sdlTexture(sdl),
+                        {static_cast<int>(r.minX()), static_cast<int>(r.minY()),
+                         static_cast<int>(s.width), static_cast<int>(s.height)},
+                        {static_cast<int>(x), static_cast<int>(height - y) - h, w, h},
+                        {255, 255, 255, 255}});
     }
     for (int i = 0; i < kLabels; ++i) {
         std::string text = "Label " + std::to_string(i) + " \xE6\x9C\x88\xE6\x98\x9F";
@@ -80,20 +71,68 @@ int main() {
         label->setPosition(x, y);
         label->setColor({255, 230, 120});
         scene->addChild(label);
+        if (!raw) continue;
         // The same glyph quads, one copy call each.
         auto laid = TextCache::instance().get(TextKey{text, 20, 0, TextHAlign::Left});
         const int top = static_cast<int>(height - y) - laid->height;
         for (const LaidOutText::Quad& q : laid->quads) {
-            raw.push_back(
+            raw->push_back(
                 {laid->pages[q.page]->sdlTexture(sdl),
                  q.source,
                  {static_cast<int>(x + q.x), top + static_cast<int>(q.y), q.source.w, q.source.h},
                  {255, 230, 120, 255}});
         }
     }
+    return scene;
+}
+
+// The engine's frame with nothing rasterised.
+double EngineCpuFrameUs() {
+    Director::instance().reset();
+    auto display = Display::create({BackendKind::None, 640, 1136});
+    auto scene = BuildScreen(nullptr, display->renderer().visibleSize().height, nullptr);
+    Director::instance().runWithScene(scene);
+    auto frame = [&] {
+        Director::instance().requestRedraw();  // the same screen, drawn every frame
+        Director::instance().step(1.0 / 60);
+    };
+    for (int f = 0; f < kFrames; ++f)
+        frame();
+    std::vector<double> rounds;
+    for (int r = 0; r < kRounds; ++r) {
+        auto start = Clock::now();
+        for (int f = 0; f < kFrames; ++f)
+            frame();
+        rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                         kFrames);
+    }
+    std::fprintf(stderr, "bench_render: engine alone %.1f us/frame (%d submissions)\n",
+                 Median(rounds), display->renderer().stats().submissions);
+    Director::instance().reset();
+    return Median(rounds);
+}
+
+}  // namespace
+
+int main() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const double engineCpu = EngineCpuFrameUs();
+    Director::instance().reset();
+    auto display = Display::create({BackendKind::Offscreen, 640, 1136});
+    if (!display) {
+        std::fprintf(stderr, "bench_render: no offscreen renderer\n");
+        return 1;
+    }
+    Renderer& renderer = display->renderer();
+    SDL_Renderer* sdl = renderer.sdlRenderer();
+    std::vector<RawQuad> raw;
+    auto scene = BuildScreen(sdl, renderer.visibleSize().height, &raw);
     Director::instance().runWithScene(scene);
 
-    auto engineFrame = [&] { Director::instance().step(1.0 / 60); };
+    auto engineFrame = [&] {
+        Director::instance().requestRedraw();
+        Director::instance().step(1.0 / 60);
+    };
     auto rawFrame = [&] {
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
@@ -124,8 +163,10 @@ int main() {
     std::fprintf(stderr,
                  "bench_render: engine %.1f us/frame (%d submissions), plain SDL %.1f us/frame\n",
                  engine, renderer.stats().submissions, plain);
-    std::printf("{\"render_ratio_vs_raw_sdl\": %.3f, \"render_frame_us\": %.1f}\n", engine / plain,
-                engine);
+    std::printf(
+        "{\"engine_cpu_frame_us\": %.1f, \"render_software_ratio_vs_raw_sdl\": %.3f, "
+        "\"render_software_frame_us\": %.1f}\n",
+        engineCpu, engine / plain, engine);
     Director::instance().reset();
     return 0;
 }
