@@ -23,6 +23,21 @@ public:
     // Consumes exactly `width` bytes; the text ends at the first zero byte.
     std::string readText(int width);
     void skip(std::size_t bytes) { take(bytes); }
+    // `count` scalars of type T in a row, handed to each(value) in order. When they all fit,
+    // the bounds are checked once for the run instead of once per value.
+    template <typename T, typename Each>
+    void readRun(std::int64_t count, Each each) {
+        const auto bytes = static_cast<std::size_t>(count) * sizeof(T);
+        if (count > 0 && bytes / sizeof(T) == static_cast<std::size_t>(count) &&
+            bytes <= remaining()) {
+            const std::uint8_t* at = take(bytes);
+            for (std::int64_t k = 0; k < count; ++k, at += sizeof(T))
+                each(assemble<T>(at));
+            return;
+        }
+        for (std::int64_t k = 0; k < count; ++k)
+            each(load<T>());
+    }
 
     std::size_t remaining() const { return data_.size() - pos_; }
     std::size_t position() const { return pos_; }
@@ -45,9 +60,13 @@ private:
     template <typename T>
     T load() {
         const std::uint8_t* at = take(sizeof(T));
-        if (!at) return 0;
-        // Assembled byte by byte, so the result is little-endian on any host; compilers turn
-        // this into one load.
+        return at ? assemble<T>(at) : T{0};
+    }
+
+    // Assembled byte by byte, so the result is little-endian on any host; compilers turn this
+    // into one load.
+    template <typename T>
+    static T assemble(const std::uint8_t* at) {
         T value = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i) {
             value = static_cast<T>(value | static_cast<T>(static_cast<T>(at[i]) << (8 * i)));

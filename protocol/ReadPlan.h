@@ -79,16 +79,16 @@ private:
         std::int64_t last = 0;
         switch (op.type) {
             case FieldType::Int32:
-                last = readNumbers(op, [this] { return reader_.readInt32(); });
+                last = readNumbers<std::uint32_t, std::int32_t>(op);
                 break;
             case FieldType::Uint16:
-                last = readNumbers(op, [this] { return reader_.readUint16(); });
+                last = readNumbers<std::uint16_t, std::uint16_t>(op);
                 break;
             case FieldType::Uint8:
-                last = readNumbers(op, [this] { return reader_.readUint8(); });
+                last = readNumbers<std::uint8_t, std::uint8_t>(op);
                 break;
             case FieldType::Int64:
-                last = readNumbers(op, [this] { return reader_.readInt64(); });
+                last = readNumbers<std::uint64_t, std::int64_t>(op);
                 break;
             case FieldType::Text:
                 for (std::int64_t k = 0; k < op.count; ++k)
@@ -100,14 +100,15 @@ private:
         if (op.slot >= 0) slots_[slot(op)] = last;
     }
 
-    // One loop per type, so the type is not tested again for each value of a run.
-    template <typename Read>
-    std::int64_t readNumbers(const PlanOp& op, Read read) {
+    // One loop per type, so the type is not tested again for each value of a run; `Wire` is
+    // the bytes' unsigned type, `Value` how the field reads.
+    template <typename Wire, typename Value>
+    std::int64_t readNumbers(const PlanOp& op) {
         std::int64_t value = 0;
-        for (std::int64_t k = 0; k < op.count; ++k) {
-            value = static_cast<std::int64_t>(read());
+        reader_.readRun<Wire>(op.count, [&](Wire wire) {
+            value = static_cast<std::int64_t>(static_cast<Value>(wire));
             sink_.number(op.type, value);
-        }
+        });
         return value;
     }
 
