@@ -10,11 +10,18 @@
 //   moonstar --scenario FILE [--report FILE.json] [--shots DIR]
 //            runs the client headless, driven by the scenario file (docs/scenarios.md);
 //            exits 0 when every expectation holds, 1 when one fails, 2 for a malformed file
+//   moonstar [...] --record FILE
+//            plays as usual and records the session to FILE (docs/recording.md); the stored
+//            setting RecordSession=1 records to session.msrec in the writable directory
+//   moonstar --replay FILE [--report FILE.json] [--shots DIR] [--to-scenario OUT.scn]
+//            replays a recording headless: exits 0 when the client sends what it recorded,
+//            1 at the first difference, 2 for a malformed recording; or converts it
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +33,13 @@
 #include "client/loginstrings.h"
 #include "client/main.h"
 #include "client/popup/InfoBoxBig.h"
+#include "client/scenario/Recorder.h"
+#include "client/scenario/Replay.h"
 #include "client/scenario/ScenarioRunner.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Scene.h"
+#include "engine/UserDefault.h"
 #include "engine/render/Display.h"
 
 namespace {
@@ -41,14 +51,18 @@ struct Options {
     std::optional<std::string> screenshot;
     std::optional<scenario::RunOptions> scenario;
     std::optional<double> botSeconds;
+    std::optional<std::string> recordFile;
+    std::optional<scenario::ReplayOptions> replay;
 };
 
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: moonstar [--backend window|offscreen|none] [--writable-dir DIR]\n"
                  "                [--exit-after-first-frame] [--screenshot FILE.png]\n"
-                 "                [--bot-seconds N]\n"
-                 "       moonstar --scenario FILE [--report FILE.json] [--shots DIR]\n");
+                 "                [--bot-seconds N] [--record FILE]\n"
+                 "       moonstar --scenario FILE [--report FILE.json] [--shots DIR]\n"
+                 "       moonstar --replay FILE [--report FILE.json] [--shots DIR]\n"
+                 "                [--to-scenario OUT.scn]\n");
 }
 
 std::optional<engine::BackendKind> ParseBackend(std::string_view name) {
@@ -76,6 +90,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.writableDir = argv[++i];
         } else if (arg == "--screenshot" && hasValue) {
             options.screenshot = argv[++i];
+        } else if (arg == "--record" && hasValue) {
+            options.recordFile = argv[++i];
+        } else if (arg == "--replay" && hasValue) {
+            if (!options.replay) options.replay.emplace();
+            options.replay->recordingFile = argv[++i];
+        } else if (arg == "--to-scenario" && hasValue) {
+            if (!options.replay) options.replay.emplace();
+            options.replay->scenarioOut = argv[++i];
         } else if (arg == "--scenario" && hasValue) {
             if (!options.scenario) options.scenario.emplace();
             options.scenario->scenarioFile = argv[++i];
@@ -99,8 +121,28 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
+    if (options.replay) {
+        if (options.replay->recordingFile.empty()) {
+            std::fprintf(stderr, "moonstar: --to-scenario goes with --replay\n");
+            return std::nullopt;
+        }
+        if (options.scenario && !options.scenario->scenarioFile.empty()) {
+            std::fprintf(stderr, "moonstar: --replay and --scenario exclude each other\n");
+            return std::nullopt;
+        }
+        // --report and --shots go with the replay.
+        if (options.scenario) {
+            options.replay->reportFile = options.scenario->reportFile;
+            options.replay->shotsDir = options.scenario->shotsDir;
+            options.scenario.reset();
+        }
+        if (options.recordFile || options.botSeconds) {
+            std::fprintf(stderr, "moonstar: a replay neither records nor plays a bot\n");
+            return std::nullopt;
+        }
+    }
     if (options.scenario && options.scenario->scenarioFile.empty()) {
-        std::fprintf(stderr, "moonstar: --report and --shots go with --scenario\n");
+        std::fprintf(stderr, "moonstar: --report and --shots go with --scenario or --replay\n");
         return std::nullopt;
     }
     if (options.scenario && options.botSeconds) {
@@ -122,6 +164,26 @@ void StartGame() {
     engine::Director::instance().runWithScene(CreateLoginScene());
 }
 
+// --record FILE, or the stored setting: the session is recorded from its first frame.
+bool StartRecordingIfAsked(const Options& options) {
+    scenario::RecorderSettings settings;
+    if (options.recordFile) {
+        settings.file = *options.recordFile;
+    } else if (engine::UserDefault::instance().getStringForKey(scenario::kRecordSessionKey) ==
+               "1") {
+        settings.file = std::filesystem::path(engine::FileUtils::instance().getWritablePath()) /
+                        scenario::kRecordingFileName;
+    } else {
+        return true;
+    }
+    std::string error;
+    if (!scenario::StartRecording(settings, error)) {
+        std::fprintf(stderr, "moonstar: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,7 +194,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->scenario) return scenario::RunScenarioFile(*options->scenario, StartGame);
+    if (options->replay) return scenario::RunReplayFile(*options->replay, StartGame);
     if (options->writableDir) engine::FileUtils::instance().setWritablePath(*options->writableDir);
+    if (!StartRecordingIfAsked(*options)) return 1;
 
     auto display = engine::Display::create({options->backend, 640, 1136, "Moonstar"});
     if (!display) {
@@ -141,10 +205,12 @@ int main(int argc, char** argv) {
     }
     auto& director = engine::Director::instance();
     display->onEnterBackground = [&director] {
+        scenario::RecordBackground();
         OnAppEnterBackground();
         director.pause();
     };
     display->onEnterForeground = [&director] {
+        scenario::RecordForeground();
         director.resume();
         OnAppEnterForeground();
     };
@@ -175,6 +241,7 @@ int main(int argc, char** argv) {
         return false;
     });
     const int status = bot ? bot->exitCode() : 0;  // read while the game scene still runs
+    scenario::StopRecording();
     director.reset();
     return status;
 }

@@ -23,6 +23,7 @@ bool KeypadDispatcher::has(const Node* node) const {
 }
 
 bool KeypadDispatcher::dispatch(KeypadKey key) {
+    if (observer_) observer_(key);
     std::vector<std::uint64_t> orders;
     for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it)
         orders.push_back(it->first);

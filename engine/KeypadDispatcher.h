@@ -15,6 +15,8 @@ enum class KeypadKey { Back, Menu };
 class KeypadDispatcher {
 public:
     using Handler = std::function<bool(KeypadKey)>;
+    // Sees every key before the handlers (a session recorder); reset() removes it.
+    using Observer = std::function<void(KeypadKey)>;
 
     // Adds (or moves to the front, if the node already has one) the node's key handler.
     void add(Node* node, Handler handler);
@@ -24,7 +26,12 @@ public:
     // Returns whether a handler used the key.
     bool dispatch(KeypadKey key);
 
-    void reset() { handlers_.clear(); }
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
+    void reset() {
+        handlers_.clear();
+        observer_ = nullptr;
+    }
 
 private:
     struct Entry {
@@ -33,6 +40,7 @@ private:
     };
     std::uint64_t nextOrder_ = 1;
     std::map<std::uint64_t, Entry> handlers_;  // by enabling order
+    Observer observer_;
 };
 
 }  // namespace engine

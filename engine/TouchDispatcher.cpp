@@ -66,6 +66,7 @@ std::vector<TouchDispatcher::HandlerId> TouchDispatcher::candidatesInOrder() con
 }
 
 void TouchDispatcher::touchBegan(int touchId, Vec2 location) {
+    observe(TouchPhase::Began, touchId, location);
     // A new "began" for an id still in progress means its end was lost: cancel it first.
     if (active_.contains(touchId))
         deliver(touchId, active_[touchId].touch.location, Phase::Cancelled);
@@ -93,14 +94,17 @@ void TouchDispatcher::touchBegan(int touchId, Vec2 location) {
 }
 
 void TouchDispatcher::touchMoved(int touchId, Vec2 location) {
+    observe(TouchPhase::Moved, touchId, location);
     deliver(touchId, location, Phase::Moved);
 }
 
 void TouchDispatcher::touchEnded(int touchId, Vec2 location) {
+    observe(TouchPhase::Ended, touchId, location);
     deliver(touchId, location, Phase::Ended);
 }
 
 void TouchDispatcher::touchCancelled(int touchId, Vec2 location) {
+    observe(TouchPhase::Cancelled, touchId, location);
     deliver(touchId, location, Phase::Cancelled);
 }
 
@@ -108,8 +112,10 @@ void TouchDispatcher::cancelAllTouches() {
     std::vector<std::pair<int, Vec2>> ids;
     for (const auto& [id, active] : active_)
         ids.emplace_back(id, active.touch.location);
-    for (const auto& [id, location] : ids)
+    for (const auto& [id, location] : ids) {
+        observe(TouchPhase::Cancelled, id, location);
         deliver(id, location, Phase::Cancelled);
+    }
 }
 
 void TouchDispatcher::deliver(int touchId, Vec2 location, Phase phase) {
@@ -134,6 +140,7 @@ void TouchDispatcher::deliver(int touchId, Vec2 location, Phase phase) {
 void TouchDispatcher::reset() {
     handlers_.clear();
     active_.clear();
+    observer_ = nullptr;
 }
 
 }  // namespace engine

@@ -46,6 +46,9 @@ struct TouchHandler {
 class TouchDispatcher {
 public:
     using HandlerId = std::uint64_t;
+    enum class TouchPhase { Began, Moved, Ended, Cancelled };
+    // Sees every touch event as it arrives, before the handlers (a session recorder).
+    using Observer = std::function<void(TouchPhase phase, int touchId, Vec2 location)>;
 
     HandlerId addTargetedHandler(Node* node, TouchHandler handler,
                                  int priority = kDefaultTouchPriority, bool swallows = false);
@@ -59,8 +62,12 @@ public:
     void touchMoved(int touchId, Vec2 location);
     void touchEnded(int touchId, Vec2 location);
     void touchCancelled(int touchId, Vec2 location);
-    // Cancels every touch in progress (the app went to the background).
+    // Cancels every touch in progress (the app went to the background); the observer sees one
+    // cancel for each.
     void cancelAllTouches();
+
+    // One observer at most; reset() removes it.
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
 
     void reset();
 
@@ -77,12 +84,16 @@ private:
         std::vector<HandlerId> claimedBy;
     };
     enum class Phase { Moved, Ended, Cancelled };
+    void observe(TouchPhase phase, int touchId, Vec2 location) const {
+        if (observer_) observer_(phase, touchId, location);
+    }
 
     std::vector<HandlerId> candidatesInOrder() const;
     void deliver(int touchId, Vec2 location, Phase phase);
 
     HandlerId nextId_ = 1;
     std::map<HandlerId, Entry> handlers_;
+    Observer observer_;
     std::unordered_map<int, ActiveTouch> active_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <map>
 
 #include "client/scenario/StatePaths.h"
@@ -36,11 +37,13 @@ const std::map<std::string, CommandSpec, std::less<>>& Commands() {
         {"recv-hex", {Phase::AfterStart, "H"}},
         {"frame-hex", {Phase::AfterStart, "H"}},
         {"advance", {Phase::AfterStart, "N"}},
+        {"frame", {Phase::AfterStart, "N"}},
         {"tap", {Phase::AfterStart, "P"}},
         {"press", {Phase::AfterStart, "P"}},
         {"release", {Phase::AfterStart, "P"}},
         {"cancel", {Phase::AfterStart, "P"}},
         {"swipe", {Phase::AfterStart, "PNN"}},
+        {"touch", {Phase::AfterStart, "PINN"}},
         {"type", {Phase::AfterStart, "PT"}},
         {"clipboard", {Phase::AfterStart, "T"}},
         {"key", {Phase::AfterStart, "P"}},
@@ -49,6 +52,7 @@ const std::map<std::string, CommandSpec, std::less<>>& Commands() {
         {"drop-link", {Phase::AfterStart, ""}},
         {"refuse-connect", {Phase::AfterStart, ""}},
         {"expect-sent", {Phase::AfterStart, "P*"}},
+        {"expect-sent-hex", {Phase::AfterStart, "H"}},
         {"expect-no-sent", {Phase::AfterStart, ""}},
         {"expect-state", {Phase::AfterStart, "PV"}},
         {"expect-absent", {Phase::AfterStart, "P"}},
@@ -161,10 +165,19 @@ std::optional<std::string> CheckMeaning(const Step& step) {
         }
         auto parsed = protocol::ParseValues(spec->name, values);
         if (!parsed) return "expect-sent: " + parsed.error;
-    } else if (c == "recv-hex" || c == "frame-hex") {
+    } else if (c == "recv-hex" || c == "frame-hex" || c == "expect-sent-hex") {
         auto bytes = ParseHex(step.args[0].text);
         if (!bytes) return c + ": not an even number of hex digits";
-        if (c == "recv-hex" && bytes->size() < 4) return c + ": a payload starts with 4 bytes";
+        if (c != "frame-hex" && bytes->size() < 4) return c + ": a payload starts with 4 bytes";
+    } else if (c == "frame") {
+        if (!(step.args[0].real > 0 && step.args[0].real <= 60)) {
+            return "frame: seconds must lie above 0 and at most 60";
+        }
+    } else if (c == "touch") {
+        const std::string& phase = step.args[0].text;
+        if (phase != "began" && phase != "moved" && phase != "ended" && phase != "cancelled") {
+            return "touch: began, moved, ended or cancelled";
+        }
     } else if (c == "advance") {
         if (step.args[0].real < 0 || step.args[0].real > 24 * 3600) {
             return "advance: seconds must lie between 0 and 86400";
@@ -215,7 +228,7 @@ std::optional<Token> NumberToken(const std::string& word) {
     return std::nullopt;
 }
 
-Token WordToken(const std::string& word) {
+Token BareToken(const std::string& word) {
     if (word == "true" || word == "false") {
         Token t;
         t.kind = Kind::Bool;
@@ -284,7 +297,7 @@ std::optional<std::string> TokenizeLine(std::string_view line, std::vector<Token
             if (line[i] == '"') return "a quote inside a word";
             word += line[i++];
         }
-        tokens.push_back(WordToken(word));
+        tokens.push_back(BareToken(word));
     }
     return std::nullopt;
 }
@@ -300,6 +313,71 @@ std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view hex) {
         bytes.push_back(byte);
     }
     return bytes;
+}
+
+std::string FormatToken(const Token& token) {
+    if (token.kind != Kind::Text) return token.text;
+    std::string out = "\"";
+    for (const char c : token.text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+Token IntToken(std::int64_t value) {
+    Token t;
+    t.kind = Kind::Int;
+    t.integer = value;
+    t.real = static_cast<double>(value);
+    t.text = std::to_string(value);
+    return t;
+}
+
+Token RealToken(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    Token t;
+    t.kind = Kind::Real;
+    t.real = value;
+    t.text = buffer;
+    return t;
+}
+
+Token TextToken(std::string text) {
+    Token t;
+    t.kind = Kind::Text;
+    t.text = std::move(text);
+    return t;
+}
+
+Token WordToken(std::string word) {
+    Token t;
+    t.kind = Kind::Word;
+    t.text = std::move(word);
+    return t;
+}
+
+Step MakeStep(int line, std::string command, std::vector<Token> args) {
+    Step step;
+    step.line = line;
+    step.command = std::move(command);
+    step.args = std::move(args);
+    step.source = step.command;
+    for (const Token& arg : step.args)
+        step.source += " " + FormatToken(arg);
+    return step;
+}
+
+std::string ScenarioText(const Scenario& scenario, std::string_view heading) {
+    std::string out;
+    if (!heading.empty()) out += "# " + std::string(heading) + "\n";
+    for (const Step& step : scenario.steps) {
+        out += step.source;
+        if (!step.comment.empty()) out += "  # " + step.comment;
+        out += '\n';
+    }
+    return out;
 }
 
 ParseResult ParseScenario(std::string_view text) {

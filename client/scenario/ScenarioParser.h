@@ -34,6 +34,7 @@ struct Step {
     std::string source;  // the line as written, without the comment
     std::string command;
     std::vector<Token> args;
+    std::string comment;  // written after the step by ScenarioText
 };
 
 struct Scenario {
@@ -51,6 +52,17 @@ ParseResult ParseScenario(std::string_view text);
 
 // Splits one line into tokens; the error text on a bad quote or escape.
 std::optional<std::string> TokenizeLine(std::string_view line, std::vector<Token>& tokens);
+
+// The writer of the format: a token as it would be written (texts quoted and escaped), and a
+// step built from its command and arguments with its source line.
+std::string FormatToken(const Token& token);
+Token IntToken(std::int64_t value);
+Token RealToken(double value, int decimals);
+Token TextToken(std::string text);
+Token WordToken(std::string word);
+Step MakeStep(int line, std::string command, std::vector<Token> args);
+// The steps as a scenario file: one step a line; a step's comment (when set) after it.
+std::string ScenarioText(const Scenario& scenario, std::string_view heading = {});
 
 // Bytes from hex digits (spaces and underscores between pairs are not allowed: one word).
 std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view hex);

@@ -18,11 +18,9 @@ std::string HexOf(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-namespace {
-
-// The payload with every occurrence of secret overwritten by '*'.
-std::vector<std::uint8_t> Masked(std::span<const std::uint8_t> payload, const std::string& secret) {
-    std::vector<std::uint8_t> out(payload.begin(), payload.end());
+std::vector<std::uint8_t> MaskSecret(std::span<const std::uint8_t> bytes,
+                                     const std::string& secret) {
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
     if (secret.empty()) return out;
     auto it = out.begin();
     while ((it = std::search(it, out.end(), secret.begin(), secret.end())) != out.end()) {
@@ -31,8 +29,6 @@ std::vector<std::uint8_t> Masked(std::span<const std::uint8_t> payload, const st
     }
     return out;
 }
-
-}  // namespace
 
 Json DescribeRequest(std::span<const std::uint8_t> payload, const std::string& secret) {
     Json out = Json::object();
@@ -56,7 +52,7 @@ Json DescribeRequest(std::span<const std::uint8_t> payload, const std::string& s
     } else {
         out["error"] = decoded.error;
     }
-    out["hex"] = HexOf(Masked(payload, secret));
+    out["hex"] = HexOf(MaskSecret(payload, secret));
     return out;
 }
 
@@ -66,6 +62,7 @@ Json ReportJson(const ReportData& data) {
     report["outcome"] = data.outcome;
     if (data.failedLine) {
         report["failure"] = Json{{"line", *data.failedLine}, {"message", data.failure}};
+        if (data.failedTime) report["failure"]["time"] = *data.failedTime;
     }
     Json steps = Json::array();
     for (const StepResult& step : data.steps) {

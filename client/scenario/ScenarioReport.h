@@ -27,6 +27,7 @@ struct ReportData {
     std::string outcome;  // "passed", "failed", "malformed"
     std::optional<int> failedLine;
     std::string failure;
+    std::optional<double> failedTime;  // engine time when the step failed
     std::vector<StepResult> steps;
     std::vector<std::vector<std::uint8_t>> requests;
     std::size_t matchedRequests = 0;
@@ -40,6 +41,10 @@ struct ReportData {
 };
 
 std::string HexOf(std::span<const std::uint8_t> bytes);
+
+// The bytes with every occurrence of secret (when not empty) overwritten by '*'.
+std::vector<std::uint8_t> MaskSecret(std::span<const std::uint8_t> bytes,
+                                     const std::string& secret);
 
 // One request: name and named values (or the decoding error) and the payload in hex. Every
 // occurrence of secret (when not empty) is masked: its bytes become '*' and a text value that

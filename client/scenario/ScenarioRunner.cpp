@@ -167,9 +167,15 @@ public:
             if (!ok) {
                 report_.failedLine = scenario_.steps[i].line;
                 report_.failure = result.message;
+                report_.failedTime = engine::Director::instance().time();
             }
         }
         report_.outcome = ok ? "passed" : "failed";
+        // A run that takes screenshots also shows the moment of its failure.
+        if (!ok && drawing_) {
+            std::string file;
+            TakeScreenshot("failed", file);
+        }
         Finish();
         if (ok) {
             std::printf("%s: passed (%zu steps)\n", options_.scenarioFile.c_str(),
@@ -193,6 +199,8 @@ private:
             {"recv-hex", &Runner::DoRecvHex},
             {"frame-hex", &Runner::DoFrameHex},
             {"advance", &Runner::DoAdvance},
+            {"frame", &Runner::DoFrame},
+            {"touch", &Runner::DoTouchAt},
             {"tap", &Runner::DoTouch},
             {"press", &Runner::DoTouch},
             {"release", &Runner::DoTouch},
@@ -206,6 +214,7 @@ private:
             {"drop-link", &Runner::DoDropLink},
             {"refuse-connect", &Runner::DoRefuseConnect},
             {"expect-sent", &Runner::ExpectSent},
+            {"expect-sent-hex", &Runner::ExpectSentHex},
             {"expect-no-sent", &Runner::ExpectNoSent},
             {"expect-state", &Runner::ExpectState},
             {"expect-absent", &Runner::ExpectAbsent},
@@ -294,6 +303,7 @@ private:
             draws ? engine::BackendKind::Offscreen : engine::BackendKind::None;
         display_ = engine::Display::create({backend, 640, 1136, "Moonstar"});
         if (!display_) return Fail("the render back end could not start");
+        drawing_ = draws;
         engine::Director::instance().setDrawHook(nullptr);
         SetTarvoQuitHandler(OnEndGameBack);
         startGame_();
@@ -316,6 +326,14 @@ private:
     bool Frame() {
         if (!SettleBackground()) return Fail("a background download did not finish");
         engine::Director::instance().step(kFrameSeconds);
+        UpdateRefusal();
+        return true;
+    }
+
+    // One frame of exactly this length (a recorded frame of the real clock).
+    bool DoFrame(const Step& step) {
+        if (!SettleBackground()) return Fail("a background download did not finish");
+        engine::Director::instance().step(step.args[0].real);
         UpdateRefusal();
         return true;
     }
@@ -459,6 +477,25 @@ private:
         return true;
     }
 
+    // A touch at design coordinates, as the platform layer reports one.
+    bool DoTouchAt(const Step& step) {
+        auto& touches = engine::Director::instance().touchDispatcher();
+        const auto id = static_cast<int>(step.args[1].integer);
+        const engine::Vec2 at{static_cast<float>(step.args[2].real),
+                              static_cast<float>(step.args[3].real)};
+        const std::string& phase = step.args[0].text;
+        if (phase == "began") {
+            touches.touchBegan(id, at);
+        } else if (phase == "moved") {
+            touches.touchMoved(id, at);
+        } else if (phase == "ended") {
+            touches.touchEnded(id, at);
+        } else {
+            touches.touchCancelled(id, at);
+        }
+        return true;
+    }
+
     bool DoSwipe(const Step& step) {
         engine::Node* node = Widget(step.args[0].text);
         if (!node) return false;
@@ -523,39 +560,81 @@ private:
 
     // --- expectations ---
 
+    // The step's request with the value names of the catalogue ("_" where any value goes).
+    static std::string ExpectedText(const Step& step) {
+        std::vector<std::string> values;
+        for (std::size_t i = 1; i < step.args.size(); ++i)
+            values.push_back(step.args[i].kind == Token::Kind::Word && step.args[i].text == "_"
+                                 ? "0"
+                                 : step.args[i].valueText());
+        auto parsed = protocol::ParseValues(step.args[0].text, values);
+        const protocol::MessageSpec* spec = protocol::FindMessageByNameOrId(step.args[0].text);
+        if (!parsed || !spec) return step.source;
+        protocol::Message message{spec->name, spec->id, *parsed.value};
+        const std::vector<std::string> names = protocol::ValueNames(message);
+        std::string text = spec->name;
+        for (std::size_t i = 0; i < names.size() && i + 1 < step.args.size(); ++i)
+            text += " " + names[i] + "=" + TokenText(step.args[i + 1]);
+        return text;
+    }
+
+    // The next unmatched request, or why there is none (the failure is set).
+    const std::vector<std::uint8_t>* NextRequest(const std::string& expected) {
+        sentFrames_ = loopback_->SentFrames();
+        if (matched_ < sentFrames_.size()) return &sentFrames_[matched_];
+        Fail("no request left unmatched (" + std::to_string(sentFrames_.size()) +
+             " sent in all); expected " + expected);
+        return nullptr;
+    }
+
     bool ExpectSent(const Step& step) {
-        const auto frames = loopback_->SentFrames();
-        if (matched_ >= frames.size()) {
-            return Fail("no request left unmatched (" + std::to_string(frames.size()) +
-                        " sent in all)");
-        }
-        const auto& payload = frames[matched_];
-        auto decoded = protocol::DecodePayload(payload);
+        const std::string expected = ExpectedText(step);
+        const auto* payload = NextRequest(expected);
+        if (!payload) return false;
+        auto decoded = protocol::DecodePayload(*payload);
         if (!decoded) {
             return Fail("request " + std::to_string(matched_ + 1) + " does not decode (" +
-                        decoded.error + "): " + HexOf(payload));
+                        decoded.error + "): " + HexOf(*payload) + "; expected " + expected);
         }
         const protocol::Message& message = *decoded.value;
         const protocol::MessageSpec* spec = protocol::FindMessageByNameOrId(step.args[0].text);
-        const std::string sent = protocol::Format(message);
-        if (!spec || spec->id != message.id) return Fail("the next request is " + sent);
-        const std::size_t expected = step.args.size() - 1;
-        if (expected != message.values.size()) {
+        const std::string sent = protocol::FormatNamed(message);
+        if (!spec || spec->id != message.id) {
+            return Fail("the next request is " + sent + "; expected " + expected);
+        }
+        const std::size_t given = step.args.size() - 1;
+        if (given != message.values.size()) {
             return Fail("the next request " + sent + " has " +
                         std::to_string(message.values.size()) + " value(s), the step gives " +
-                        std::to_string(expected));
+                        std::to_string(given));
         }
         const std::vector<std::string> names = protocol::ValueNames(message);
-        for (std::size_t i = 0; i < expected; ++i) {
+        for (std::size_t i = 0; i < given; ++i) {
             if (!SentValueMatches(message.values[i], step.args[i + 1])) {
                 return Fail("the next request " + sent + ": " +
                             (i < names.size() ? names[i] : std::to_string(i + 1)) + " is " +
                             ValueText(message.values[i]) + ", expected " +
-                            TokenText(step.args[i + 1]));
+                            TokenText(step.args[i + 1]) + "; expected " + expected);
             }
         }
         ++matched_;
         message_ = sent;
+        return true;
+    }
+
+    // The next request's payload, byte for byte.
+    bool ExpectSentHex(const Step& step) {
+        const std::vector<std::uint8_t> expected = *ParseHex(step.args[0].text);
+        const auto* payload = NextRequest(step.args[0].text);
+        if (!payload) return false;
+        if (*payload != expected) {
+            auto decoded = protocol::DecodePayload(*payload);
+            return Fail("the next request is " +
+                        (decoded ? protocol::FormatNamed(*decoded.value) : HexOf(*payload)) + " (" +
+                        HexOf(*payload) + "); expected " + step.args[0].text);
+        }
+        ++matched_;
+        message_ = HexOf(*payload);
         return true;
     }
 
@@ -664,21 +743,32 @@ private:
             message_ = "not taken: no --shots directory";
             return true;
         }
+        std::string file;
+        if (!TakeScreenshot(step.args[0].text, file)) return Fail(file);
+        message_ = file;
+        return true;
+    }
+
+    // False with the reason in `file` when nothing could be saved.
+    bool TakeScreenshot(const std::string& name, std::string& file) {
         std::error_code ec;
         fs::create_directories(*options_.shotsDir, ec);
-        const fs::path file = fs::path(*options_.shotsDir) / (step.args[0].text + ".png");
+        file = (fs::path(*options_.shotsDir) / (name + ".png")).string();
         engine::Scene* scene = engine::Director::instance().runningScene();
-        if (!scene) return Fail("no scene is running");
+        if (!scene || !display_) {
+            file = "no scene is running";
+            return false;
+        }
         // The scene as it stands now, touches and messages since the last frame included.
         engine::Renderer& renderer = display_->renderer();
         renderer.beginFrame({0, 0, 0, 255});
         scene->visit(renderer, engine::AffineTransform::identity());
         renderer.endFrame();
-        if (!renderer.saveFrame(file.string())) {
-            return Fail("could not save " + file.string());
+        if (!renderer.saveFrame(file)) {
+            file = "could not save " + file;
+            return false;
         }
-        report_.screenshots.push_back(file.string());
-        message_ = file.string();
+        report_.screenshots.push_back(file);
         return true;
     }
 
@@ -712,8 +802,9 @@ private:
         }
         for (const StepResult& step : report_.steps) {
             if (step.status == "failed") {
-                std::fprintf(stderr, "%s:%d: %s: %s\n", options_.scenarioFile.c_str(), step.line,
-                             step.source.c_str(), step.message.c_str());
+                std::fprintf(stderr, "%s:%d: at %.3f s: %s: %s\n", options_.scenarioFile.c_str(),
+                             step.line, report_.failedTime.value_or(0.0), step.source.c_str(),
+                             step.message.c_str());
             }
         }
         if (options_.reportFile) {
@@ -754,8 +845,10 @@ private:
     engine::LogCapture log_;
     std::size_t logCursor_ = 0;
     std::size_t matched_ = 0;
+    std::vector<std::vector<std::uint8_t>> sentFrames_;
     std::optional<int> refuseAfter_;
     bool videoForClipboard_ = false;
+    bool drawing_ = false;
 
     std::unique_ptr<RunDirectory> dir_;
     std::unique_ptr<ScenarioService> server_;
@@ -763,7 +856,9 @@ private:
     std::unique_ptr<engine::Display> display_;
 };
 
-int Malformed(const RunOptions& options, int line, const std::string& message) {
+}  // namespace
+
+int ReportMalformed(const RunOptions& options, int line, const std::string& message) {
     std::fprintf(stderr, "%s:%d: %s\n", options.scenarioFile.c_str(), line, message.c_str());
     if (options.reportFile) {
         ReportData data;
@@ -779,18 +874,21 @@ int Malformed(const RunOptions& options, int line, const std::string& message) {
     return kScenarioMalformed;
 }
 
-}  // namespace
+int RunScenario(const RunOptions& options, Scenario scenario,
+                const std::function<void()>& startGame) {
+    Runner runner(options, std::move(scenario), startGame);
+    return runner.Run();
+}
 
 int RunScenarioFile(const RunOptions& options, const std::function<void()>& startGame) {
     bool readable = false;
     const std::string text = ReadWholeFile(options.scenarioFile, readable);
-    if (!readable) return Malformed(options, 0, "cannot read the scenario file");
+    if (!readable) return ReportMalformed(options, 0, "cannot read the scenario file");
     ParseResult parsed = ParseScenario(text);
     if (auto* error = std::get_if<ParseError>(&parsed)) {
-        return Malformed(options, error->line, error->message);
+        return ReportMalformed(options, error->line, error->message);
     }
-    Runner runner(options, std::move(std::get<Scenario>(parsed)), startGame);
-    return runner.Run();
+    return RunScenario(options, std::move(std::get<Scenario>(parsed)), startGame);
 }
 
 }  // namespace scenario

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "client/scenario/ScenarioParser.h"
+
 namespace scenario {
 
 struct RunOptions {
@@ -26,5 +28,14 @@ inline constexpr int kScenarioMalformed = 2;
 // it is called by the `start` step once the storage, the served endpoints and the loopback are
 // in place.
 int RunScenarioFile(const RunOptions& options, const std::function<void()>& startGame);
+
+// Runs steps already read (a converted recording, whose steps carry its line numbers); the
+// scenarioFile of the options names the source in messages and the report.
+int RunScenario(const RunOptions& options, Scenario scenario,
+                const std::function<void()>& startGame);
+
+// Prints "FILE:LINE: message", writes the report of a malformed file when one is asked for and
+// returns kScenarioMalformed.
+int ReportMalformed(const RunOptions& options, int line, const std::string& message);
 
 }  // namespace scenario
