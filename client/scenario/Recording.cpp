@@ -1,11 +1,13 @@
 #include "client/scenario/Recording.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
 #include "client/scenario/ScenarioReport.h"
+#include "protocol/Catalogue.h"
 #include "protocol/Codec.h"
 #include "protocol/FrameDecoder.h"
 
@@ -273,12 +275,16 @@ bool TextsArePrintable(const protocol::Message& message) {
     return true;
 }
 
-// The message through the catalogue when it decodes exactly (the same bytes encode back).
-std::optional<protocol::Message> DecodeExactly(const std::vector<std::uint8_t>& payload) {
+// The message through the catalogue when it is one of this direction and decodes exactly (the
+// same bytes encode back).
+std::optional<protocol::Message> DecodeExactly(const std::vector<std::uint8_t>& payload,
+                                               protocol::Direction direction) {
     auto decoded = protocol::DecodePayload(payload);
     if (!decoded || decoded.value->truncated || decoded.value->trailingBytes > 0) {
         return std::nullopt;
     }
+    const protocol::MessageSpec* spec = protocol::FindMessage(decoded.value->id);
+    if (!spec || spec->direction != direction) return std::nullopt;
     auto encoded = protocol::EncodePayload(decoded.value->name, decoded.value->values);
     if (!encoded || *encoded.value != payload || !TextsArePrintable(*decoded.value)) {
         return std::nullopt;
@@ -410,10 +416,14 @@ private:
         flushExpected();
     }
 
+    // Runs of 60-per-second frames, an hour at most a step.
     void flushFrames() {
-        if (sixtieths_ == 0) return;
-        add(MakeStep(frameLine_, "advance", {RealToken(static_cast<double>(sixtieths_) / 60, 6)}));
-        sixtieths_ = 0;
+        constexpr long kHour = 60 * 3600;
+        while (sixtieths_ > 0) {
+            const long frames = std::min(sixtieths_, kHour);
+            add(MakeStep(frameLine_, "advance", {RealToken(static_cast<double>(frames) / 60, 6)}));
+            sixtieths_ -= frames;
+        }
     }
 
     // Requests are checked after the frame that sent them.
@@ -422,7 +432,7 @@ private:
         flushFrames();
         for (const RecordedEvent& sent : expected_) {
             Step step = [&] {
-                if (auto message = DecodeExactly(sent.bytes)) {
+                if (auto message = DecodeExactly(sent.bytes, protocol::Direction::ToServer)) {
                     auto tokens = ValueTokens(*message, true);
                     return MakeStep(sent.line, "expect-sent", std::move(tokens));
                 }
@@ -461,7 +471,7 @@ private:
             const auto begin = stream_.begin() + static_cast<long>(at + protocol::kFrameHeaderSize);
             const std::vector<std::uint8_t> payload(begin, begin + length);
             at += protocol::kFrameHeaderSize + length;
-            if (auto message = DecodeExactly(payload)) {
+            if (auto message = DecodeExactly(payload, protocol::Direction::ToClient)) {
                 add(MakeStep(event.line, "recv", ValueTokens(*message, false)));
             } else if (payload.size() >= 4) {
                 add(MakeStep(event.line, "recv-hex", {WordToken(HexOf(payload))}));

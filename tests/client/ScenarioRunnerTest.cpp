@@ -177,7 +177,9 @@ TEST_F(ScenarioRunnerTest, ExpectSentComparesTheNextUnmatchedRequest) {
               scenario::kScenarioFailed);
     const Json report = Report();
     EXPECT_EQ(report["failure"]["line"], 4);
-    EXPECT_EQ(report["failure"]["message"], "no request left unmatched (0 sent in all)");
+    EXPECT_EQ(report["failure"]["message"],
+              "no request left unmatched (0 sent in all); expected MSG_CS_USERLOGIN userCode=_ "
+              "reserved=_ clientKind=_");
 }
 
 // The login walked by hand up to the login request, which stays unmatched.
@@ -199,7 +201,10 @@ TEST_F(ScenarioRunnerTest, ExpectationsFailAtTheirLineWithTheReason) {
         {"all values match", "expect-sent MSG_CS_USERLOGIN _ \"\" 4\nexpect-no-sent\n",
          scenario::kScenarioPassed, 0, ""},
         {"a value differs", "expect-sent MSG_CS_USERLOGIN _ \"\" 5\n", scenario::kScenarioFailed, 5,
-         "MSG_CS_USERLOGIN \"<account code>\" \"\" 4: clientKind is 4, expected 5"},
+         "the next request MSG_CS_USERLOGIN userCode=\"<account code>\" reserved=\"\" "
+         "clientKind=4: "
+         "clientKind is 4, expected 5; expected MSG_CS_USERLOGIN userCode=_ reserved=\"\" "
+         "clientKind=5"},
         {"another request comes first", "expect-sent MSG_CS_SETFACE 1\n", scenario::kScenarioFailed,
          5, "the next request is MSG_CS_USERLOGIN"},
         {"a request left unmatched", "expect-no-sent\n", scenario::kScenarioFailed, 5,
