@@ -173,6 +173,8 @@ void RecordStorage(Recorder& recorder) {
         event.kind = Kind::Store;
         event.word = key;
         event.text = value.is_string() ? value.get<std::string>() : value.dump();
+        // One event a line: a pair that would break its line stays out.
+        if ((event.word + event.text).find_first_of("\r\n") != std::string::npos) continue;
         recorder.record(std::move(event));
     }
 }
