@@ -284,16 +284,7 @@ private:
         setenv("MOONSTAR_UPDATE_BASE_URL", server_->baseUrl().c_str(), 1);
         setenv("MOONSTAR_STORE_BASE_URL", server_->baseUrl().c_str(), 1);
 
-        UpdateManagerSettings settings;
-        settings.writableDir = dir_->path();
-        settings.publicKey = server_->publicKey();
-        settings.readKey = [](std::string_view key) {
-            return engine::UserDefault::instance().getStringForKey(std::string(key));
-        };
-        settings.writeKey = [](std::string_view key, std::string_view value) {
-            engine::UserDefault::instance().setStringForKey(std::string(key), std::string(value));
-        };
-        ConfigureUpdateManager(std::move(settings));
+        server_->configureUpdates(dir_->path().string());
 
         loopback_ = std::make_unique<NetLoopback>();
         // Only a run that takes screenshots needs pixels, and only at its screenshots: frames

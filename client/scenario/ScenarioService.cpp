@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bridge/UpdateManager.h"
+#include "engine/UserDefault.h"
 #include "game/FileSignature.h"
 
 namespace scenario {
@@ -125,6 +126,19 @@ const std::array<unsigned char, 32>& ScenarioService::publicKey() const {
 std::vector<std::string> ScenarioService::DefaultServerList(const std::string& host, int port) {
     return {"# moonstar server list", "", "# index,name,status,ip,port",
             "1,scenario,1," + host + "," + std::to_string(port), ""};
+}
+
+void ScenarioService::configureUpdates(const std::string& writableDir) const {
+    UpdateManagerSettings settings;
+    settings.writableDir = writableDir;
+    settings.publicKey = publicKey();
+    settings.readKey = [](std::string_view key) {
+        return engine::UserDefault::instance().getStringForKey(std::string(key));
+    };
+    settings.writeKey = [](std::string_view key, std::string_view value) {
+        engine::UserDefault::instance().setStringForKey(std::string(key), std::string(value));
+    };
+    ConfigureUpdateManager(std::move(settings));
 }
 
 }  // namespace scenario

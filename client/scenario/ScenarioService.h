@@ -33,6 +33,10 @@ public:
     // The key the update manager must trust for this run's ver.txt.
     const std::array<unsigned char, 32>& publicKey() const;
 
+    // Points the update manager at this service for a client in writableDir: it trusts the
+    // run's key and keeps its version keys in the key-value storage.
+    void configureUpdates(const std::string& writableDir) const;
+
     // The server list of a scenario without server-list steps: one server at host:port.
     static std::vector<std::string> DefaultServerList(const std::string& host, int port);
 

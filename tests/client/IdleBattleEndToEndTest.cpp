@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include "bridge/TarvoSdk.h"
 #include "client/requests.h"
@@ -25,7 +24,7 @@
 #include "engine/ui/ScrollView.h"
 #include "protocol/MessageIds.h"
 #include "tests/client/BattleFixture.h"
-#include "tests/server/ChildProcess.h"
+#include "tests/server/ServerProcess.h"
 
 #ifdef MOONSTAR_SERVER_EXECUTABLE
 
@@ -54,16 +53,13 @@ protected:
         std::filesystem::create_directories(dataDir / "client");
         engine::FileUtils::instance().setWritablePath(dataDir / "client");
         engine::UserDefault::instance().purge();
-        server = std::make_unique<servertest::ChildProcess>(std::vector<std::string>{
-            MOONSTAR_SERVER_EXECUTABLE, "--data-dir", dataDir.string(), "--game-port", "0",
-            "--http-port", "0", "--time-scale", std::to_string(kTimeScale)});
-        const auto lines = server->readUntil("listening game=");
-        ASSERT_TRUE(lines) << "the server did not start";
-        std::smatch match;
-        const std::regex ports("listening game=([0-9]+) http=([0-9]+)");
-        ASSERT_TRUE(std::regex_search(lines->back(), match, ports)) << lines->back();
-        gamePort = std::stoi(match[1]);
-        httpPort = std::stoi(match[2]);
+        std::string error;
+        auto started =
+            servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir, kTimeScale, error);
+        ASSERT_TRUE(started) << error;
+        server = std::move(started->process);
+        gamePort = started->gamePort;
+        httpPort = started->httpPort;
     }
 
     void TearDown() override {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "bridge/Net.h"
@@ -51,7 +50,8 @@
 #include "engine/ui/ScrollView.h"
 #include "protocol/Codec.h"
 #include "protocol/MessageIds.h"
-#include "tests/server/ChildProcess.h"
+#include "tests/client/ClientStartup.h"
+#include "tests/server/ServerProcess.h"
 
 #ifdef MOONSTAR_SERVER_EXECUTABLE
 
@@ -63,24 +63,6 @@ using scenario::Json;
 
 constexpr int kTimeScale = 30;  // one real second is thirty seconds of server time
 
-// The executable's start-up, from fresh units.
-void StartGameForTest() {
-    InitMaindefUnit();
-    InitStringsUnit();
-    InitScriptsUnit();
-    InitConfirmBoxUnit();
-    InitReConnectingUnit();
-    InitServerSelLayerUnit();
-    InitGameLoopUnit();
-    InitGameSceneUnit();
-    InitLoginstringsUnit();
-    InitVisibleRectUnit();
-    InitCheckUpdateLayerUnit();
-    InitInfoBoxBigUnit();
-    InitMainUnit();
-    engine::Director::instance().runWithScene(CreateLoginScene());
-}
-
 class ReplayEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,16 +72,13 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
         fs::create_directories(dir / "client");
-        server = std::make_unique<servertest::ChildProcess>(std::vector<std::string>{
-            MOONSTAR_SERVER_EXECUTABLE, "--data-dir", (dir / "server").string(), "--game-port", "0",
-            "--http-port", "0", "--time-scale", std::to_string(kTimeScale)});
-        const auto lines = server->readUntil("listening game=");
-        ASSERT_TRUE(lines) << "the server did not start";
-        std::smatch match;
-        const std::regex ports("listening game=([0-9]+) http=([0-9]+)");
-        ASSERT_TRUE(std::regex_search(lines->back(), match, ports)) << lines->back();
-        gamePort = std::stoi(match[1]);
-        httpPort = std::stoi(match[2]);
+        std::string error;
+        auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dir / "server",
+                                                      kTimeScale, error);
+        ASSERT_TRUE(started) << error;
+        server = std::move(started->process);
+        gamePort = started->gamePort;
+        httpPort = started->httpPort;
     }
 
     void TearDown() override {
@@ -138,16 +117,7 @@ protected:
         setenv("MOONSTAR_UPDATE_BASE_URL", updateHost->baseUrl().c_str(), 1);
         setenv("MOONSTAR_STORE_BASE_URL",
                ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
-        UpdateManagerSettings update;
-        update.writableDir = dir / "client";
-        update.publicKey = updateHost->publicKey();
-        update.readKey = [](std::string_view key) {
-            return engine::UserDefault::instance().getStringForKey(std::string(key));
-        };
-        update.writeKey = [](std::string_view key, std::string_view value) {
-            engine::UserDefault::instance().setStringForKey(std::string(key), std::string(value));
-        };
-        ConfigureUpdateManager(std::move(update));
+        updateHost->configureUpdates((dir / "client").string());
         std::string error;
         ASSERT_TRUE(scenario::StartRecording({recording()}, error)) << error;
         started = WallClock::now();

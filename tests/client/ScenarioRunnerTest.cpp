@@ -30,29 +30,12 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Widget.h"
+#include "tests/client/ClientStartup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using scenario::Json;
-
-// The executable's start-up, from fresh units.
-void StartGameForTest() {
-    InitMaindefUnit();
-    InitStringsUnit();
-    InitScriptsUnit();
-    InitConfirmBoxUnit();
-    InitReConnectingUnit();
-    InitServerSelLayerUnit();
-    InitGameLoopUnit();
-    InitGameSceneUnit();
-    InitLoginstringsUnit();
-    InitVisibleRectUnit();
-    InitCheckUpdateLayerUnit();
-    InitInfoBoxBigUnit();
-    InitMainUnit();
-    engine::Director::instance().runWithScene(CreateLoginScene());
-}
 
 class ScenarioRunnerTest : public ::testing::Test {
 protected:

@@ -1,0 +1,45 @@
+#pragma once
+// The reference server's executable for end-to-end tests: started on free ports of 127.0.0.1
+// with its game clock sped up, its ports read from its "listening" line.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "tests/server/ChildProcess.h"
+
+namespace servertest {
+
+struct ServerProcess {
+    std::unique_ptr<ChildProcess> process;
+    int gamePort = 0;
+    int httpPort = 0;
+};
+
+// Nothing when the server did not start (the reason in error).
+inline std::optional<ServerProcess> StartServerProcess(const std::string& executable,
+                                                       const std::filesystem::path& dataDir,
+                                                       int timeScale, std::string& error) {
+    ServerProcess server;
+    server.process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{executable, "--data-dir", dataDir.string(), "--game-port", "0",
+                                 "--http-port", "0", "--time-scale", std::to_string(timeScale)});
+    const auto lines = server.process->readUntil("listening game=");
+    if (!lines) {
+        error = "the server did not start";
+        return std::nullopt;
+    }
+    std::smatch match;
+    const std::regex ports("listening game=([0-9]+) http=([0-9]+)");
+    if (!std::regex_search(lines->back(), match, ports)) {
+        error = "no ports in: " + lines->back();
+        return std::nullopt;
+    }
+    server.gamePort = std::stoi(match[1]);
+    server.httpPort = std::stoi(match[2]);
+    return server;
+}
+
+}  // namespace servertest
