@@ -25,6 +25,9 @@ std::int64_t Clamp32(std::int64_t value) {
     return std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max());
 }
 
+constexpr auto kStepGrid =
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(5));
+
 std::string Who(const Player& player) {
     return "player " + std::to_string(player.actor.actorID);
 }
@@ -341,7 +344,12 @@ void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double g
     double scale = ctx_.clock.scale() > 0 ? ctx_.clock.scale() : 1.0;
     auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(gameSeconds / scale));
-    runner->timer.expires_after(delay);
+    // Steps fall on a grid of a few milliseconds, so that one wake-up of the game thread plays
+    // the steps of many streams instead of one.
+    auto due = std::chrono::steady_clock::now() + delay;
+    auto ticks =
+        (due.time_since_epoch() + kStepGrid - std::chrono::steady_clock::duration(1)) / kStepGrid;
+    runner->timer.expires_at(std::chrono::steady_clock::time_point(ticks * kStepGrid));
     std::weak_ptr<IdleBattleService> self = weak_from_this();
     std::weak_ptr<Runner> weakRunner = runner;
     runner->timer.async_wait([self, weakRunner, step](const asio::error_code& ec) {
