@@ -34,7 +34,7 @@ struct ServerConfig {
     // Connections that have not logged in yet, counted apart from the players.
     int maxUnauthenticated = 256;
     int maxUnauthenticatedPerAddress = 16;
-    int maxQueuedBytes = 1024 * 1024;  // output a connection has not read; then it is closed
+    int maxQueuedBytes = 256 * 1024;  // output a connection has not read; then it is closed
     double maxUnreadSeconds = 30;      // as long as queued output may wait for the peer to read
     double idleTimeoutSeconds = 600;   // a player from whom nothing came and who read nothing
     int maxFailedLogins = 5;           // refused logins of one connection before it is closed

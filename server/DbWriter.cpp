@@ -100,8 +100,17 @@ void DbWriter::runGroup(std::deque<Job>& group) {
         if (!busy || again.size() < group.size()) {
             ServerLog(std::string("database: ") + failure.what());
         }
+        if (!again.empty() && !waitingForLock_) {
+            waitingForLock_ = true;
+            ServerLog("the database is locked by another connection: " +
+                      std::to_string(again.size()) + " changes wait for it");
+        }
         group = std::move(again);
         return;
+    }
+    if (waitingForLock_) {
+        waitingForLock_ = false;
+        ServerLog("the database is free again");
     }
     {
         std::lock_guard lock(mutex_);

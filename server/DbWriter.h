@@ -65,6 +65,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> queue_;
     std::size_t commits_ = 0;
+    bool waitingForLock_ = false;  // the writer's thread only
     bool stopping_ = false;
     std::thread thread_;
 };

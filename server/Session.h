@@ -28,7 +28,7 @@
 namespace server {
 
 struct SessionLimits {
-    std::size_t maxQueuedBytes = 1024 * 1024;  // output waiting for the peer to read it
+    std::size_t maxQueuedBytes = 256 * 1024;  // output waiting for the peer to read it
     int logLinesPerSecond = 10;                // log lines about this connection
 };
 

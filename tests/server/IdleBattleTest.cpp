@@ -10,6 +10,7 @@
 #include "bridge/ScriptCodec.h"
 #include "server/IdleBattleStore.h"
 #include "server/PlayerStore.h"
+#include "server/ServerLog.h"
 #include "tests/server/ServerHarness.h"
 
 namespace servertest {
@@ -193,6 +194,42 @@ TEST(IdleBattleTest, ASecondLoginTakesTheStreamOverWithoutLosingPrizes) {
     second.close();
     TestClient third(server.gamePort());
     EXPECT_GE(Int(*Find(IdleLogin(third, code), "MSG_SC_ACTORINFO"), 4), money);
+}
+
+TEST(IdleBattleTest, ALockedDatabaseHoldsThePrizeUntilItIsFreeAndLosesNothing) {
+    TempDir dir;
+    auto config = IdleConfig(dir.path(), 100);
+    config.dbBusyTimeoutSeconds = 0.1;
+    server::ServerLogCapture log;
+    RunningServer server(config);
+    TestClient client(server.gamePort());
+    auto login = IdleLogin(client, server.codeFor(kDevice));
+    std::int64_t money = Int(*Find(login, "MSG_SC_ACTORINFO"), 4);
+    client.readUntil("MSG_SC_BATTLEINIT");
+    std::vector<protocol::Message> stream;
+    {
+        server::Database other(dir.path() / "players.db");
+        other.execute("BEGIN IMMEDIATE");
+        // The battle plays on to its end; its prize then waits for the lock.
+        auto deadline = TestClient::Clock::now() + std::chrono::seconds(20);
+        while (!log.contains("changes wait for it") && TestClient::Clock::now() < deadline) {
+            if (auto message =
+                    client.read(TestClient::Clock::now() + std::chrono::milliseconds(50)))
+                stream.push_back(*message);
+        }
+        ASSERT_TRUE(log.contains("changes wait for it"));
+        other.execute("COMMIT");
+    }
+    auto rest = client.readUntil("MSG_SC_BATTLEWAIT");
+    stream.insert(stream.end(), rest.begin(), rest.end());
+    const auto* paid = Find(stream, "MSG_SC_ACTORMONEY");
+    ASSERT_NE(paid, nullptr);
+    EXPECT_EQ(Int(*paid, 0), money + 100);
+    client.close();
+    TestClient again(server.gamePort());
+    EXPECT_GE(Int(*Find(IdleLogin(again, server.codeFor(kDevice)), "MSG_SC_ACTORINFO"), 4),
+              money + 100)
+        << "the prize announced was not kept";
 }
 
 TEST(IdleBattleTest, TeamAndMapChangesAreCheckedAndAnswered) {
