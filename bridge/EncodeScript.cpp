@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "bridge/ScriptCodec.h"
 #include "engine/FileUtils.h"
+#include "game/ScriptCodec.h"
 
 namespace {
 

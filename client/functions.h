@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/string_split.h"
 #include "engine/Geometry.h"
+#include "game/string_split.h"
 
 class RichText;
 namespace engine {

@@ -1,6 +1,7 @@
 #include "client/maindef.h"
 
 #include "client/scripts.h"
+#include "game/Vip.h"
 
 #define MAINDEF_RECORD(name, ...) decltype(__VA_ARGS__) name = __VA_ARGS__;
 #include "client/maindef_records.inc"
@@ -22,7 +23,7 @@ std::optional<StarUpRequire> HeroStarUpRequire(int star) {
 }
 
 int GetVIPRankByPayValue(int payValue) {
-    return tables::VipRankForPayValue(g_VIPInfo, payValue);
+    return game::VipRankForPayValue(g_VIPInfo, payValue);
 }
 
 void SetActorPayValue(ActorData& actor, int payValue) {

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/tables/TableTypes.h"
 #include "engine/Geometry.h"
+#include "game/tables/TableTypes.h"
 
 using GoodsCount = tables::GoodsCount;
 

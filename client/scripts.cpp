@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "bridge/EncodeScript.h"
-#include "client/tables/TableParsers.h"
 #include "engine/Log.h"
+#include "game/tables/TableParsers.h"
 
 tables::GoodsTable g_goodsInfo;
 tables::EnchantGoodsInfo g_enchantGoodsInfo;
@@ -107,6 +107,6 @@ void InitScripts() {
     LoadRandNameInfo();
 }
 
-tables::EnchantRank GetEnchantRankByExp(int rank, int exp) {
-    return tables::EnchantRankByExp(g_enchantExpInfo, rank, exp);
+game::EnchantRank GetEnchantRankByExp(int rank, int exp) {
+    return game::EnchantRankByExp(g_enchantExpInfo, rank, exp);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The game's fixed data tables, read once per run from the nine data files by InitScripts.
-// Record layouts and the 0-based list convention are described in client/tables/TableTypes.h.
+// Record layouts and the 0-based list convention are described in game/tables/TableTypes.h.
 
-#include "client/tables/TableTypes.h"
+#include "game/Enchant.h"
+#include "game/tables/TableTypes.h"
 
 extern tables::GoodsTable g_goodsInfo;
 extern tables::EnchantGoodsInfo g_enchantGoodsInfo;
@@ -25,4 +26,4 @@ void InitScriptsUnit();
 void InitScripts();
 
 // The enchant level reached by exp experience on a goods of the given rank (g_enchantExpInfo).
-tables::EnchantRank GetEnchantRankByExp(int rank, int exp);
+game::EnchantRank GetEnchantRankByExp(int rank, int exp);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "bridge/ScriptCodec.h"
+#include "game/ScriptCodec.h"
 
 namespace server {
 namespace {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "bridge/ScriptCodec.h"
-#include "client/tables/TableParsers.h"
+#include "game/ScriptCodec.h"
+#include "game/tables/TableParsers.h"
 
 namespace server {
 namespace {

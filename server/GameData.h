@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/tables/TableTypes.h"
+#include "game/tables/TableTypes.h"
 
 namespace server {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/string_split.h"
+#include "game/string_split.h"
 
 namespace server {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/tables/TableTypes.h"
+#include "game/tables/TableTypes.h"
 
 namespace server {
 

@@ -4,6 +4,8 @@
 #include <limits>
 #include <set>
 
+#include "game/QuickBattle.h"
+#include "game/Vip.h"
 #include "server/rules/Progression.h"
 #include "server/rules/Rules.h"
 
@@ -120,11 +122,10 @@ bool CanFight(const LineUp& lineUp) {
 
 VipBonus VipBonusOf(const Player& player, const GameData& data) {
     VipBonus bonus;
-    bonus.level = tables::VipRankForPayValue(data.vip, player.actor.payValue);
-    if (auto vip = data.vip.find(bonus.level); vip != data.vip.end()) {
-        bonus.extraMoneyPercent = std::max(0, vip->second.extraMoneyPercent);
-        bonus.doubleGoods = vip->second.isDoubleIdleItem > 0;
-    }
+    bonus.level = game::VipRankForPayValue(data.vip, player.actor.payValue);
+    const tables::VIPInfo vip = game::VipInfoOf(data.vip, bonus.level);
+    bonus.extraMoneyPercent = std::max(0, vip.extraMoneyPercent);
+    bonus.doubleGoods = vip.isDoubleIdleItem > 0;
     return bonus;
 }
 
@@ -231,14 +232,9 @@ AccountChanges ApplyIdleGains(Player& player, IdleState& state, std::int64_t mon
     return changes;
 }
 
-int QuickBattlePrice(int bought) {
-    return bought < 5 ? 30 : bought < 15 ? 60 : 120;
-}
-
 int QuickBattleLimit(const Player& player, const GameData& data) {
-    int level = tables::VipRankForPayValue(data.vip, player.actor.payValue);
-    auto vip = data.vip.find(level);
-    return vip == data.vip.end() ? 0 : std::max(0, vip->second.buyFastBattleNum);
+    return game::QuickBattleLimit(data.vip,
+                                  game::VipRankForPayValue(data.vip, player.actor.payValue));
 }
 
 void RollQuickBattleDay(IdleState& state, std::int64_t now) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/QuickBattle.h"
 #include "server/BattleSim.h"
 #include "server/IdleBattleStore.h"
 
@@ -112,9 +113,8 @@ AccountChanges ApplyIdleGains(Player& player, IdleState& state, std::int64_t mon
                               std::int64_t exp, const std::map<int, int>& goods,
                               const GameData& data);
 
-// Quick battles: 30 diamonds for the first five of a day, 60 up to the fifteenth, then 120; as
-// many a day as the player's VIP level allows.
-int QuickBattlePrice(int bought);
+// Quick battles: priced by the shared rule; as many a day as the player's VIP level allows.
+using game::QuickBattlePrice;
 int QuickBattleLimit(const Player& player, const GameData& data);
 // Starts a new count on a new game day.
 void RollQuickBattleDay(IdleState& state, std::int64_t now);

@@ -23,6 +23,7 @@
 #include "engine/Layer.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "game/Vip.h"
 #include "protocol/MessageIds.h"
 
 namespace {
@@ -197,9 +198,9 @@ void ShowBattleReport(const BattleReport& report) {
     const auto text = GetInfoBoxBigRichText(box);
     if (!text) return;
     const int vipLevel = g_actorData.vipRank.value_or(0);
-    const auto vip = g_VIPInfo.find(vipLevel);
-    const int extraMoney = vip != g_VIPInfo.end() ? vip->second.extraMoneyPercent : 0;
-    const int doubleGoods = vip != g_VIPInfo.end() ? vip->second.isDoubleIdleItem : 0;
+    const tables::VIPInfo vip = game::VipInfoOf(g_VIPInfo, vipLevel);
+    const int extraMoney = vip.extraMoneyPercent;
+    const int doubleGoods = vip.isDoubleIdleItem;
 
     ReportWriter out(text);
     if (offline) {

@@ -29,6 +29,7 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
+#include "game/QuickBattle.h"
 #include "protocol/MessageIds.h"
 
 namespace {
@@ -166,10 +167,10 @@ int VipLevel() {
 }
 
 void OnQuickBattleTouched() {
-    const auto vip = g_VIPInfo.find(VipLevel());
-    const int allowed = vip != g_VIPInfo.end() ? vip->second.buyFastBattleNum : 0;
-    const std::string text = FormatText(strFastBattleConfirm, QuickBattlePrice(g_buyQuickBattle),
-                                        VipLevel(), allowed - g_buyQuickBattle);
+    const int allowed = game::QuickBattleLimit(g_VIPInfo, VipLevel());
+    const std::string text =
+        FormatText(strFastBattleConfirm, game::QuickBattlePrice(g_buyQuickBattle), VipLevel(),
+                   allowed - g_buyQuickBattle);
     AddPopupAboveScreens(CreateConfirmBoxLayer([] { SendQuickBattle(); }, text));
 }
 
@@ -370,12 +371,6 @@ void UpdateSelMap(int oldMapID, int newMapID) {
         const auto count = static_cast<float>(screen->mapList->items().size());
         screen->mapList->jumpToPercentHorizontal(static_cast<float>(newMapID) / count * 100.0f);
     }
-}
-
-int QuickBattlePrice(int bought) {
-    if (bought < 5) return 30;
-    if (bought < 15) return 60;
-    return 120;
 }
 
 std::shared_ptr<engine::Node> GetIdleBattleLayer() {

@@ -53,10 +53,6 @@ void OnUpdateIdleMapLevel();
 // Moves the current-map frame from the old map's cell to the new one's.
 void UpdateSelMap(int oldMapID, int newMapID);
 
-// The diamond price of the next quick battle after `bought` purchases: 30, 60 from the fifth,
-// 120 from the fifteenth.
-int QuickBattlePrice(int bought);
-
 // The screen's battle layer and floating text view (null while the screen does not exist).
 std::shared_ptr<engine::Node> GetIdleBattleLayer();
 FlowTextView* GetIdleBattleFlowText();

@@ -15,7 +15,6 @@
 #include "client/loginstrings.h"
 #include "client/main.h"
 #include "client/popup/InfoBoxBig.h"
-#include "client/string_split.h"
 #include "client/strings.h"
 #include "engine/FileUtils.h"
 #include "engine/Layer.h"
@@ -27,6 +26,7 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
+#include "game/string_split.h"
 #include "protocol/MessageIds.h"
 
 namespace {

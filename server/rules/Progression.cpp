@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/Enchant.h"
+
 namespace server {
 namespace {
 
@@ -37,8 +39,8 @@ void AddEquipment(HeroStats& stats, const Hero& hero, const GameData& data) {
         if (goods == data.goods.end() || !goods->second.propList) continue;
         int enchantLevel = 0;
         if (goods->second.rank) {
-            enchantLevel = tables::EnchantRankByExp(data.enchantExp, *goods->second.rank,
-                                                    hero.equipExp[static_cast<std::size_t>(slot)])
+            enchantLevel = game::EnchantRankByExp(data.enchantExp, *goods->second.rank,
+                                                  hero.equipExp[static_cast<std::size_t>(slot)])
                                .level;
         }
         for (const auto& bonus : *goods->second.propList) {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bridge/EncodeScript.h"
-#include "bridge/ScriptCodec.h"
 #include "client/scripts.h"
-#include "client/string_split.h"
 #include "engine/Log.h"
+#include "game/ScriptCodec.h"
+#include "game/string_split.h"
 
 namespace {
 

@@ -233,13 +233,6 @@ TEST_F(IdleBattleLayerTest, TabsAndPagesFollowEachOther) {
     EXPECT_FALSE(stats->isSelected());
 }
 
-TEST_F(IdleBattleLayerTest, QuickBattlePrice) {
-    const std::vector<std::pair<int, int>> cases{{0, 30},  {4, 30},   {5, 60},
-                                                 {14, 60}, {15, 120}, {40, 120}};
-    for (const auto& [bought, price] : cases)
-        EXPECT_EQ(QuickBattlePrice(bought), price) << bought;
-}
-
 TEST_F(IdleBattleLayerTest, QuickBattleAsksWithThePriceAndSendsOnConfirmation) {
     SetActorPayValue(g_actorData, 200);  // VIP 2: 4 quick battles a day
     g_buyQuickBattle = 6;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bridge/EncodeScript.h"
-#include "bridge/ScriptCodec.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
+#include "game/ScriptCodec.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_F(ScriptsLoaderTest, UnitResetEmptiesEveryTable) {
 
 TEST_F(ScriptsLoaderTest, EnchantRankUsesTheLoadedThresholds) {
     g_enchantExpInfo[3] = {10, 20};
-    EXPECT_EQ(GetEnchantRankByExp(3, 15), (tables::EnchantRank{1, 5, 20}));
+    EXPECT_EQ(GetEnchantRankByExp(3, 15), (game::EnchantRank{1, 5, 20}));
     EXPECT_EQ(GetEnchantRankByExp(2, 15).level, 0);
     EXPECT_FALSE(GetEnchantRankByExp(2, 15).need.has_value());
 }

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "client/tables/TableParsers.h"
+#include "game/tables/TableParsers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "bridge/ScriptCodec.h"
+#include "game/ScriptCodec.h"
 #include "server/IdleBattleStore.h"
 #include "server/PlayerStore.h"
 #include "server/ServerLog.h"

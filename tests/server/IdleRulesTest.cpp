@@ -1,4 +1,4 @@
-// The rules of idle play without a server: open maps, quick battle prices and days, prizes with
+// The rules of idle play without a server: open maps, quick battle limits and days, prizes with
 // VIP bonuses, and what gains do to the account (level-ups, the level cap, currency and bag
 // limits).
 
@@ -60,12 +60,7 @@ TEST(IdleRulesTest, MapsOpenByLevelAndBossesUpToTheLastMap) {
     EXPECT_EQ(state.openMapID, 3);
 }
 
-TEST(IdleRulesTest, QuickBattlePriceRisesAndTheCountStartsAfreshEachDay) {
-    const std::pair<int, int> prices[] = {{0, 30},  {4, 30},   {5, 60},
-                                          {14, 60}, {15, 120}, {40, 120}};
-    for (auto [bought, price] : prices)
-        EXPECT_EQ(server::QuickBattlePrice(bought), price) << bought;
-
+TEST(IdleRulesTest, QuickBattleLimitFollowsThePaymentAndTheCountStartsAfreshEachDay) {
     GameData data = ThreeMaps();
     Player player;
     EXPECT_EQ(server::QuickBattleLimit(player, data), 5);

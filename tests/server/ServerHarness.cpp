@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "bridge/ScriptCodec.h"
+#include "game/ScriptCodec.h"
 #include "protocol/FrameDecoder.h"
 #include "server/ServerLog.h"
 

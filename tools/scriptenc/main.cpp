@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/ScriptCodec.h"
+#include "game/ScriptCodec.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/string_split.h"
+#include "game/string_split.h"
 
 #include <gtest/gtest.h>
 

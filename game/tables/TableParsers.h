@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "client/tables/TableTypes.h"
+#include "game/tables/TableTypes.h"
 
 namespace tables {
 

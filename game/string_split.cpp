@@ -1,4 +1,4 @@
-#include "client/string_split.h"
+#include "game/string_split.h"
 
 std::vector<std::string> string_split(std::optional<std::string_view> text, std::string_view sep,
                                       std::optional<std::size_t> step) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/tables/TableParsers.h"
+#include "game/tables/TableParsers.h"
 
 namespace {
 
@@ -234,22 +234,6 @@ TEST(ScriptsRandName, ColumnsFeedTheListsInReverseAndOneHeaderLine) {
     EXPECT_EQ(names[0], (std::vector<std::string>{"header", "逍遥", "孤独"}));
     EXPECT_EQ(names[1], (std::vector<std::string>{"header", "的"}));  // "x" is one byte
     EXPECT_EQ(names[2], (std::vector<std::string>{"剑客", "书生"}));  // "1" is one byte
-}
-
-TEST(ScriptsEnchantRank, LevelProgressAndNeed) {
-    const EnchantExpTable table{{2, {10, 20}}};
-    struct Case {
-        int exp;
-        EnchantRank expected;
-    };
-    for (const Case c : {Case{15, {1, 5, 20}}, Case{30, {2, 0, 20}}, Case{5, {0, 5, 10}},
-                         Case{0, {0, 0, 10}}, Case{100, {2, 70, 20}}}) {
-        EXPECT_EQ(EnchantRankByExp(table, 2, c.exp), c.expected) << "exp " << c.exp;
-    }
-    const EnchantRank none = EnchantRankByExp(table, 1, 50);
-    EXPECT_EQ(none.level, 0);
-    EXPECT_FALSE(none.progress.has_value());
-    EXPECT_FALSE(none.need.has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "bridge/ScriptCodec.h"
+#include "game/ScriptCodec.h"
 
 #include <zlib.h>
 

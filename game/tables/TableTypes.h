@@ -133,18 +133,4 @@ constexpr int JinJieKey(int heroID, int rank) {
     return heroID * 1000 + rank;
 }
 
-// The VIP level a total payment reaches: walk the levels in ascending order and stop at the
-// first whose needPayValue is above payValue; the result is the last level passed (0 if none).
-int VipRankForPayValue(const VIPTable& vip, int payValue);
-
-// Enchant level reached by exp experience on a goods of the given rank. A rank without
-// thresholds gives the single value level 0, with progress and need absent.
-struct EnchantRank {
-    int level = 0;
-    std::optional<int> progress;  // experience into the next level (or left after the last)
-    std::optional<int> need;      // threshold of the level being filled (or the last one)
-    bool operator==(const EnchantRank&) const = default;
-};
-EnchantRank EnchantRankByExp(const EnchantExpTable& table, int rank, int exp);
-
 }  // namespace tables

@@ -1,4 +1,4 @@
-#include "client/tables/TableParsers.h"
+#include "game/tables/TableParsers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "client/string_split.h"
+#include "game/string_split.h"
 
 namespace tables {
 namespace {
@@ -308,36 +308,6 @@ void ParseRandNameScript(std::string_view text, RandNameInfo& names) {
             if (word.size() > 1) names[static_cast<std::size_t>(list)].emplace_back(word);
         }
     });
-}
-
-int VipRankForPayValue(const VIPTable& vip, int payValue) {
-    constexpr int kMaxVipLevel = 11;
-    int rank = 0;
-    for (const auto& [level, info] : vip) {
-        if (level < 0 || level > kMaxVipLevel) continue;
-        if (info.needPayValue > payValue) break;
-        rank = level;
-    }
-    return rank;
-}
-
-EnchantRank EnchantRankByExp(const EnchantExpTable& table, int rank, int exp) {
-    const auto it = table.find(rank);
-    if (it == table.end()) return EnchantRank{};
-    EnchantRank result{0, 0, 0};
-    for (const int threshold : it->second) {
-        if (threshold <= exp) {
-            ++result.level;
-            exp -= threshold;
-            result.progress = exp;
-            result.need = threshold;
-        } else {
-            result.progress = exp;
-            result.need = threshold;
-            break;
-        }
-    }
-    return result;
 }
 
 }  // namespace tables
