@@ -123,34 +123,93 @@ Vec2 Renderer::designToWindow(Vec2 design) const {
 
 void Renderer::beginFrame(Color4B clearColor) {
     stats_ = {};
-    vertices_.clear();
-    indices_.clear();
-    batchOpen_ = false;
+    flushWithoutDrawing();
     clips_.clear();
     if (!renderer_) return;
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);  // the letter-box bars
     SDL_Rect surface{static_cast<int>(std::lround(offset_.x)),
                      static_cast<int>(std::lround(offset_.y)),
                      static_cast<int>(std::lround(kDesignWidth * scale_)),
                      static_cast<int>(std::lround(visibleSize_.height * scale_))};
+    const bool noBars =
+        surface.x <= 0 && surface.y <= 0 && surface.w >= pixelWidth_ && surface.h >= pixelHeight_;
+    if (noBars && clearColor.a == 255) {
+        // One clear does: there are no letter-box bars and the colour hides what lay below.
+        SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, 255);
+        SDL_RenderClear(renderer_);
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the letter-box bars
     SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderFillRect(renderer_, &surface);
 }
 
-void Renderer::switchTexture(Texture* texture) {
-    if (!batchOpen_ || texture != batchTexture_) {
-        flush();
-        batchTexture_ = texture;
-        batchHold_ = texture ? texture->weak_from_this().lock() : nullptr;
-        batchOpen_ = true;
-    }
+void Renderer::flushWithoutDrawing() {
+    SDL_Renderer* keep = renderer_;
+    renderer_ = nullptr;
+    flush();
+    renderer_ = keep;
+    stats_ = {};
 }
 
-void Renderer::pushVertex(Vec2 design, float u, float v, SDL_Color color) {
+Renderer::Batch& Renderer::batchFor(Texture* texture, const SDL_FRect& box) {
+    // A quad may join an earlier batch of its texture when nothing drawn since overlaps it:
+    // drawing it earlier then changes no pixel.
+    int looked = 0;
+    for (std::size_t i = open_; i-- > 0 && looked < kLookBack; ++looked) {
+        Batch& batch = batches_[i];
+        if (batch.texture == texture) return batch;
+        if (batch.overlaps(box)) break;
+    }
+    if (open_ == batches_.size()) batches_.emplace_back();
+    Batch& batch = batches_[open_++];
+    batch.texture = texture;
+    batch.hold = texture ? texture->weak_from_this().lock() : nullptr;
+    return batch;
+}
+
+bool Renderer::Batch::overlaps(const SDL_FRect& box) const {
+    auto apart = [&box](const SDL_FRect& r) {
+        return r.x + r.w <= box.x || box.x + box.w <= r.x || r.y + r.h <= box.y ||
+               box.y + box.h <= r.y;
+    };
+    if (apart(bounds)) return false;
+    // Past a few quads only the bounds are compared, so a look-back stays cheap.
+    if (boxes.size() > kFineBoxes) return true;
+    for (const SDL_FRect& r : boxes)
+        if (!apart(r)) return true;
+    return false;
+}
+
+void Renderer::addQuad(Texture* texture, const std::array<SDL_Vertex, 4>& corners) {
+    float x0 = corners[0].position.x, x1 = x0, y0 = corners[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : corners) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    const SDL_FRect box{x0, y0, x1 - x0, y1 - y0};
+    Batch& batch = batchFor(texture, box);
+    const int base = static_cast<int>(batch.vertices.size());
+    batch.vertices.insert(batch.vertices.end(), corners.begin(), corners.end());
+    for (int i : {0, 1, 2, 0, 2, 3})
+        batch.indices.push_back(base + i);
+    if (batch.boxes.empty()) {
+        batch.bounds = box;
+    } else {
+        const float bx1 = std::max(batch.bounds.x + batch.bounds.w, x1);
+        const float by1 = std::max(batch.bounds.y + batch.bounds.h, y1);
+        batch.bounds.x = std::min(batch.bounds.x, x0);
+        batch.bounds.y = std::min(batch.bounds.y, y0);
+        batch.bounds.w = bx1 - batch.bounds.x;
+        batch.bounds.h = by1 - batch.bounds.y;
+    }
+    batch.boxes.push_back(box);
+}
+
+SDL_Vertex Renderer::vertex(Vec2 design, float u, float v, SDL_Color color) const {
     Vec2 p = designToWindow(design);
-    vertices_.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{u, v}});
+    return SDL_Vertex{SDL_FPoint{p.x, p.y}, color, SDL_FPoint{u, v}};
 }
 
 void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTransform& world,
@@ -158,7 +217,6 @@ void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTr
     ++stats_.quads;
     if (color.a == 0) return;
     if (renderer_ && !texture.sdlTexture(renderer_)) return;
-    switchTexture(&texture);
     float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     float u0 = texRect.minX() / tw, u1 = texRect.maxX() / tw;
     // Texture rows run downwards, design y upwards: the top edge of the quad takes v0.
@@ -166,41 +224,40 @@ void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTr
     if (flipX) std::swap(u0, u1);
     if (flipY) std::swap(v0, v1);
     SDL_Color c{color.r, color.g, color.b, color.a};
-    int base = static_cast<int>(vertices_.size());
-    pushVertex(world.apply(Vec2{0, size.height}), u0, v0, c);           // top-left
-    pushVertex(world.apply(Vec2{size.width, size.height}), u1, v0, c);  // top-right
-    pushVertex(world.apply(Vec2{size.width, 0}), u1, v1, c);            // bottom-right
-    pushVertex(world.apply(Vec2{0, 0}), u0, v1, c);                     // bottom-left
-    for (int i : {0, 1, 2, 0, 2, 3})
-        indices_.push_back(base + i);
+    addQuad(&texture, {vertex(world.apply(Vec2{0, size.height}), u0, v0, c),           // top-left
+                       vertex(world.apply(Vec2{size.width, size.height}), u1, v0, c),  // top-right
+                       vertex(world.apply(Vec2{size.width, 0}), u1, v1, c),  // bottom-right
+                       vertex(world.apply(Vec2{0, 0}), u0, v1, c)});         // bottom-left
 }
 
 void Renderer::drawSolid(const AffineTransform& world, Size size, Color4B color) {
     ++stats_.quads;
     if (color.a == 0) return;
-    switchTexture(nullptr);
     SDL_Color c{color.r, color.g, color.b, color.a};
-    int base = static_cast<int>(vertices_.size());
-    pushVertex(world.apply(Vec2{0, size.height}), 0, 0, c);
-    pushVertex(world.apply(Vec2{size.width, size.height}), 0, 0, c);
-    pushVertex(world.apply(Vec2{size.width, 0}), 0, 0, c);
-    pushVertex(world.apply(Vec2{0, 0}), 0, 0, c);
-    for (int i : {0, 1, 2, 0, 2, 3})
-        indices_.push_back(base + i);
+    addQuad(nullptr, {vertex(world.apply(Vec2{0, size.height}), 0, 0, c),
+                      vertex(world.apply(Vec2{size.width, size.height}), 0, 0, c),
+                      vertex(world.apply(Vec2{size.width, 0}), 0, 0, c),
+                      vertex(world.apply(Vec2{0, 0}), 0, 0, c)});
 }
 
 void Renderer::flush() {
-    if (!indices_.empty()) {
-        if (renderer_) {
-            SDL_Texture* sdl = batchTexture_ ? batchTexture_->sdlTexture(renderer_) : nullptr;
-            SDL_RenderGeometry(renderer_, sdl, vertices_.data(), static_cast<int>(vertices_.size()),
-                               indices_.data(), static_cast<int>(indices_.size()));
+    for (std::size_t i = 0; i < open_; ++i) {
+        Batch& batch = batches_[i];
+        if (renderer_ && !batch.indices.empty()) {
+            SDL_Texture* sdl = batch.texture ? batch.texture->sdlTexture(renderer_) : nullptr;
+            SDL_RenderGeometry(renderer_, sdl, batch.vertices.data(),
+                               static_cast<int>(batch.vertices.size()), batch.indices.data(),
+                               static_cast<int>(batch.indices.size()));
         }
         ++stats_.submissions;
+        // Kept for the next frame: their storage is reused.
+        batch.vertices.clear();
+        batch.indices.clear();
+        batch.boxes.clear();
+        batch.hold.reset();
+        batch.texture = nullptr;
     }
-    vertices_.clear();
-    indices_.clear();
-    batchOpen_ = false;
+    open_ = 0;
 }
 
 SDL_Rect Renderer::clipToPixels(const Rect& worldRect) const {

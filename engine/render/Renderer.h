@@ -12,11 +12,15 @@
 //    engine's own cost of a frame shows (the fastest tests, benchmarks).
 //
 // Coordinates handed to the renderer are design units with y up (the node tree's world
-// space); the renderer maps them to pixels. Quads are batched: consecutive quads of the same
-// texture go to the GPU (or software rasteriser) in one geometry submission, so the cost of a
-// frame follows the number of texture changes rather than the number of draw calls.
+// space); the renderer maps them to pixels. Quads are batched: quads of the same texture go to
+// the GPU (or software rasteriser) in one geometry submission, so the cost of a frame follows
+// the number of texture changes rather than the number of draw calls. A quad also joins an
+// earlier batch of its texture (up to a few batches back) when nothing drawn since overlaps it,
+// which changes no pixel and saves the switches of interleaved screens (a portrait, its name,
+// its bar, the next portrait...). A clip change sends everything pending.
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,8 +111,26 @@ public:
 
 private:
     Renderer() = default;
-    void pushVertex(Vec2 design, float u, float v, SDL_Color color);
-    void switchTexture(Texture* texture);
+    // Quads waiting to be sent, one batch per run of a texture.
+    struct Batch {
+        Texture* texture = nullptr;  // null: solid colour
+        // Keeps the texture alive until it is sent, whatever its owners do meanwhile.
+        std::shared_ptr<Texture> hold;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        std::vector<SDL_FRect> boxes;  // each quad's bounds, pixels
+        SDL_FRect bounds{};
+        bool overlaps(const SDL_FRect& box) const;
+    };
+    // How many batches back a quad may join one of its texture; how many quads of a batch are
+    // compared one by one.
+    static constexpr int kLookBack = 8;
+    static constexpr std::size_t kFineBoxes = 16;
+
+    SDL_Vertex vertex(Vec2 design, float u, float v, SDL_Color color) const;
+    void addQuad(Texture* texture, const std::array<SDL_Vertex, 4>& corners);
+    Batch& batchFor(Texture* texture, const SDL_FRect& box);
+    void flushWithoutDrawing();
     SDL_Rect clipToPixels(const Rect& worldRect) const;
     void applyClip();
     SDL_Surface* readBack() const;
@@ -126,12 +148,8 @@ private:
     Vec2 offset_;
     bool visibleHeightChosen_ = false;
 
-    Texture* batchTexture_ = nullptr;  // null: solid colour
-    // Keeps the batch's texture alive until it is sent, whatever its owners do meanwhile.
-    std::shared_ptr<Texture> batchHold_;
-    bool batchOpen_ = false;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
+    std::vector<Batch> batches_;  // the first open_ are pending, in drawing order
+    std::size_t open_ = 0;
     std::vector<Rect> clips_;
     RenderStats stats_;
 };

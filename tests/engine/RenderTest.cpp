@@ -143,6 +143,38 @@ TEST_F(RenderTest, OneSubmissionPerRunOfTheSameTexture) {
     TextureCache::instance().remove("test/other");
 }
 
+// Quads of interleaved textures that do not overlap share their texture's batch; where a later
+// quad overlaps one of another texture, the order is kept and so is what the frame shows.
+TEST_F(RenderTest, InterleavedTexturesShareBatchesUnlessTheyOverlap) {
+    auto other = TextureCache::instance().add("test/other", Quadrants(8, 8));
+    const Rect whole(0, 0, 40, 40);
+    renderer->beginFrame({0, 0, 0, 255});
+    for (int i = 0; i < 5; ++i) {  // a cell's frame and its icon, five cells in a row
+        renderer->drawTexture(*texture, whole, AffineTransform::translation(i * 100.0f, 0),
+                              Size(40, 40), {255, 255, 255, 255});
+        renderer->drawTexture(*other, Rect(0, 0, 8, 8),
+                              AffineTransform::translation(i * 100.0f + 50, 0), Size(40, 40),
+                              {255, 255, 255, 255});
+    }
+    renderer->endFrame();
+    EXPECT_EQ(renderer->stats().quads, 10);
+    EXPECT_EQ(renderer->stats().submissions, 2);
+
+    renderer->beginFrame({0, 0, 0, 255});
+    renderer->drawTexture(*texture, whole, AffineTransform::translation(200, 200), Size(40, 40),
+                          {255, 255, 255, 255});
+    renderer->drawSolid(AffineTransform::translation(200, 200), Size(40, 40), {0, 0, 255, 255});
+    // Over the blue square: must not join the first batch, or the blue would cover it.
+    renderer->drawTexture(*texture, whole, AffineTransform::translation(200, 200), Size(40, 40),
+                          {255, 255, 255, 255});
+    renderer->endFrame();
+    EXPECT_EQ(renderer->stats().submissions, 3);
+    Pixel topLeft = Sample({205, 235});  // the texture's red quadrant, drawn last
+    EXPECT_EQ(topLeft.r, 255);
+    EXPECT_EQ(topLeft.b, 0);
+    TextureCache::instance().remove("test/other");
+}
+
 TEST(RenderMapping, DesignSurfaceIsLetterBoxedOutsideThePortraitRange) {
     struct Case {
         int w, h;

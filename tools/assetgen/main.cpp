@@ -162,6 +162,14 @@ int main(int argc, char** argv) {
         ok = static_cast<bool>(file) && ok;
         written.push_back("packed/index.json");
     }
+    {
+        // The labels of the game use the font drawn into the art, found without asking
+        // fontconfig at every start (a hand-made assets/font.txt still comes first).
+        std::ofstream file(out / "font.txt");
+        file << fontPath << "\n";
+        ok = static_cast<bool>(file) && ok;
+        written.push_back("font.txt");
+    }
     for (const auto& atlas : Atlases()) {
         ok = WriteAtlas(atlas, out, fonts) && ok;
         written.push_back(atlas.texture);
