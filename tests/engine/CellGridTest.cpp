@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 #include "engine/Director.h"
@@ -15,6 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -30,13 +30,11 @@ SDL_Surface* Plain(Uint8 red) {
 // A grid of 300 entries, 5 to a row, in a view of 400 x 400 (five rows of 80 show at once).
 // A cell is a panel with two pictures of its own texture, as a frame and an icon are; each
 // cell remembers the entry it shows in its tag.
-class CellGridTest : public ::testing::Test {
+class CellGridTest : public EngineTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        Director::instance().reset();
-        scene = Scene::create();
-        Director::instance().runWithScene(scene);
+        EngineTest::SetUp();
+        scene = runScene();
         frame = Texture::fromSurface(Plain(100), "frame");
         icon = Texture::fromSurface(Plain(200), "icon");
         grid = CellGrid::create(
@@ -59,8 +57,6 @@ protected:
         grid->setPosition(100, 100);
         scene->addChild(grid);
     }
-    void TearDown() override { Director::instance().reset(); }
-
     std::set<int> shownTags() const {
         std::set<int> tags;
         for (const auto& cell : grid->innerContainer()->children()[0]->children())
