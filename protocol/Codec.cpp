@@ -2,10 +2,10 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <map>
 
 #include "protocol/Catalogue.h"
+#include "protocol/FieldWrite.h"
 #include "protocol/FrameDecoder.h"
 #include "protocol/PacketReader.h"
 #include "protocol/PacketWriter.h"
@@ -107,25 +107,6 @@ bool WalkAllValues(const MessageSpec& spec, Visitor& visitor, std::size_t given,
     return true;
 }
 
-bool InRange(FieldType type, std::int64_t value) {
-    switch (type) {
-        case FieldType::Int32:
-            return value >= std::numeric_limits<std::int32_t>::min() &&
-                   value <= std::numeric_limits<std::int32_t>::max();
-        case FieldType::Uint16:
-            return value >= 0 && value <= 0xFFFF;
-        case FieldType::Uint8:
-            return value >= 0 && value <= 0xFF;
-        default:
-            return true;
-    }
-}
-
-std::string Describe(const Field& field) {
-    return field.type == FieldType::Text ? "text[" + std::to_string(field.width) + "]"
-                                         : std::string(TypeName(field.type));
-}
-
 // Writes values into a payload.
 class EncodeVisitor {
 public:
@@ -145,12 +126,12 @@ public:
         } else {
             const auto* number = std::get_if<std::int64_t>(&value);
             if (!number) return mismatch(field);
-            if (!InRange(field.type, *number)) {
+            if (!FitsType(field.type, *number)) {
                 error_ = "value " + std::to_string(*number) + " of " + field.name +
-                         " does not fit " + Describe(field);
+                         " does not fit " + DescribeScalar(field);
                 return nullptr;
             }
-            writeNumber(field.type, *number);
+            WriteNumber(writer_, field.type, *number);
         }
         if (writer_.bytes().size() > kMaxPayload) {
             error_ = "message is longer than " + std::to_string(kMaxPayload) + " bytes";
@@ -169,25 +150,6 @@ private:
         error_ = "value " + std::to_string(next_ + 1) + " (" + field.name + ") must be " +
                  (field.type == FieldType::Text ? "a text" : "an integer");
         return nullptr;
-    }
-
-    void writeNumber(FieldType type, std::int64_t number) {
-        switch (type) {
-            case FieldType::Int32:
-                writer_.writeInt32(static_cast<std::int32_t>(number));
-                break;
-            case FieldType::Uint16:
-                writer_.writeUint16(static_cast<std::uint16_t>(number));
-                break;
-            case FieldType::Uint8:
-                writer_.writeUint8(static_cast<std::uint8_t>(number));
-                break;
-            case FieldType::Int64:
-                writer_.writeInt64(number);
-                break;
-            default:
-                break;
-        }
     }
 
     const std::vector<Value>& values_;
@@ -217,7 +179,7 @@ public:
 
     const Value* leaf(const Field& field, const std::string& path) {
         if (next_ >= args_.size()) {
-            error_ = "too few values: missing " + path + " (" + Describe(field) + ")";
+            error_ = "too few values: missing " + path + " (" + DescribeScalar(field) + ")";
             return nullptr;
         }
         const std::string& arg = args_[next_];

@@ -249,13 +249,6 @@ private:
     std::vector<BattleEvent>* events_ = nullptr;
 };
 
-std::vector<protocol::Value> Ints(std::initializer_list<int> values) {
-    std::vector<protocol::Value> out;
-    for (int v : values)
-        out.emplace_back(std::int64_t{v});
-    return out;
-}
-
 }  // namespace
 
 std::uint64_t BattleRng::next() {
@@ -328,32 +321,39 @@ BattleRecord SimulateBattle(const LineUp& lineUp, std::uint64_t seed) {
     return Battle(lineUp, seed).run();
 }
 
-BattleMessage BattleInitMessage(int battleType, const BattleRecord& record, int round) {
-    std::vector<protocol::Value> values{std::int64_t{battleType}};
-    for (const auto* list : {&record.ids, &record.maxHP, &record.curHP, &record.power}) {
-        for (int v : *list)
-            values.emplace_back(std::int64_t{v});
-    }
-    values.emplace_back(std::int64_t{round});
-    return {"MSG_SC_BATTLEINIT", std::move(values)};
+protocol::MessageBuilder BattleInitMessage(int battleType, const BattleRecord& record, int round) {
+    protocol::MessageBuilder message("MSG_SC_BATTLEINIT");
+    message.set("battleType", battleType)
+        .setEach("fighterID", record.ids)
+        .setEach("maxHP", record.maxHP)
+        .setEach("curHP", record.curHP)
+        .setEach("power", record.power)
+        .set("round", round);
+    return message;
 }
 
-std::vector<BattleMessage> BattleActionMessages(int battleType, const BattleAction& action) {
-    std::vector<BattleMessage> messages;
+std::vector<protocol::MessageBuilder> BattleActionMessages(int battleType,
+                                                           const BattleAction& action) {
+    std::vector<protocol::MessageBuilder> messages;
     for (const auto& event : action.events) {
         if (const auto* e = std::get_if<SkillEvent>(&event)) {
-            messages.push_back({"MSG_SC_BATTLESKILL", Ints({battleType, e->pos, e->skillID})});
+            auto& m = messages.emplace_back("MSG_SC_BATTLESKILL");
+            m.set("battleType", battleType).set("pos", e->pos).set("skillID", e->skillID);
         } else if (const auto* e = std::get_if<HpEvent>(&event)) {
-            messages.push_back(
-                {"MSG_SC_BATTLEHP", Ints({battleType, e->target, e->change, e->hp, e->crit ? 1 : 0,
-                                          e->miss ? 1 : 0, e->source})});
+            auto& m = messages.emplace_back("MSG_SC_BATTLEHP");
+            m.set("battleType", battleType)
+                .set("target", e->target)
+                .set("change", e->change)
+                .set("hp", e->hp)
+                .set("isCrit", e->crit ? 1 : 0)
+                .set("isMiss", e->miss ? 1 : 0)
+                .set("source", e->source);
         } else if (const auto* e = std::get_if<PowEvent>(&event)) {
-            messages.push_back({"MSG_SC_BATTLEPOW", Ints({battleType, e->pos, e->power})});
+            auto& m = messages.emplace_back("MSG_SC_BATTLEPOW");
+            m.set("battleType", battleType).set("pos", e->pos).set("power", e->power);
         } else if (const auto* e = std::get_if<BuffEvent>(&event)) {
-            std::vector<protocol::Value> values = Ints({battleType, e->pos});
-            for (int id : e->effects)
-                values.emplace_back(std::int64_t{id});
-            messages.push_back({"MSG_SC_BATTLEBUFF", std::move(values)});
+            auto& m = messages.emplace_back("MSG_SC_BATTLEBUFF");
+            m.set("battleType", battleType).set("pos", e->pos).setEach("buffID", e->effects);
         }
     }
     return messages;

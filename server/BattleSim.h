@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/Codec.h"
+#include "protocol/MessageBuilder.h"
 #include "server/BattleSimTables.h"
 #include "server/GameData.h"
 #include "server/Player.h"
@@ -128,11 +128,8 @@ struct BattleRecord {
 BattleRecord SimulateBattle(const LineUp& lineUp, std::uint64_t seed);
 
 // The battle messages, ready for Session::send.
-struct BattleMessage {
-    std::string name;
-    std::vector<protocol::Value> values;
-};
-BattleMessage BattleInitMessage(int battleType, const BattleRecord& record, int round);
-std::vector<BattleMessage> BattleActionMessages(int battleType, const BattleAction& action);
+protocol::MessageBuilder BattleInitMessage(int battleType, const BattleRecord& record, int round);
+std::vector<protocol::MessageBuilder> BattleActionMessages(int battleType,
+                                                           const BattleAction& action);
 
 }  // namespace server

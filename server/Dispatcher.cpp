@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "protocol/Catalogue.h"
+#include "server/Messages.h"
 #include "server/ServerLog.h"
 
 namespace server {
@@ -47,7 +48,7 @@ void Dispatcher::dispatch(Session& session, std::span<const std::uint8_t> payloa
         // The transaction rolled back and the player's state was not replaced: nothing of the
         // request was kept.
         session.log(message.name + " from " + session.peer() + " failed: " + error.what());
-        session.send("MSG_SC_FLOATMSG", {std::string("服务器繁忙，请稍后再试")});
+        session.send(FloatMessage("服务器繁忙，请稍后再试"));
     }
 }
 

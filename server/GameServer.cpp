@@ -1,5 +1,6 @@
 #include "server/GameServer.h"
 
+#include "server/Messages.h"
 #include "server/ServerLog.h"
 
 namespace server {
@@ -219,7 +220,7 @@ void GameServer::bindPlayer(const std::shared_ptr<Session>& session,
     if (auto old = sessionOf(actorID); old && old.get() != session.get()) {
         ServerLog("player " + std::to_string(actorID) + " logged in again; kicking " + old->peer());
         old->player.reset();  // its requests no longer act for the player
-        old->send("MSG_SC_BEKICKED", {kickReason});
+        old->send(KickedMessage(kickReason));
         old->closeAfterFlush();
     }
     online_[actorID] = session->id();

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "protocol/MessageIds.h"
+#include "server/Messages.h"
 #include "server/ServerLog.h"
 #include "server/rules/Progression.h"
 #include "server/rules/Rules.h"
@@ -13,17 +14,6 @@ namespace {
 const std::string kIdleOff = "挂机还没有开放";
 const std::string kQuickLimit = "今天的快速战斗次数已经用完了";
 const std::string kNoDiamond = "钻石不足";
-
-std::vector<protocol::Value> TeamValues(const Team& team) {
-    std::vector<protocol::Value> values;
-    for (int heroID : team)
-        values.emplace_back(std::int64_t{heroID});
-    return values;
-}
-
-std::int64_t Clamp32(std::int64_t value) {
-    return std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max());
-}
 
 constexpr auto kStepGrid =
     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(5));
@@ -171,22 +161,17 @@ void IdleBattleService::startStream(Session& session, const LoginWork& work) {
     const IdleState& state = work.state;
     const IdleStats& stats = work.stats;
 
-    session.send("MSG_SC_CANGUAJIMAPID", {std::int64_t{state.openMapID}});
-    session.send("MSG_SC_GUAJIMAP", {std::int64_t{state.mapID}});
-    session.send("MSG_SC_GUAJIHERO", TeamValues(state.team));
-    session.send("MSG_SC_BUYQUICKBATTLE", {std::int64_t{state.quickBought}});
-    session.send("MSG_SC_GUAJICOUNT",
-                 {std::int64_t{stats.battlesPerHour}, std::int64_t{stats.winRate},
-                  std::int64_t{stats.dropsPerHour}});
+    session.send(OpenIdleMapMessage(state.openMapID));
+    session.send(IdleMapMessage(state.mapID));
+    session.send(IdleTeamMessage(state.team));
+    session.send(QuickBattlesBoughtMessage(state.quickBought));
+    session.send(IdleStatsMessage(stats));
     if (work.offline) {
         const IdleGains& offline = *work.offline;
         session.log(Who(player) + " was away " + std::to_string(work.away) +
                     " s: " + std::to_string(offline.battles) + " idle battles, " +
                     std::to_string(offline.wins) + " won");
-        session.send("MSG_SC_OFFLINEPRIZE",
-                     {std::int64_t{Clamp32(work.away)}, std::int64_t{offline.battles},
-                      std::int64_t{offline.wins}, offline.money, offline.exp,
-                      std::int64_t{offline.goodsCount}});
+        session.send(OfflinePrizeMessage(work.away, offline));
         sendChanges(session, player, state, work.changes);
     }
 
@@ -218,7 +203,7 @@ void IdleBattleService::onSetTeam(Session& session, const protocol::Message& req
     IdleState state = runner->state;
     state.team = team;
     changeIdleState(session, state, [](Session& s, const IdleState& changed) {
-        s.send("MSG_SC_GUAJIHERO", TeamValues(changed.team));
+        s.send(IdleTeamMessage(changed.team));
     });
 }
 
@@ -231,7 +216,7 @@ void IdleBattleService::onSetMap(Session& session, const protocol::Message& requ
     if (auto refusal = CheckIdleMap(map, state, ctx_.data)) return SendFloat(session, *refusal);
     state.mapID = map;
     changeIdleState(session, state, [](Session& s, const IdleState& changed) {
-        s.send("MSG_SC_GUAJIMAP", {std::int64_t{changed.mapID}});
+        s.send(IdleMapMessage(changed.mapID));
     });
 }
 
@@ -313,12 +298,9 @@ void IdleBattleService::onQuickBattle(Session& session) {
                     s2.log(Who(buy->next) + " bought quick battle " +
                            std::to_string(buy->state.quickBought) + " for " +
                            std::to_string(price) + " diamonds");
-                    s2.send("MSG_SC_ACTORDIAMOND", {std::int64_t{buy->next.actor.diamond}});
-                    s2.send(
-                        "MSG_SC_QUICKBATTLERET",
-                        {std::int64_t{gains.battles}, std::int64_t{gains.wins},
-                         Clamp32(gains.money), Clamp32(gains.exp), std::int64_t{gains.goodsCount}});
-                    s2.send("MSG_SC_BUYQUICKBATTLE", {std::int64_t{buy->state.quickBought}});
+                    s2.send(ActorDiamondMessage(buy->next.actor.diamond));
+                    s2.send(QuickBattleResultMessage(gains));
+                    s2.send(QuickBattlesBoughtMessage(buy->state.quickBought));
                     sendChanges(s2, buy->next, buy->state, buy->changes);
                 });
         });
@@ -405,8 +387,7 @@ void IdleBattleService::startBattle(Runner& runner) {
             r.mapOfBattle = r.state.mapID;
             s.log(Who(*s.player) + " idle battle on map " + std::to_string(r.mapOfBattle) +
                   ", seed " + std::to_string(r.seed));
-            BattleMessage init = BattleInitMessage(kIdleBattleType, *r.battle, 1);
-            s.send(init.name, init.values);
+            s.send(BattleInitMessage(kIdleBattleType, *r.battle, 1));
             schedule(shared, kIdleActionSeconds, &IdleBattleService::playAction);
         });
 }
@@ -419,7 +400,7 @@ void IdleBattleService::playAction(Runner& runner) {
     if (runner.nextAction >= battle.actions.size()) return finishBattle(runner);
     for (const auto& message :
          BattleActionMessages(kIdleBattleType, battle.actions[runner.nextAction]))
-        session->send(message.name, message.values);
+        session->send(message);
     ++runner.nextAction;
     schedule(shared, kIdleActionSeconds, &IdleBattleService::playAction);
 }
@@ -443,7 +424,7 @@ void IdleBattleService::finishBattle(Runner& runner) {
         ++goods[goodsID];
     AccountChanges changes = ApplyIdleGains(next, state, prize.money, prize.exp, goods, ctx_.data);
     state.lastSeen = ctx_.clock.nowSeconds();
-    int outcome = static_cast<int>(battle.outcome);
+    BattleOutcome outcome = battle.outcome;
     // A prize is announced once it is stored; a locked database delays it, never drops it.
     server_.store(
         *session,
@@ -464,46 +445,33 @@ void IdleBattleService::finishBattle(Runner& runner) {
             }
             s.player = next;
             r.state = state;
-            s.send("MSG_SC_BATTLERES", {std::int64_t{kIdleBattleType}, std::int64_t{outcome}});
+            s.send(BattleResultMessage(kIdleBattleType, outcome));
             if (won) {
-                s.send("MSG_SC_BATTLEPRIZE",
-                       {std::int64_t{kIdleBattleType}, std::int64_t{kPrizeMoney},
-                        std::int64_t{prize.money}});
-                s.send("MSG_SC_BATTLEPRIZE", {std::int64_t{kIdleBattleType},
-                                              std::int64_t{kPrizeExp}, std::int64_t{prize.exp}});
-                for (int goodsID : prize.goods) {
-                    s.send("MSG_SC_BATTLEPRIZE",
-                           {std::int64_t{kIdleBattleType}, std::int64_t{kPrizeGoods},
-                            std::int64_t{goodsID}});
-                }
+                s.send(BattlePrizeMessage(kIdleBattleType, kPrizeMoney, prize.money));
+                s.send(BattlePrizeMessage(kIdleBattleType, kPrizeExp, prize.exp));
+                for (int goodsID : prize.goods)
+                    s.send(BattlePrizeMessage(kIdleBattleType, kPrizeGoods, goodsID));
                 sendChanges(s, next, state, changes);
             }
-            s.send("MSG_SC_BATTLEWAIT",
-                   {std::int64_t{kIdleBattleType}, std::int64_t{kIdleWaitSeconds}});
+            s.send(BattleWaitMessage(kIdleBattleType, kIdleWaitSeconds));
             schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
         },
         DbPatience::Retry);
 }
 
 void IdleBattleService::sendStats(Session& session, const IdleStats& stats) {
-    session.send("MSG_SC_GUAJICOUNT",
-                 {std::int64_t{stats.battlesPerHour}, std::int64_t{stats.winRate},
-                  std::int64_t{stats.dropsPerHour}});
+    session.send(IdleStatsMessage(stats));
 }
 
 void IdleBattleService::sendChanges(Session& session, const Player& player, const IdleState& state,
                                     const AccountChanges& changes) {
     const Actor& actor = player.actor;
-    if (changes.money) session.send("MSG_SC_ACTORMONEY", {std::int64_t{actor.money}});
-    if (changes.level) {
-        session.send("MSG_SC_ACTORLEVEL",
-                     {std::int64_t{actor.level}, std::int64_t{ActorNextExp(actor.level)}});
-    }
-    if (changes.exp) session.send("MSG_SC_ACTOREXP", {std::int64_t{actor.exp}});
-    for (const auto& [goodsID, count] : changes.goods) {
-        session.send("MSG_SC_ACTORGOODS", {std::int64_t{goodsID}, std::int64_t{count}});
-    }
-    if (changes.openMap) session.send("MSG_SC_CANGUAJIMAPID", {std::int64_t{state.openMapID}});
+    if (changes.money) session.send(ActorMoneyMessage(actor.money));
+    if (changes.level) session.send(ActorLevelMessage(actor.level));
+    if (changes.exp) session.send(ActorExpMessage(actor.exp));
+    for (const auto& [goodsID, count] : changes.goods)
+        session.send(ActorGoodsMessage(goodsID, count));
+    if (changes.openMap) session.send(OpenIdleMapMessage(state.openMapID));
 }
 
 void RegisterIdleBattleRules(GameServer& server) {

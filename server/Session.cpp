@@ -137,11 +137,11 @@ void Session::onRead(std::size_t bytes) {
     readSome();
 }
 
-void Session::send(std::string_view name, const std::vector<protocol::Value>& values) {
+void Session::send(const protocol::MessageBuilder& message) {
     if (!open_ || closing_) return;
-    auto frame = protocol::EncodeFrame(name, values);
+    auto frame = message.frame();
     if (!frame) {
-        log("cannot encode " + std::string(name) + ": " + frame.error);
+        log("cannot encode " + message.name() + ": " + frame.error);
         return;
     }
     if (queuedBytes_ == 0) waitingSince_ = Clock::now();

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/Codec.h"
 #include "protocol/FrameDecoder.h"
+#include "protocol/MessageBuilder.h"
 #include "server/Player.h"
 
 namespace server {
@@ -60,8 +60,9 @@ public:
     // Starts reading; a connection that has not logged in after loginTimeout is closed.
     void start(std::chrono::milliseconds loginTimeout);
 
-    // Encodes the message through the catalogue and queues it.
-    void send(std::string_view name, const std::vector<protocol::Value>& values);
+    // Queues the message built through the catalogue; one with a mistake in it is logged and
+    // not sent.
+    void send(const protocol::MessageBuilder& message);
     // Reads nothing more and closes once everything queued is written.
     void closeAfterFlush();
     void close();

@@ -45,7 +45,7 @@ void HandleRename(GameServer& server, Session& session, const protocol::Message&
     const std::string& name = check.name;
     Player next = *session.player;
     if (name == next.actor.name) {
-        session.send("MSG_SC_ACTORNAME", {name});
+        session.send(ActorNameMessage(name));
         return;
     }
     // The first name is free; later changes cost diamonds.
@@ -73,8 +73,8 @@ void HandleRename(GameServer& server, Session& session, const protocol::Message&
             if (!outcome.ok) return SendBusy(s);
             if (*taken) return SendFloat(s, kNameTaken);
             s.player = next;
-            s.send("MSG_SC_ACTORNAME", {next.actor.name});
-            if (cost > 0) s.send("MSG_SC_ACTORDIAMOND", {std::int64_t{next.actor.diamond}});
+            s.send(ActorNameMessage(next.actor.name));
+            if (cost > 0) s.send(ActorDiamondMessage(next.actor.diamond));
         });
 }
 
@@ -95,7 +95,7 @@ void HandleSetFace(GameServer& server, Session& session, const protocol::Message
         [next, headID](Session& s, const DbOutcome& outcome) {
             if (!outcome.ok) return SendBusy(s);
             s.player = next;
-            s.send("MSG_SC_ACTORFACE", {headID});
+            s.send(ActorFaceMessage(static_cast<int>(headID)));
         });
 }
 
@@ -132,11 +132,10 @@ void HandleGift(GameServer& server, Session& session, const protocol::Message& r
             s.player = next;
             s.log("player " + std::to_string(next.actor.actorID) + " redeemed a gift code");
             const Actor& actor = next.actor;
-            if (reward->money > 0) s.send("MSG_SC_ACTORMONEY", {std::int64_t{actor.money}});
-            if (reward->diamond > 0) s.send("MSG_SC_ACTORDIAMOND", {std::int64_t{actor.diamond}});
-            for (const auto& [goodsID, count] : changed) {
-                s.send("MSG_SC_ACTORGOODS", {std::int64_t{goodsID}, std::int64_t{count}});
-            }
+            if (reward->money > 0) s.send(ActorMoneyMessage(actor.money));
+            if (reward->diamond > 0) s.send(ActorDiamondMessage(actor.diamond));
+            for (const auto& [goodsID, count] : changed)
+                s.send(ActorGoodsMessage(goodsID, count));
             SendFloat(s, kGiftDone);
         });
 }
@@ -154,13 +153,10 @@ void RegisterAccountRules(GameServer& server) {
          [&server](Session& s, const protocol::Message& m) { HandleGift(server, s, m); });
 
     auto& login = server.loginSequence();
+    login.push_back([](Session& s, const Player& p) { s.send(ActorInfoMessage(p.actor)); });
+    login.push_back([](Session& s, const Player& p) { s.send(PackageInfoMessage(p)); });
     login.push_back(
-        [](Session& s, const Player& p) { s.send("MSG_SC_ACTORINFO", ActorInfoValues(p.actor)); });
-    login.push_back(
-        [](Session& s, const Player& p) { s.send("MSG_SC_PACKAGEINFO", PackageInfoValues(p)); });
-    login.push_back([&ctx](Session& s, const Player& p) {
-        s.send("MSG_SC_HEROINFO", HeroInfoValues(p, ctx.data));
-    });
+        [&ctx](Session& s, const Player& p) { s.send(HeroInfoMessage(p, ctx.data)); });
 }
 
 void RegisterAllRules(GameServer& server) {

@@ -20,7 +20,7 @@ const std::string kBusy = "服务器繁忙，请稍后再试";
 const std::string kFull = "服务器人数已满，请稍后再试";
 
 void Refuse(Session& session, const std::string& reason) {
-    session.send("MSG_SC_USERLOGINRET", {std::int64_t{0}, reason});
+    session.send(LoginResultMessage(false, reason));
 }
 
 // A refusal for what the client sent: a connection that keeps trying is closed.
@@ -41,8 +41,8 @@ void FinishLogin(GameServer& server, Session& session, const LoadedPlayer& loade
     server.markLoggedIn(session);
     if (auto shared = server.find(session)) server.bindPlayer(shared, kKickReason);
 
-    session.send("MSG_SC_USERID", {session.player->actor.device});
-    session.send("MSG_SC_USERLOGINRET", {std::int64_t{1}, std::string()});
+    session.send(UserIDMessage(session.player->actor.device));
+    session.send(LoginResultMessage(true, std::string()));
     for (const LoginSender& sender : server.loginSequence())
         sender(session, *session.player);
 }
@@ -54,7 +54,7 @@ void HandleLogin(GameServer& server, Session& session, const protocol::Message& 
         return;
     }
     if (ctx.config.maintenance) {
-        session.send("MSG_SC_SERVERMSG", {*ctx.config.maintenance});
+        session.send(ServerNoticeMessage(*ctx.config.maintenance));
         session.closeAfterFlush();
         return;
     }

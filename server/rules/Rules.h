@@ -6,16 +6,12 @@
 
 #include "protocol/Codec.h"
 #include "server/GameServer.h"
+#include "server/Messages.h"
 
 namespace server {
 
 void RegisterLoginRules(GameServer& server);
 void RegisterAccountRules(GameServer& server);
-
-// Field values of the account, bag and hero messages for a player.
-std::vector<protocol::Value> ActorInfoValues(const Actor& actor);
-std::vector<protocol::Value> PackageInfoValues(const Player& player);
-std::vector<protocol::Value> HeroInfoValues(const Player& player, const GameData& data);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

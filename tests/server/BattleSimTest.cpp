@@ -304,18 +304,30 @@ TEST(BattleSimTest, SkillsDoWhatTheirKindSays) {
 TEST(BattleSimTest, RecordsBecomeCatalogueMessages) {
     LineUp lineUp = MixedLineUp(2, 2);
     BattleRecord record = server::SimulateBattle(lineUp, 9);
-    auto init = server::BattleInitMessage(0, record, 1);
-    auto payload = protocol::EncodePayload(init.name, init.values);
+    auto payload = server::BattleInitMessage(0, record, 7).payload();
     ASSERT_TRUE(payload) << payload.error;
     auto decoded = protocol::DecodePayload(*payload.value);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded.value->values, init.values);
-    EXPECT_EQ(std::get<std::int64_t>(init.values.at(1)), 1) << "fighter IDs follow the type";
-    EXPECT_EQ(std::get<std::int64_t>(init.values.at(2)), 100);
+    const protocol::Message& init = *decoded.value;
+    const std::vector<std::string> names = protocol::ValueNames(init);
+    auto valueOf = [&](const std::string& name) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return std::get<std::int64_t>(init.values[i]);
+        ADD_FAILURE() << "no value " << name;
+        return std::int64_t{-1};
+    };
+    EXPECT_EQ(valueOf("round"), 7);
+    for (std::size_t k = 0; k < record.ids.size(); ++k) {
+        const std::string at = "[" + std::to_string(k) + "]";
+        EXPECT_EQ(valueOf("fighterID" + at), record.ids[k]) << k;
+        EXPECT_EQ(valueOf("maxHP" + at), record.maxHP[k]) << k;
+        EXPECT_EQ(valueOf("curHP" + at), record.curHP[k]) << k;
+        EXPECT_EQ(valueOf("power" + at), record.power[k]) << k;
+    }
     for (const auto& action : record.actions) {
         for (const auto& message : server::BattleActionMessages(0, action)) {
-            auto encoded = protocol::EncodePayload(message.name, message.values);
-            ASSERT_TRUE(encoded) << message.name << ": " << encoded.error;
+            auto encoded = message.payload();
+            ASSERT_TRUE(encoded) << message.name() << ": " << encoded.error;
             auto back = protocol::DecodePayload(*encoded.value);
             ASSERT_TRUE(back);
             EXPECT_FALSE(back.value->truncated);

@@ -1,0 +1,197 @@
+#include "server/Messages.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "server/rules/Progression.h"
+
+namespace server {
+
+namespace {
+
+// Gains are 64-bit; the quick battle report and the time away travel as int32.
+std::int64_t Clamp32(std::int64_t value) {
+    return std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max());
+}
+
+MessageBuilder One(const char* message, const char* field, std::int64_t value) {
+    MessageBuilder builder(message);
+    builder.set(field, value);
+    return builder;
+}
+
+MessageBuilder OneText(const char* message, const char* field, const std::string& text) {
+    MessageBuilder builder(message);
+    builder.set(field, text);
+    return builder;
+}
+
+}  // namespace
+
+MessageBuilder LoginResultMessage(bool accepted, const std::string& reason) {
+    MessageBuilder builder("MSG_SC_USERLOGINRET");
+    builder.set("result", accepted ? 1 : 0).set("reason", reason);
+    return builder;
+}
+
+MessageBuilder UserIDMessage(const std::string& userID) {
+    return OneText("MSG_SC_USERID", "userID", userID);
+}
+
+MessageBuilder ServerNoticeMessage(const std::string& notice) {
+    return OneText("MSG_SC_SERVERMSG", "notice", notice);
+}
+
+MessageBuilder KickedMessage(const std::string& reason) {
+    return OneText("MSG_SC_BEKICKED", "reason", reason);
+}
+
+MessageBuilder FloatMessage(const std::string& text) {
+    return OneText("MSG_SC_FLOATMSG", "message", text);
+}
+
+MessageBuilder ActorInfoMessage(const Actor& actor) {
+    MessageBuilder builder("MSG_SC_ACTORINFO");
+    builder.set("actorID", actor.actorID)
+        .set("name", actor.name)
+        .set("headID", actor.headID)
+        .set("level", actor.level)
+        .set("money", actor.money)
+        .set("diamond", actor.diamond)
+        .set("exp", actor.exp)
+        .set("nextExp", ActorNextExp(actor.level))
+        .set("honor", actor.honor)
+        .set("medal", actor.medal)
+        .set("payValue", actor.payValue);
+    return builder;
+}
+
+MessageBuilder PackageInfoMessage(const Player& player) {
+    MessageBuilder builder("MSG_SC_PACKAGEINFO");
+    for (const auto& [goodsID, count] : player.bag) {
+        builder.add("goods")
+            .set("goodsID", goodsID)
+            .set("goodsNum", std::min(count, kMaxGoodsCount));
+    }
+    return builder;
+}
+
+MessageBuilder HeroInfoMessage(const Player& player, const GameData& data) {
+    MessageBuilder builder("MSG_SC_HEROINFO");
+    for (const auto& [heroID, hero] : player.heroes) {
+        const HeroStats stats = ComputeHeroStats(hero, data);
+        builder.add("hero")
+            .set("heroID", hero.heroID)
+            .set("level", hero.level)
+            .set("exp", hero.exp)
+            .set("nextExp", HeroNextExp(hero.level))
+            .set("star", hero.star)
+            .set("rank", hero.rank)
+            .set("equipBits", hero.equipBits)
+            .setEach("equipExp", hero.equipExp)
+            .setEach("skillLv", hero.skillLv)
+            .set("prop0", 0)  // attribute 0 is not used
+            .setEach("prop", stats.prop)
+            .set("strength", stats.strength);
+    }
+    return builder;
+}
+
+MessageBuilder ActorNameMessage(const std::string& name) {
+    return OneText("MSG_SC_ACTORNAME", "name", name);
+}
+
+MessageBuilder ActorFaceMessage(int headID) {
+    return One("MSG_SC_ACTORFACE", "headID", headID);
+}
+
+MessageBuilder ActorLevelMessage(int level) {
+    MessageBuilder builder("MSG_SC_ACTORLEVEL");
+    builder.set("level", level).set("nextExp", ActorNextExp(level));
+    return builder;
+}
+
+MessageBuilder ActorMoneyMessage(int money) {
+    return One("MSG_SC_ACTORMONEY", "money", money);
+}
+
+MessageBuilder ActorDiamondMessage(int diamond) {
+    return One("MSG_SC_ACTORDIAMOND", "diamond", diamond);
+}
+
+MessageBuilder ActorExpMessage(int exp) {
+    return One("MSG_SC_ACTOREXP", "exp", exp);
+}
+
+MessageBuilder ActorGoodsMessage(int goodsID, int count) {
+    MessageBuilder builder("MSG_SC_ACTORGOODS");
+    builder.set("goodsID", goodsID).set("goodsNum", count);
+    return builder;
+}
+
+MessageBuilder OpenIdleMapMessage(int mapID) {
+    return One("MSG_SC_CANGUAJIMAPID", "mapID", mapID);
+}
+
+MessageBuilder IdleMapMessage(int mapID) {
+    return One("MSG_SC_GUAJIMAP", "mapID", mapID);
+}
+
+MessageBuilder IdleTeamMessage(const Team& team) {
+    MessageBuilder builder("MSG_SC_GUAJIHERO");
+    builder.setEach("heroID", team);
+    return builder;
+}
+
+MessageBuilder QuickBattlesBoughtMessage(int bought) {
+    return One("MSG_SC_BUYQUICKBATTLE", "buyNum", bought);
+}
+
+MessageBuilder IdleStatsMessage(const IdleStats& stats) {
+    MessageBuilder builder("MSG_SC_GUAJICOUNT");
+    builder.set("battlePerHour", stats.battlesPerHour)
+        .set("winRate", stats.winRate)
+        .set("dropPerHour", stats.dropsPerHour);
+    return builder;
+}
+
+MessageBuilder OfflinePrizeMessage(std::int64_t secondsAway, const IdleGains& gains) {
+    MessageBuilder builder("MSG_SC_OFFLINEPRIZE");
+    builder.set("seconds", Clamp32(secondsAway))
+        .set("battleNum", gains.battles)
+        .set("winNum", gains.wins)
+        .set("money", gains.money)
+        .set("exp", gains.exp)
+        .set("goodsNum", gains.goodsCount);
+    return builder;
+}
+
+MessageBuilder QuickBattleResultMessage(const IdleGains& gains) {
+    MessageBuilder builder("MSG_SC_QUICKBATTLERET");
+    builder.set("battleNum", gains.battles)
+        .set("winNum", gains.wins)
+        .set("money", Clamp32(gains.money))
+        .set("exp", Clamp32(gains.exp))
+        .set("goodsNum", gains.goodsCount);
+    return builder;
+}
+
+MessageBuilder BattleResultMessage(int battleType, BattleOutcome outcome) {
+    MessageBuilder builder("MSG_SC_BATTLERES");
+    builder.set("battleType", battleType).set("result", static_cast<int>(outcome));
+    return builder;
+}
+
+MessageBuilder BattlePrizeMessage(int battleType, int kind, int value) {
+    MessageBuilder builder("MSG_SC_BATTLEPRIZE");
+    builder.set("battleType", battleType).set("kind", kind).set("value", value);
+    return builder;
+}
+
+MessageBuilder BattleWaitMessage(int battleType, int seconds) {
+    MessageBuilder builder("MSG_SC_BATTLEWAIT");
+    builder.set("battleType", battleType).set("seconds", seconds);
+    return builder;
+}
+
+}  // namespace server

@@ -1,0 +1,53 @@
+#pragma once
+// Every message the server sends, one encoder each, built by field name through the catalogue
+// (protocol/MessageBuilder.h). The rules and services send what these return; a test builds
+// each one with distinct values and reads it back by name, so a field written in another's
+// place, a missing field or a misnamed one is found there and never reaches a client.
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/MessageBuilder.h"
+#include "server/GameData.h"
+#include "server/IdleBattle.h"
+#include "server/Player.h"
+
+namespace server {
+
+using protocol::MessageBuilder;
+
+// Login, kicks and notices.
+MessageBuilder LoginResultMessage(bool accepted, const std::string& reason);
+MessageBuilder UserIDMessage(const std::string& userID);
+MessageBuilder ServerNoticeMessage(const std::string& notice);
+MessageBuilder KickedMessage(const std::string& reason);
+MessageBuilder FloatMessage(const std::string& text);
+
+// The account, the bag and the heroes.
+MessageBuilder ActorInfoMessage(const Actor& actor);
+MessageBuilder PackageInfoMessage(const Player& player);
+MessageBuilder HeroInfoMessage(const Player& player, const GameData& data);
+MessageBuilder ActorNameMessage(const std::string& name);
+MessageBuilder ActorFaceMessage(int headID);
+MessageBuilder ActorLevelMessage(int level);  // with the experience the next level needs
+MessageBuilder ActorMoneyMessage(int money);
+MessageBuilder ActorDiamondMessage(int diamond);
+MessageBuilder ActorExpMessage(int exp);
+MessageBuilder ActorGoodsMessage(int goodsID, int count);
+
+// Idle play.
+MessageBuilder OpenIdleMapMessage(int mapID);
+MessageBuilder IdleMapMessage(int mapID);
+MessageBuilder IdleTeamMessage(const Team& team);
+MessageBuilder QuickBattlesBoughtMessage(int bought);
+MessageBuilder IdleStatsMessage(const IdleStats& stats);
+// The report of the battles fought while away; secondsAway is capped to what the field holds.
+MessageBuilder OfflinePrizeMessage(std::int64_t secondsAway, const IdleGains& gains);
+MessageBuilder QuickBattleResultMessage(const IdleGains& gains);
+
+// The end of a battle (its start and actions: BattleInitMessage, BattleActionMessages).
+MessageBuilder BattleResultMessage(int battleType, BattleOutcome outcome);
+MessageBuilder BattlePrizeMessage(int battleType, int kind, int value);
+MessageBuilder BattleWaitMessage(int battleType, int seconds);
+
+}  // namespace server
