@@ -330,9 +330,9 @@ std::vector<MessageSpec> BuildCatalogue() {
                      {I32("selfNum"), I32("enemyNum"), Times(10, I32("id")),
                       Times(10, Text(32, "name")), Times(10, Text(32, "clanName")),
                       Times(10, I32("icon")), Times(10, I32("level")), Times(10, I32("strength")),
-                      Times(10, I32("teamID")), Times(10, Group("enemy", {Team("heroID")})),
-                      Times(10, Group("enemy", {Team("maxHp")})),
-                      Times(10, Group("enemy", {Team("curHp")}))}),
+                      Times(10, I32("teamID")), Times(10, Group("enemyHero", {Team("heroID")})),
+                      Times(10, Group("enemyHeroMaxHp", {Team("maxHp")})),
+                      Times(10, Group("enemyHeroCurHp", {Team("curHp")}))}),
     };
     for (MessageSpec& spec : all)
         ResolveReferences(spec);
@@ -352,8 +352,10 @@ bool IsInteger(FieldType type) {
 std::optional<std::string> ValidateFields(const MessageSpec& message,
                                           const std::vector<Field>& fields,
                                           std::set<std::string>& earlierIntegers, bool topLevel) {
+    std::set<std::string> names;  // fields are set by name, so no two of a level share one
     for (const Field& field : fields) {
         std::string where = message.name + "." + field.name;
+        if (!names.insert(field.name).second) return where + ": two fields of that name";
         if (field.count < 1) return where + ": repetition below 1";
         if (field.type == FieldType::Text && field.width <= 0) return where + ": text width";
         if (field.type == FieldType::Group) {

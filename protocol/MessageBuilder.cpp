@@ -194,6 +194,8 @@ public:
                 WriteNumber(writer_, field.type, counts[i]);
                 continue;
             }
+            // A counted field without entries is an empty list; any other must be set.
+            if (!slot.set && !field.countField.empty()) continue;
             if (!slot.set) return fail(FieldPath(state_, level, name) + " is not set");
             if (!writeField(level, field, slot)) return false;
         }

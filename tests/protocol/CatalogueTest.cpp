@@ -126,11 +126,14 @@ TEST(Catalogue, ValidationRejectsBrokenDescriptions) {
     text.name = "t";
     text.type = FieldType::Text;
     MessageSpec noWidth{Direction::ToClient, 502, "NOWIDTH", {text}};
+    // Fields are set by name: two of a name in one message are ambiguous.
+    MessageSpec twice{Direction::ToClient, 503, "TWICE", {count, count}};
 
     EXPECT_NE(ValidateCatalogue(std::vector{forward}), std::nullopt);
     EXPECT_EQ(ValidateCatalogue(std::vector{good}), std::nullopt);
     EXPECT_NE(ValidateCatalogue(std::vector{good, duplicate}), std::nullopt);
     EXPECT_NE(ValidateCatalogue(std::vector{noWidth}), std::nullopt);
+    EXPECT_NE(ValidateCatalogue(std::vector{twice}), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// Every message the server sends, built by its encoder from distinct values and read back by
+// field name from the bytes it would put on the wire: a value written into another field's place
+// changes the line.
+
+#include "server/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "protocol/Codec.h"
+#include "server/BattleSim.h"
+#include "server/rules/Progression.h"
+
+namespace {
+
+using server::MessageBuilder;
+
+// The message as the client would decode it, every value named: "NAME field=value ...".
+std::string Decoded(const MessageBuilder& message) {
+    auto frame = message.frame();
+    if (!frame) return "cannot encode: " + frame.error;
+    auto decoded = protocol::DecodeFrame(*frame.value);
+    if (!decoded) return "cannot decode: " + decoded.error;
+    return protocol::FormatNamed(*decoded.value);
+}
+
+server::IdleGains SomeGains() {
+    server::IdleGains gains;
+    gains.battles = 7;
+    gains.wins = 4;  // not every battle won, so battles and wins differ
+    gains.money = 5'000'000'001;
+    gains.exp = 123;
+    gains.goodsCount = 9;
+    return gains;
+}
+
+TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
+    server::Actor actor;
+    actor.actorID = 70001;
+    actor.name = "Ann";
+    actor.headID = 11;
+    actor.level = 12;
+    actor.exp = 13;
+    actor.money = 14;
+    actor.diamond = 15;
+    actor.honor = 16;
+    actor.medal = 17;
+    actor.payValue = 18;
+    server::Player player;
+    player.bag = {{901, 4}, {902, 70000}};
+    server::IdleStats stats;
+    stats.battlesPerHour = 120;
+    stats.winRate = 75;
+    stats.dropsPerHour = 9;
+    const std::string nextExp12 = std::to_string(server::ActorNextExp(12));
+
+    struct Case {
+        std::function<MessageBuilder()> build;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {[] { return server::LoginResultMessage(true, ""); },
+         R"(MSG_SC_USERLOGINRET result=1 reason="")"},
+        {[] { return server::LoginResultMessage(false, "old client"); },
+         R"(MSG_SC_USERLOGINRET result=0 reason="old client")"},
+        {[] { return server::UserIDMessage("dev-7"); }, R"(MSG_SC_USERID userID="dev-7")"},
+        {[] { return server::ServerNoticeMessage("closed"); },
+         R"(MSG_SC_SERVERMSG notice="closed")"},
+        {[] { return server::KickedMessage("elsewhere"); },
+         R"(MSG_SC_BEKICKED reason="elsewhere")"},
+        {[] { return server::FloatMessage("busy"); }, R"(MSG_SC_FLOATMSG message="busy")"},
+        {[&] { return server::ActorInfoMessage(actor); },
+         R"(MSG_SC_ACTORINFO actorID=70001 name="Ann" headID=11 level=12 money=14 diamond=15 )"
+         "exp=13 nextExp=" +
+             nextExp12 + " honor=16 medal=17 payValue=18"},
+        {[&] { return server::PackageInfoMessage(player); },
+         "MSG_SC_PACKAGEINFO count=2 goods[0].goodsID=901 goods[0].goodsNum=4 "
+         "goods[1].goodsID=902 goods[1].goodsNum=65535"},
+        {[] { return server::PackageInfoMessage(server::Player{}); }, "MSG_SC_PACKAGEINFO count=0"},
+        {[] { return server::ActorNameMessage("Bo"); }, R"(MSG_SC_ACTORNAME name="Bo")"},
+        {[] { return server::ActorFaceMessage(21); }, "MSG_SC_ACTORFACE headID=21"},
+        {[] { return server::ActorLevelMessage(12); },
+         "MSG_SC_ACTORLEVEL level=12 nextExp=" + nextExp12},
+        {[] { return server::ActorMoneyMessage(31); }, "MSG_SC_ACTORMONEY money=31"},
+        {[] { return server::ActorDiamondMessage(32); }, "MSG_SC_ACTORDIAMOND diamond=32"},
+        {[] { return server::ActorExpMessage(33); }, "MSG_SC_ACTOREXP exp=33"},
+        {[] { return server::ActorGoodsMessage(903, 6); },
+         "MSG_SC_ACTORGOODS goodsID=903 goodsNum=6"},
+        {[] { return server::OpenIdleMapMessage(4); }, "MSG_SC_CANGUAJIMAPID mapID=4"},
+        {[] { return server::IdleMapMessage(3); }, "MSG_SC_GUAJIMAP mapID=3"},
+        {[] {
+             return server::IdleTeamMessage({1, 2, 0, 4, 5});
+         },
+         "MSG_SC_GUAJIHERO heroID[0]=1 heroID[1]=2 heroID[2]=0 heroID[3]=4 heroID[4]=5"},
+        {[] { return server::QuickBattlesBoughtMessage(6); }, "MSG_SC_BUYQUICKBATTLE buyNum=6"},
+        {[&] { return server::IdleStatsMessage(stats); },
+         "MSG_SC_GUAJICOUNT battlePerHour=120 winRate=75 dropPerHour=9"},
+        {[] { return server::OfflinePrizeMessage(3725, SomeGains()); },
+         "MSG_SC_OFFLINEPRIZE seconds=3725 battleNum=7 winNum=4 money=5000000001 exp=123 "
+         "goodsNum=9"},
+        {[] { return server::OfflinePrizeMessage(std::int64_t{1} << 40, SomeGains()); },
+         "MSG_SC_OFFLINEPRIZE seconds=2147483647 battleNum=7 winNum=4 money=5000000001 exp=123 "
+         "goodsNum=9"},
+        {[] { return server::QuickBattleResultMessage(SomeGains()); },
+         "MSG_SC_QUICKBATTLERET battleNum=7 winNum=4 money=2147483647 exp=123 goodsNum=9"},
+        {[] { return server::BattleResultMessage(3, server::BattleOutcome::Fled); },
+         "MSG_SC_BATTLERES battleType=3 result=2"},
+        {[] { return server::BattlePrizeMessage(2, server::kPrizeGoods, 501); },
+         "MSG_SC_BATTLEPRIZE battleType=2 kind=2 value=501"},
+        {[] { return server::BattleWaitMessage(1, 5); },
+         "MSG_SC_BATTLEWAIT battleType=1 seconds=5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Decoded(c.build()), c.decoded);
+}
+
+// The stars and the rank of a hero travel in their own fields, after the experience; the
+// attributes and the strength are the hero's computed ones.
+TEST(ServerMessages, HeroListKeepsEveryHeroValueInPlace) {
+    server::GameData data;
+    data.heroes[3].strGrow = 2.5;
+    data.heroes[3].intGrow = 1.5;
+    data.heroes[3].agiGrow = 3.5;
+    server::Hero hero;
+    hero.heroID = 3;
+    hero.level = 12;
+    hero.exp = 340;
+    hero.star = 3;
+    hero.rank = 5;
+    hero.equipBits = 0b100101;
+    hero.equipExp = {11, 12, 13, 14, 15, 16};
+    hero.skillLv = {21, 22, 23};
+    server::Player player;
+    player.heroes[3] = hero;
+    player.heroes[7].heroID = 7;
+
+    const server::HeroStats stats = server::ComputeHeroStats(hero, data);
+    std::string props;
+    for (std::size_t i = 0; i < stats.prop.size(); ++i)
+        props += " hero[0].prop[" + std::to_string(i) + "]=" + std::to_string(stats.prop[i]);
+    const std::string first =
+        "hero[0].heroID=3 hero[0].level=12 hero[0].exp=340 hero[0].nextExp=" +
+        std::to_string(server::HeroNextExp(12)) +
+        " hero[0].star=3 hero[0].rank=5 hero[0].equipBits=37 hero[0].equipExp[0]=11 "
+        "hero[0].equipExp[1]=12 hero[0].equipExp[2]=13 hero[0].equipExp[3]=14 "
+        "hero[0].equipExp[4]=15 hero[0].equipExp[5]=16 hero[0].skillLv[0]=21 "
+        "hero[0].skillLv[1]=22 hero[0].skillLv[2]=23 hero[0].prop0=0" +
+        props + " hero[0].strength=" + std::to_string(stats.strength);
+
+    const std::string decoded = Decoded(server::HeroInfoMessage(player, data));
+    EXPECT_EQ(decoded.substr(0, decoded.find(" hero[1].")), "MSG_SC_HEROINFO count=2 " + first);
+    EXPECT_NE(decoded.find(" hero[1].heroID=7 hero[1].level=1 "), std::string::npos) << decoded;
+}
+
+// A hit's flags as the battle stream sends them: a critical hit that did not miss and a miss
+// that was not critical read differently.
+TEST(ServerMessages, BattleEventsKeepTheirFieldsApart) {
+    server::BattleAction action;
+    action.events = {
+        server::SkillEvent{2, 41},
+        server::HpEvent{3, -40, 60, true, false, 2},
+        server::HpEvent{4, 0, 90, false, true, 1},
+        server::PowEvent{5, 70},
+        server::BuffEvent{6, {1, 0, 3, 0, 5, 0, 7, 8}},
+    };
+    std::vector<std::string> decoded;
+    for (const MessageBuilder& message : server::BattleActionMessages(2, action))
+        decoded.push_back(Decoded(message));
+    EXPECT_EQ(decoded, (std::vector<std::string>{
+                           "MSG_SC_BATTLESKILL battleType=2 pos=2 skillID=41",
+                           "MSG_SC_BATTLEHP battleType=2 target=3 change=-40 hp=60 isCrit=1 "
+                           "isMiss=0 source=2",
+                           "MSG_SC_BATTLEHP battleType=2 target=4 change=0 hp=90 isCrit=0 "
+                           "isMiss=1 source=1",
+                           "MSG_SC_BATTLEPOW battleType=2 pos=5 power=70",
+                           "MSG_SC_BATTLEBUFF battleType=2 pos=6 buffID[0]=1 buffID[1]=0 "
+                           "buffID[2]=3 buffID[3]=0 buffID[4]=5 buffID[5]=0 buffID[6]=7 "
+                           "buffID[7]=8",
+                       }));
+}
+
+}  // namespace
