@@ -60,6 +60,11 @@ public:
     }
 
     int nextPacket() {
+        if (current_) {
+            lastReadout_ = {static_cast<int>(reader_.position() + reader_.remaining()),
+                            static_cast<int>(reader_.remaining()), reader_.overrun()};
+        }
+        current_ = false;
         if (inbox_.empty()) poll();
         // Read in place: the queue keeps the packet's bytes until the next call.
         std::optional<std::span<const std::uint8_t>> packet = inbox_.next();
@@ -68,10 +73,12 @@ public:
             return 0;
         }
         reader_ = protocol::PacketReader(*packet);
+        current_ = true;
         return static_cast<int>(packet->size());
     }
 
     protocol::PacketReader& reader() { return reader_; }
+    NetPackReadout lastReadout() const { return lastReadout_; }
     protocol::PacketWriter& outgoing() { return outgoing_; }
 
     void send() {
@@ -107,6 +114,8 @@ private:
         drainAfterClose_ = false;
         decoder_.reset();
         reader_ = protocol::PacketReader();
+        current_ = false;
+        lastReadout_ = {};
         inbox_.clear();
     }
 
@@ -160,6 +169,8 @@ private:
     protocol::FrameDecoder decoder_;
     protocol::PacketQueue inbox_;
     protocol::PacketReader reader_;
+    bool current_ = false;  // reader_ is on a packet that GetNetPack handed out
+    NetPackReadout lastReadout_;
     protocol::PacketWriter outgoing_;
 };
 
@@ -201,6 +212,9 @@ std::uint8_t GetRecvByte() {
 }
 std::int64_t GetRecvLongLong() {
     return Core().reader().readInt64();
+}
+NetPackReadout GetLastPackReadout() {
+    return Core().lastReadout();
 }
 std::string GetRecvString(int width) {
     return Core().reader().readText(width);

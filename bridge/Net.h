@@ -37,6 +37,16 @@ std::int64_t GetRecvLongLong();
 // Consumes exactly `width` bytes and returns the text up to the first zero byte.
 std::string GetRecvString(int width);
 
+// How the reads went through the packet that GetNetPack last let go of (each GetNetPack call
+// lets the current packet go): its size, the bytes no read reached and whether a read asked for
+// more than was left. Checks of the handlers read it; the game does not act on it.
+struct NetPackReadout {
+    int size = 0;
+    int unread = 0;
+    bool overrun = false;
+};
+NetPackReadout GetLastPackReadout();
+
 // Starts a new, empty outgoing packet.
 void ClearSendBuffer();
 // Appends a 32-bit integer; the first one is the message ID.
