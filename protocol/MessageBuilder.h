@@ -104,7 +104,6 @@ protected:
     // nothing more is kept anyway).
     std::size_t addEntry(std::string_view field) { return AddEntry(*state_, level_, field); }
     BuildState& state() { return *state_; }
-    void rebind(BuildState& state) { state_ = &state; }
 
 private:
     Self& self() { return static_cast<Self&>(*this); }
