@@ -29,7 +29,10 @@ void Fail(BuildState& state, std::string message) {
     if (state.error.empty()) state.error = std::move(message);
 }
 
-bool IsCountField(const std::vector<Field>& fields, std::size_t index) {
+// Only the message's own fields count or condition others (the catalogue checks it), so entries
+// of groups are never searched.
+bool IsCountField(const std::vector<Field>& fields, std::size_t level, std::size_t index) {
+    if (level != 0) return false;
     for (const Field& field : fields) {
         if (field.countIndex == static_cast<int>(index)) return true;
     }
@@ -51,86 +54,106 @@ const Field* Find(BuildState& state, std::size_t level, std::string_view name, s
     return nullptr;
 }
 
+// A field of a level, named in an error message; the path is only spelt out for an error, so
+// that setting a field costs no string work.
+struct Where {
+    const BuildState& state;
+    std::size_t level;
+    std::string_view name;
+    std::string path() const { return FieldPath(state, level, name); }
+};
+
 // Finds a scalar field that may be set directly; null (the mistake kept) for any other.
-const Field* FindSettable(BuildState& state, std::size_t level, std::string_view name,
-                          std::size_t& index) {
-    const Field* field = Find(state, level, name, index);
+const Field* FindSettable(BuildState& state, const Where& where, std::size_t& index) {
+    const Field* field = Find(state, where.level, where.name, index);
     if (!field) return nullptr;
-    const std::string path = FieldPath(state, level, name);
+    const char* problem = nullptr;
     if (field->type == FieldType::Group) {
-        Fail(state, path + " is a group: add its entries");
-        return nullptr;
+        problem = " is a group: add its entries";
+    } else if (IsCountField(*state.levels[where.level].fields, where.level, index)) {
+        problem = " is a count: it is filled in from the entries it counts";
+    } else if (state.levels[where.level].slots[index].set) {
+        problem = " is set twice";
     }
-    const std::vector<Field>& fields = *state.levels[level].fields;
-    if (IsCountField(fields, index)) {
-        Fail(state, path + " is a count: it is filled in from the entries it counts");
-        return nullptr;
-    }
-    if (state.levels[level].slots[index].set) {
-        Fail(state, path + " is set twice");
-        return nullptr;
-    }
-    return field;
+    if (!problem) return field;
+    Fail(state, where.path() + problem);
+    return nullptr;
 }
 
-bool CheckValue(BuildState& state, const std::string& path, const Field& field,
-                const Value& value) {
+bool CheckValue(BuildState& state, const Where& where, const Field& field, const Value& value) {
     if (field.type == FieldType::Text) {
         if (std::holds_alternative<std::string>(value)) return true;
-        Fail(state, path + " is a " + DescribeScalar(field) + ", not an integer");
+        Fail(state, where.path() + " is a " + DescribeScalar(field) + ", not an integer");
         return false;
     }
     const auto* number = std::get_if<std::int64_t>(&value);
     if (!number) {
-        Fail(state, path + " is an " + DescribeScalar(field) + ", not a text");
+        Fail(state, where.path() + " is an " + DescribeScalar(field) + ", not a text");
         return false;
     }
     if (!FitsType(field.type, *number)) {
-        Fail(state, "value " + std::to_string(*number) + " of " + path + " does not fit " +
+        Fail(state, "value " + std::to_string(*number) + " of " + where.path() + " does not fit " +
                         DescribeScalar(field));
         return false;
     }
     return true;
 }
 
+// Marks the slot set with the values that follow in the pool from `first`.
+void Fill(BuildState& state, std::size_t level, std::size_t index, std::size_t first) {
+    Slot& slot = state.levels[level].slots[index];
+    slot.set = true;
+    slot.first = static_cast<std::uint32_t>(first);
+    slot.count = static_cast<std::uint32_t>(state.pool.size() - first);
+}
+
 }  // namespace
 
 void SetValue(BuildState& state, std::size_t level, std::string_view name, Value value) {
+    const Where where{state, level, name};
     std::size_t index = 0;
-    const Field* field = FindSettable(state, level, name, index);
+    const Field* field = FindSettable(state, where, index);
     if (!field) return;
-    const std::string path = FieldPath(state, level, name);
     if (IsRepeated(*field)) {
-        return Fail(state, path + " is repeated: set all its occurrences with setEach");
+        return Fail(state, where.path() + " is repeated: set all its occurrences with setEach");
     }
-    if (!CheckValue(state, path, *field, value)) return;
-    Slot& slot = state.levels[level].slots[index];
-    slot.set = true;
-    slot.first = static_cast<std::uint32_t>(state.pool.size());
-    slot.count = 1;
+    if (!CheckValue(state, where, *field, value)) return;
+    const std::size_t first = state.pool.size();
     state.pool.push_back(std::move(value));
+    Fill(state, level, index, first);
 }
 
-void SetValues(BuildState& state, std::size_t level, std::string_view name,
-               std::vector<Value> values) {
+int BeginValues(BuildState& state, std::size_t level, std::string_view name) {
+    const Where where{state, level, name};
     std::size_t index = 0;
-    const Field* field = FindSettable(state, level, name, index);
-    if (!field) return;
-    const std::string path = FieldPath(state, level, name);
-    if (!IsRepeated(*field)) return Fail(state, path + " is a single value: set it with set");
-    if (field->countField.empty() && values.size() != static_cast<std::size_t>(field->count)) {
-        return Fail(state, path + " takes " + std::to_string(field->count) + " values, got " +
-                               std::to_string(values.size()));
+    const Field* field = FindSettable(state, where, index);
+    if (!field) return -1;
+    if (!IsRepeated(*field)) {
+        Fail(state, where.path() + " is a single value: set it with set");
+        return -1;
     }
-    for (const Value& value : values) {
-        if (!CheckValue(state, path, *field, value)) return;
+    return static_cast<int>(index);
+}
+
+void EndValues(BuildState& state, std::size_t level, std::string_view name, int index,
+               std::size_t first) {
+    const Where where{state, level, name};
+    const auto at = static_cast<std::size_t>(index);
+    const Field& field = (*state.levels[level].fields)[at];
+    const std::size_t given = state.pool.size() - first;
+    bool good = true;
+    if (field.countField.empty() && given != static_cast<std::size_t>(field.count)) {
+        Fail(state, where.path() + " takes " + std::to_string(field.count) + " values, got " +
+                        std::to_string(given));
+        good = false;
     }
-    Slot& slot = state.levels[level].slots[index];
-    slot.set = true;
-    slot.first = static_cast<std::uint32_t>(state.pool.size());
-    slot.count = static_cast<std::uint32_t>(values.size());
-    for (Value& value : values)
-        state.pool.push_back(std::move(value));
+    for (std::size_t k = first; good && k < state.pool.size(); ++k)
+        good = CheckValue(state, where, field, state.pool[k]);
+    if (!good) {
+        state.pool.resize(first);
+        return;
+    }
+    Fill(state, level, at, first);
 }
 
 std::size_t AddEntry(BuildState& state, std::size_t level, std::string_view name) {
@@ -174,7 +197,7 @@ public:
         const Level& at = state_.levels[level];
         const std::vector<Field>& fields = *at.fields;
         std::array<std::int64_t, kMaxTopLevelFields> counts{};
-        if (!countEntries(level, counts)) return false;
+        if (level == 0 && !countEntries(level, counts)) return false;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Field& field = fields[i];
             const Slot& slot = at.slots[i];
@@ -187,7 +210,7 @@ public:
                 }
                 continue;
             }
-            if (IsCountField(fields, i)) {
+            if (IsCountField(fields, level, i)) {
                 if (!FitsType(field.type, counts[i])) {
                     return fail(FieldPath(state_, level, name) + ": too many entries");
                 }
@@ -230,7 +253,7 @@ private:
                  const std::array<std::int64_t, kMaxTopLevelFields>& counts) const {
         const auto key = static_cast<std::size_t>(field.whenIndex);
         std::int64_t value = counts[key];
-        if (!IsCountField(*at.fields, key)) {
+        if (!IsCountField(*at.fields, 0, key)) {
             const Slot& slot = at.slots[key];
             const auto* number =
                 slot.set ? std::get_if<std::int64_t>(&state_.pool[slot.first]) : nullptr;
@@ -321,6 +344,8 @@ Result<std::vector<std::uint8_t>> MessageBuilder::build(bool withLength) const {
         return result;
     }
     PacketWriter writer;
+    // Most values are 4 bytes; texts make the writer grow once or twice more.
+    writer.reserve(kFrameHeaderSize + 4 + 4 * built_.pool.size());
     if (withLength) writer.writeInt32(0);  // the length, filled in below
     writer.writeInt32(built_.spec->id);
     if (!detail::LevelWriter(built_, writer, result.error).write(0)) return result;

@@ -62,8 +62,11 @@ struct BuildState {
 };
 
 void SetValue(BuildState& state, std::size_t level, std::string_view field, Value value);
-void SetValues(BuildState& state, std::size_t level, std::string_view field,
-               std::vector<Value> values);
+// setEach in two steps, so that the values go straight into the pool: the repeated field's
+// position (or -1 after a mistake), then the check of what was appended from `first` on.
+int BeginValues(BuildState& state, std::size_t level, std::string_view field);
+void EndValues(BuildState& state, std::size_t level, std::string_view field, int index,
+               std::size_t first);
 std::size_t AddEntry(BuildState& state, std::size_t level, std::string_view field);
 
 // The setters shared by the message and its group entries; Self is the type they return.
@@ -82,15 +85,17 @@ public:
     // Every occurrence of a repeated scalar, from a range of integers or of texts.
     template <typename Range>
     Self& setEach(std::string_view field, const Range& values) {
-        std::vector<Value> list;
+        const int index = BeginValues(*state_, level_, field);
+        if (index < 0) return self();
+        const std::size_t first = state_->pool.size();
         for (const auto& value : values) {
             if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(value)>>) {
-                list.emplace_back(static_cast<std::int64_t>(value));
+                state_->pool.emplace_back(static_cast<std::int64_t>(value));
             } else {
-                list.emplace_back(std::string(value));
+                state_->pool.emplace_back(std::string(value));
             }
         }
-        setValues(field, std::move(list));
+        EndValues(*state_, level_, field, index, first);
         return self();
     }
     Self& setEach(std::string_view field, std::initializer_list<std::int64_t> values) {
@@ -109,9 +114,6 @@ private:
     Self& self() { return static_cast<Self&>(*this); }
     void setValue(std::string_view field, Value value) {
         SetValue(*state_, level_, field, std::move(value));
-    }
-    void setValues(std::string_view field, std::vector<Value> values) {
-        SetValues(*state_, level_, field, std::move(values));
     }
 
     BuildState* state_;

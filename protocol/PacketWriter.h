@@ -10,6 +10,7 @@ namespace protocol {
 class PacketWriter {
 public:
     void clear() { bytes_.clear(); }
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
     void writeInt32(std::int32_t value);
     void writeUint16(std::uint16_t value);
     void writeUint8(std::uint8_t value);

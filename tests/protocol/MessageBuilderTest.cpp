@@ -140,6 +140,11 @@ TEST(MessageBuilder, MistakesAreRefusedByName) {
              b.setEach("money", {1, 2});
          },
          "is a single value"},
+        {"texts for repeated integers", "MSG_SC_GUAJIHERO",
+         [](MessageBuilder& b) {
+             b.setEach("heroID", std::vector<std::string>{"1", "2", "3", "4", "5"});
+         },
+         "MSG_SC_GUAJIHERO.heroID is an int32, not a text"},
         {"too few occurrences", "MSG_SC_GUAJIHERO",
          [](MessageBuilder& b) {
              b.setEach("heroID", {1, 2, 3, 4});
