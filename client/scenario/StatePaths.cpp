@@ -11,7 +11,18 @@
 
 namespace scenario {
 
+namespace detail {
+// Converts to any member type; only named in the unevaluated initializers of MemberCount, so
+// never defined (outside the anonymous namespace, where an undefined function is allowed).
+struct AnyMember {
+    template <typename T>
+    operator T&() const&&;
+};
+}  // namespace detail
+
 namespace {
+
+using detail::AnyMember;
 
 // --- values to JSON ---
 
@@ -39,11 +50,6 @@ template <typename T>
 Json ToJson(const std::map<int, T>& map);
 
 // How many data members the aggregate T has: the most initializers that T{...} takes.
-struct AnyMember {
-    // Never defined: only named in the unevaluated initializers below.
-    template <typename T>
-    operator T&() const&&;
-};
 template <typename T, typename... Members>
 constexpr std::size_t MemberCount() {
     if constexpr (requires { T{Members{}..., AnyMember{}}; }) {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "game/Enchant.h"
+#include "game/Vip.h"
 #include "game/tables/TableParsers.h"
 
 namespace {
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const EnchantExpTable& table = std::get<0>(parsed);
                     for (const auto& [rank, thresholds] : table) {
                         for (int exp : {0, 1, 99, 1000, 1 << 20, -5}) {
-                            const EnchantRank reached = EnchantRankByExp(table, rank, exp);
+                            const game::EnchantRank reached =
+                                game::EnchantRankByExp(table, rank, exp);
                             Check(reached.level >= 0 &&
                                   reached.level <= static_cast<int>(thresholds.size()));
                         }
@@ -115,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 text, [](auto t, auto& v) { ParseVipScript(t, v); },
                 [](const auto& parsed) {
                     const VIPTable& vip = std::get<0>(parsed);
-                    int previous = VipRankForPayValue(vip, 0);
+                    int previous = game::VipRankForPayValue(vip, 0);
                     for (int pay : {1, 10, 100, 1000, 10000, 100000, 1 << 30}) {
-                        const int rank = VipRankForPayValue(vip, pay);
+                        const int rank = game::VipRankForPayValue(vip, pay);
                         Check(rank >= previous);
                         previous = rank;
                     }
