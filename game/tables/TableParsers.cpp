@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -254,6 +256,9 @@ void ParseJinJieScript(std::string_view text, JinJieTable& jinjie) {
         const auto heroID = IntColumn(f, 1);
         const auto rank = IntColumn(f, 2);
         if (!heroID || !rank) return;
+        // A hero ID so large that its key does not fit an int names no hero: skip the line.
+        const std::int64_t key = std::int64_t{*heroID} * 1000 + *rank;
+        if (key < std::numeric_limits<int>::min() || key > std::numeric_limits<int>::max()) return;
         std::array<int, 6> slots{};
         for (int s = 0; s < 6; ++s)
             slots[static_cast<std::size_t>(s)] = IntColumnOr(f, 3 + s, 0);

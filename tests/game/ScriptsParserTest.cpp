@@ -192,9 +192,12 @@ TEST(ScriptsMap, PrizeListsSkipTheirLeadingValues) {
 
 TEST(ScriptsJinJie, KeyIsHeroTimesThousandPlusRank) {
     JinJieTable jinjie;
-    ParseJinJieScript(File({"3,0,1,2,3,4,5,6", "3,11,7,8,9,10,11"}), jinjie);
+    ParseJinJieScript(File({"3,0,1,2,3,4,5,6", "3,11,7,8,9,10,11", "47777777,1,1,2,3,4,5,6",
+                            "-47777777,1,1,2,3,4,5,6"}),
+                      jinjie);
     EXPECT_EQ(jinjie.at(3000), (std::array<int, 6>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(jinjie.at(JinJieKey(3, 11)), (std::array<int, 6>{7, 8, 9, 10, 11, 0}));
+    EXPECT_EQ(jinjie.size(), 2u) << "a hero ID whose key does not fit is skipped";
 }
 
 TEST(ScriptsFuMo, ThresholdListsStopAtTheFirstEmptyOrZero) {
