@@ -13,9 +13,11 @@
 #include "bridge/Net.h"
 #include "bridge/RichText.h"
 #include "client/GameScene/BattleStage.h"
+#include "client/GameScene/ChallengeBattleLayer.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/IdleBattleLayer.h"
+#include "client/GameScene/SelBossLayer.h"
 #include "client/maindef.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/scripts.h"
@@ -261,7 +263,7 @@ void LogNoScreen(const char* msgName, const char* screenFunction) {
 
 void OnRecvPKBossHero() {
     g_curBossHero = ReadTeam();
-    LogNoScreen("MSG_SC_PKBOSSHERO", "UpdatePKBossHero");
+    UpdatePKBossHero();
 }
 
 void OnRecvPKBossPrize() {
@@ -278,7 +280,7 @@ void OnRecvPKBossPrize() {
     prize.haveBox = GetRecvLong();
     prize.openBox = GetRecvLong();
     g_curBossPrize = prize;
-    LogNoScreen("MSG_SC_PKBOSSPRIZE", "OnPKBossPrize");
+    OnPKBossPrize();
 }
 
 void OnRecvPKSortHero() {

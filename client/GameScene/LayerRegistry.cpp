@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "client/GameScene/ChallengeBattleLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/SelBossLayer.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/FightBoss.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
 #include "client/popup/ReConnecting.h"
@@ -33,10 +36,21 @@ constexpr std::array kRows{
     PopupRow("popup/InfoBoxSmall", InitInfoBoxSmallUnit),
     PopupRow("popup/InfoBoxBig", InitInfoBoxBigUnit),
     PopupRow("popup/ReConnecting", InitReConnectingUnit),
+    PopupRow("popup/FightBoss", InitFightBossUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
               CreateIdleBattleLayer, InitIdleBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_SELBOSS, "GameScene/SelBossLayer", CreateSelBossLayer,
+              InitSelBossLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_BOSSBATTLE, "GameScene/ChallengeBattleLayer",
+              CreateBossBattleLayer, InitBossBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_ARENABATTLE, "GameScene/ChallengeBattleLayer",
+              CreateArenaBattleLayer, InitArenaBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_BATTLEFIELDBATTLE, "GameScene/ChallengeBattleLayer",
+              CreateBattleFieldBattleLayer, InitBattleFieldBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",
+              CreateClanBattleLayer, InitClanBattleLayerUnit),
 };
 
 constexpr bool IsWellFormed(const LayerRow& row) {

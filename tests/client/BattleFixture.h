@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "bridge/Net.h"
 #include "bridge/NetLoopback.h"
+#include "bridge/RichText.h"
 #include "client/GameScene/BattleView.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
@@ -115,6 +118,36 @@ protected:
             names.push_back(message.name);
         return names;
     }
+
+    // The lines of the last big information box: each line's runs (text and colour).
+    using Line = std::vector<std::pair<std::string, engine::Color3B>>;
+    static std::vector<Line> LastBoxLines() {
+        const auto boxes = Popups("InfoBoxBig");
+        if (boxes.empty()) return {};
+        const auto text =
+            GetInfoBoxBigRichText(std::dynamic_pointer_cast<engine::Layer>(boxes.back()));
+        std::vector<Line> lines(1);
+        for (const RichTextElement& element : text->elements()) {
+            if (std::holds_alternative<RichTextLineBreak>(element)) {
+                lines.emplace_back();
+                continue;
+            }
+            const auto& run = std::get<RichTextRun>(element);
+            // Only a blank spacer line is written smaller.
+            EXPECT_EQ(run.fontSize, run.text == " " ? 16 : 24) << run.text;
+            lines.back().emplace_back(run.text, run.color);
+        }
+        if (lines.back().empty()) lines.pop_back();
+        return lines;
+    }
+    static std::string Joined(const Line& line) {
+        std::string text;
+        for (const auto& [run, colour] : line)
+            text += run;
+        return text;
+    }
+    static constexpr engine::Color3B kGreen{50, 255, 50};
+    static constexpr engine::Color3B kWhite{255, 255, 255};
 
     bool Logged(std::string_view text) const { return log.contains(text); }
 };

@@ -14,34 +14,6 @@ namespace {
 
 class BattleMessagesTest : public BattleFixture {
 protected:
-    // The lines of the last big information box: each line's runs (text and colour).
-    using Line = std::vector<std::pair<std::string, engine::Color3B>>;
-    static std::vector<Line> LastBoxLines() {
-        const auto boxes = Popups("InfoBoxBig");
-        if (boxes.empty()) return {};
-        const auto text =
-            GetInfoBoxBigRichText(std::dynamic_pointer_cast<engine::Layer>(boxes.back()));
-        std::vector<Line> lines(1);
-        for (const RichTextElement& element : text->elements()) {
-            if (std::holds_alternative<RichTextLineBreak>(element)) {
-                lines.emplace_back();
-                continue;
-            }
-            const auto& run = std::get<RichTextRun>(element);
-            EXPECT_EQ(run.fontSize, 24);
-            lines.back().emplace_back(run.text, run.color);
-        }
-        if (lines.back().empty()) lines.pop_back();
-        return lines;
-    }
-    static std::string Joined(const Line& line) {
-        std::string text;
-        for (const auto& [run, colour] : line)
-            text += run;
-        return text;
-    }
-    static constexpr engine::Color3B kGreen{50, 255, 50};
-    static constexpr engine::Color3B kWhite{255, 255, 255};
 };
 
 TEST_F(BattleMessagesTest, ABattleTypeOutsideZeroToFourIsLoggedAndTheRestDropped) {
@@ -100,7 +72,7 @@ TEST_F(BattleMessagesTest, RoundNumbersReachTheRoundCountersOfTheChallengeModes)
     EXPECT_EQ((*GetIdleBattleRecord())[1].id, 100);
     Receive("MSG_SC_BATTLERES", Ints({2, 1}));
     EXPECT_TRUE(GetIdleBattleFlowText()->liveItems().empty());
-    EXPECT_TRUE(Logged("no screen: OnRecvArenaBattleResData"));
+    EXPECT_FALSE(Logged("no screen"));
 }
 
 // A screen of a challenge mode adds the stage of its type; its messages then play there, with the
@@ -134,12 +106,10 @@ TEST_F(BattleMessagesTest, ABattleOfTypeTPlaysOnTheStageRegisteredForT) {
     EXPECT_FALSE(stage->flowText().liveItems().empty());
     EXPECT_FALSE(Logged("no screen"));
 
-    // The idle battle is untouched, and other types still have no stage.
+    // The idle battle is untouched.
     EXPECT_EQ((*GetIdleBattleRecord())[0].id, 1);
     EXPECT_EQ((*GetIdleBattleRecord())[1].curHP, 1000);
     EXPECT_TRUE(GetIdleBattleFlowText()->liveItems().empty());
-    Receive("MSG_SC_BATTLERES", Ints({BATTLE_TYPE_BOSS, 1}));
-    EXPECT_TRUE(Logged("no screen: OnRecvBossBattleResData"));
 
     // A stage whose screen is gone receives nothing.
     gameScene->removeChild(screen.get());
