@@ -303,6 +303,8 @@ std::vector<Row> Rows() {
          {{"battleType", 0}, {"seconds", 9}}},
         // Counters.
         {"MSG_SC_BUYQUICKBATTLE", {Kept("buyNum", "g_buyQuickBattle")}},
+        {"MSG_SC_BOSSNUM",
+         {Kept("fightBossNum", "g_fightBossNum"), Kept("buyFightBossNum", "g_buyFightBossNum")}},
         {"MSG_SC_CANGUAJIMAPID", {Kept("mapID", "g_canIdleMapID")}, {{"mapID", 4}}},
     };
 }
