@@ -103,12 +103,16 @@ std::shared_ptr<LaidOutText> TextCache::LayOutOnce(const TextKey& key) {
 }
 
 std::shared_ptr<const LaidOutText> TextCache::get(const TextKey& key) {
+    if (const std::uint64_t now = GlyphAtlas::instance().generation(); now != generation_) {
+        // The atlas started again: every layout is on pages it let go, which they would keep.
+        entries_.clear();
+        lru_.clear();
+        bytes_ = 0;
+        generation_ = now;
+    }
     if (auto it = entries_.find(key); it != entries_.end()) {
-        if (it->second.text->generation == GlyphAtlas::instance().generation()) {
-            lru_.splice(lru_.begin(), lru_, it->second.use);
-            return it->second.text;
-        }
-        erase(it);  // laid out on pages the atlas let go
+        lru_.splice(lru_.begin(), lru_, it->second.use);
+        return it->second.text;
     }
     auto text = layOut(key);
     ++layouts_;

@@ -87,6 +87,7 @@ private:
     std::size_t budget_ = kDefaultByteBudget;
     std::size_t bytes_ = 0;
     std::uint64_t layouts_ = 0;
+    std::uint64_t generation_ = 0;  // of the glyph atlas the entries were laid out on
 };
 
 }  // namespace engine

@@ -156,6 +156,7 @@ TEST_F(TextRenderTest, AnAtlasThatStartsAgainStillDrawsEveryLabel) {
     auto renderer = Renderer::create({BackendKind::Offscreen, 640, 1136});
     auto label = Label::create("\xE6\x9C\x88\xE6\x98\x9F moon", 24);
     const Size size = label->contentSize();
+    const std::weak_ptr<Texture> firstPage = atlas.page(0);
     const auto generation = atlas.generation();
     atlas.setByteBudget(0);  // every new page starts the atlas again
     for (int size = 30; size < 130; size += 10)
@@ -166,6 +167,7 @@ TEST_F(TextRenderTest, AnAtlasThatStartsAgainStillDrawsEveryLabel) {
     renderer->endFrame();
     EXPECT_EQ(renderer->stats().quads, 6);  // two ideographs and four letters
     EXPECT_EQ(label->contentSize(), size);
+    EXPECT_TRUE(firstPage.expired());  // nothing holds the pages let go
     atlas.setByteBudget(GlyphAtlas::kDefaultByteBudget);
 }
 
