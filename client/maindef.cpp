@@ -18,8 +18,7 @@ engine::Vec2 ComputeIdleBattleCenterPos(engine::Vec2 visibleOrigin, float visibl
 }
 
 std::optional<StarUpRequire> HeroStarUpRequire(int star) {
-    if (star < 1 || star > static_cast<int>(g_heroStarUpRequire.size())) return std::nullopt;
-    return g_heroStarUpRequire[SlotIndex(star)];
+    return game::StarUpRequireOf(star);
 }
 
 int GetVIPRankByPayValue(int payValue) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/Geometry.h"
+#include "game/HeroCall.h"
 #include "game/tables/TableTypes.h"
 
 using GoodsCount = tables::GoodsCount;
@@ -66,20 +67,9 @@ inline constexpr std::array<int, 3> g_skillMoneyRequire{500, 25000, 300000};
 // needs factor * (L + 1)).
 inline constexpr std::array<int, 3> g_skillLvRequire{10, 50, 100};
 
-// Soul goods per star: row s (1..9) at index s - 1.
-struct StarUpRequire {
-    int forThisStar;  // soul goods to go from s - 1 to s stars
-    int total;        // soul goods to reach s stars from none
-};
-inline constexpr std::array<StarUpRequire, 9> g_heroStarUpRequire{{{10, 10},
-                                                                   {20, 30},
-                                                                   {50, 80},
-                                                                   {100, 180},
-                                                                   {150, 330},
-                                                                   {200, 530},
-                                                                   {300, 830},
-                                                                   {400, 1230},
-                                                                   {500, 1730}}};
+// Soul goods per star (game/HeroCall.h): row s (1..9) at index s - 1.
+using StarUpRequire = game::StarUpRequire;
+inline constexpr const auto& g_heroStarUpRequire = game::kHeroStarUpRequire;
 // Row s of g_heroStarUpRequire; absent outside 1..9 (a hero with 9 stars has no next row).
 std::optional<StarUpRequire> HeroStarUpRequire(int star);
 

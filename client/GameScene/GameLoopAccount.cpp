@@ -8,9 +8,11 @@
 #include <string>
 
 #include "bridge/Net.h"
+#include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
@@ -130,6 +132,8 @@ void OnRecvActorInfo() {
     SetActorPayValue(g_actorData, payValue);
     UpdateActorData(ACTORDATA_VIP);
     UpdateIdleStatsData();
+    if (level == 1 && exp == 0) ShowIdleNewbieNotice();
+    RunNameNewbieRule();
 }
 
 void OnRecvPackageInfo() {
@@ -152,11 +156,13 @@ void OnRecvPackageInfo() {
         }
     }
     g_packageData = std::move(bag);
+    RefreshEquipTips();
 }
 
 void OnRecvActorName() {
     g_actorData.strName = GetRecvString(32);
     UpdateActorData(ACTORDATA_NAME);
+    RunNameNewbieRule();
 }
 
 void OnRecvActorFace() {
@@ -174,6 +180,8 @@ void OnRecvActorLevel() {
     g_actorData.nextExp = nextExp;
     UpdateActorData(ACTORDATA_EXP);
     UpdateIdleStatsData();
+    RunMapNewbieRule();
+    RunNameNewbieRule();
 }
 
 void OnRecvActorMoney() {
@@ -196,6 +204,8 @@ void OnRecvActorGoods() {
     const int goodsID = GetRecvWord();
     const int goodsNum = GetRecvWord();
     SetPackageGoodsCount(goodsID, goodsNum);
+    OnHeroUpdateGoods(goodsID, goodsNum);
+    RefreshEquipTips();
 }
 
 void OnRecvActorHonor() {
@@ -230,8 +240,10 @@ HeroData ReadHeroEntry() {
 void OnRecvHeroInfo() {
     // Every hero of the hero table starts as not owned; the list then names the owned ones.
     g_heroData.clear();
-    for (const auto& entry : g_heroInfo)
+    for (const auto& entry : g_heroInfo) {
         g_heroData[entry.first] = HeroData{};
+        InitHeroData(entry.first);
+    }
 
     const int claimed = GetRecvLong();
     const int count = FitEntryCount(claimed, kListHeaderBytes, kHeroEntryBytes);
@@ -242,8 +254,13 @@ void OnRecvHeroInfo() {
     for (int i = 0; i < count; ++i) {
         const int heroID = GetRecvLong();
         HeroData hero = ReadHeroEntry();
-        if (HeroData* slot = FindHeroOfMsg(MSG_SC_HEROINFO, heroID)) *slot = hero;
+        if (HeroData* slot = FindHeroOfMsg(MSG_SC_HEROINFO, heroID)) {
+            *slot = hero;
+            UpdateHeroData(heroID);
+        }
     }
+    RejustHeroLayerPosition();
+    RefreshEquipTips();
 }
 
 void OnRecvHeroLevel() {
@@ -254,6 +271,9 @@ void OnRecvHeroLevel() {
     if (!hero) return;
     hero->level = level;
     hero->nextExp = nextExp;
+    UpdateHeroData(heroID);
+    // A hero just gained may fill a free team slot.
+    if (level == 1) RunTeamRules();
 }
 
 void OnRecvHeroExp() {
@@ -270,13 +290,19 @@ void OnRecvHeroExp() {
 void OnRecvHeroStar() {
     const int heroID = GetRecvLong();
     const int star = GetRecvLong();
-    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROSTAR, heroID)) hero->star = star;
+    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROSTAR, heroID)) {
+        hero->star = star;
+        UpdateHeroData(heroID);
+    }
 }
 
 void OnRecvHeroJinjie() {
     const int heroID = GetRecvLong();
     const int rank = GetRecvLong();
-    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROJINJIE, heroID)) hero->rank = rank;
+    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROJINJIE, heroID)) {
+        hero->rank = rank;
+        UpdateHeroData(heroID);
+    }
 }
 
 void OnRecvHeroEquip() {
@@ -287,12 +313,17 @@ void OnRecvHeroEquip() {
     if (!hero) return;
     hero->hasEquip = hasEquip;
     hero->equipExp = equipExp;
+    UpdateHeroData(heroID);
+    RefreshEquipTips();
 }
 
 void OnRecvHeroSkill() {
     const int heroID = GetRecvLong();
     const std::array<int, 3> skillLv = ReadLongs<3>();
-    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROSKILL, heroID)) hero->skillLv = skillLv;
+    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROSKILL, heroID)) {
+        hero->skillLv = skillLv;
+        UpdateHeroData(heroID);
+    }
 }
 
 void OnRecvHeroProp() {
@@ -303,6 +334,7 @@ void OnRecvHeroProp() {
     if (!hero) return;
     hero->prop = prop;
     hero->strength = strength;
+    UpdateHeroData(heroID);
 }
 
 }  // namespace

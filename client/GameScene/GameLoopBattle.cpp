@@ -12,6 +12,7 @@
 
 #include "bridge/Net.h"
 #include "bridge/RichText.h"
+#include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/BattleStage.h"
 #include "client/GameScene/ChallengeBattleLayer.h"
 #include "client/GameScene/GameLoop.h"
@@ -151,10 +152,12 @@ void OnRecvGuajiMap() {
     const int mapID = GetRecvLong();
     UpdateSelMap(g_curSelMapID, mapID);
     g_curSelMapID = mapID;
+    RunMapNewbieRule();
 }
 
 void OnRecvGuajiHero() {
     g_curSelHero = ReadTeam();
+    RunIdleTeamRule();
 }
 
 void OnRecvGuajiCount() {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "client/GameScene/ChallengeBattleLayer.h"
+#include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/MainUILayer.h"
@@ -41,6 +42,8 @@ constexpr std::array kRows{
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
               CreateIdleBattleLayer, InitIdleBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_HERO, "GameScene/HeroLayer", CreateHeroLayer,
+              InitHeroLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_SELBOSS, "GameScene/SelBossLayer", CreateSelBossLayer,
               InitSelBossLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_BOSSBATTLE, "GameScene/ChallengeBattleLayer",

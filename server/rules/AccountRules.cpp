@@ -162,6 +162,7 @@ void RegisterAccountRules(GameServer& server) {
 void RegisterAllRules(GameServer& server) {
     RegisterLoginRules(server);
     RegisterAccountRules(server);
+    RegisterHeroRules(server);
     RegisterIdleBattleRules(server);  // after the account: its login part needs the heroes
 }
 

@@ -150,6 +150,10 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperie
     const std::string shownMoney = TopBarDigits(MAINUI_TOP_MONEY);
     EXPECT_EQ(shownMoney, std::to_string(startMoney));
 
+    // A new account is welcomed with the newbie notice, which takes every touch until closed.
+    if (const auto notice = gameScene->getChildByName("InfoBoxBig"))
+        Tap(notice->getChildByName("ok"));
+
     // The team through the idle battle screen's team popup.
     ChangeMainMutexLayer(GAMELAYER_IDLEBATTLE);
     const auto screen = gameScene->getChildByTag(GAMELAYER_IDLEBATTLE);

@@ -189,6 +189,9 @@ protected:
             30.0))
             << "no game scene";
         ASSERT_TRUE(Frames(0.5));
+        // A new account is welcomed with the newbie notice first.
+        if (Widget("game/InfoBoxBig/ok")) Tap("game/InfoBoxBig/ok");
+        ASSERT_TRUE(Frames(0.5));
 
         // The idle screen, its team popup: the first hero in the first slot, saved.
         Tap("game/GameMenuLayer/2");

@@ -84,7 +84,8 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     config.logLinesPerSecond = 1000000;
     WriteFixtureTables(dataDir / "assets");
     std::filesystem::create_directories(dataDir);
-    std::ofstream(dataDir / "giftcodes.txt") << "# test codes\nWELCOME,1000,50,501+3\nGEMS,0,20,\n";
+    std::ofstream(dataDir / "giftcodes.txt")
+        << "# test codes\nWELCOME,1000,50,501+3\nGEMS,0,20,\nSOULS,0,0,502+30\n";
     return config;
 }
 

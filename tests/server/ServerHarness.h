@@ -34,7 +34,8 @@ private:
 void WriteFixtureTables(const std::filesystem::path& root);
 
 // A config for a test: free ports, the given data dir, fixture tables in dataDir/assets, and
-// these gift codes: "WELCOME" (1000 money, 50 diamonds, 3 x goods 501), "GEMS" (20 diamonds).
+// these gift codes: "WELCOME" (1000 money, 50 diamonds, 3 x goods 501), "GEMS" (20 diamonds),
+// "SOULS" (30 x goods 502, exactly what calling hero 2 takes).
 server::ServerConfig TestConfig(const std::filesystem::path& dataDir);
 
 // The server on its own thread, stopped and joined on destruction.

@@ -1,0 +1,88 @@
+// The player's heroes: calling a hero from its soul goods.
+
+#include "game/HeroCall.h"
+#include "protocol/MessageIds.h"
+#include "server/rules/Progression.h"
+#include "server/rules/Rules.h"
+
+namespace server {
+namespace {
+
+const std::string kUnknownHero = "没有这个英雄";
+const std::string kHeroOwned = "已经拥有这个英雄了";
+const std::string kNotEnoughSouls = "英雄之魂不足";
+
+// A hero just called: level 1, its base stars, rank 1 and its first skill.
+Hero CalledHero(int heroID, const tables::HeroInfo& info) {
+    Hero hero;
+    hero.heroID = heroID;
+    hero.level = 1;
+    hero.star = info.baseStar;
+    hero.rank = 1;
+    hero.skillLv = {1, 0, 0};
+    return hero;
+}
+
+void SendCalledHero(Session& s, const Hero& hero, const GameData& data, int soulsID,
+                    int soulsLeft) {
+    s.send("MSG_SC_ACTORGOODS", {std::int64_t{soulsID}, std::int64_t{soulsLeft}});
+    const HeroStats stats = ComputeHeroStats(hero, data);
+    std::vector<protocol::Value> prop{std::int64_t{hero.heroID}, std::int64_t{0}};
+    for (int v : stats.prop)
+        prop.emplace_back(std::int64_t{v});
+    prop.emplace_back(std::int64_t{stats.strength});
+    s.send("MSG_SC_HEROSTAR", {std::int64_t{hero.heroID}, std::int64_t{hero.star}});
+    s.send("MSG_SC_HEROJINJIE", {std::int64_t{hero.heroID}, std::int64_t{hero.rank}});
+    s.send("MSG_SC_HEROSKILL", {std::int64_t{hero.heroID}, std::int64_t{hero.skillLv[0]},
+                                std::int64_t{hero.skillLv[1]}, std::int64_t{hero.skillLv[2]}});
+    s.send("MSG_SC_HEROPROP", prop);
+    // Last: the level message is what makes the hero owned on the client.
+    s.send("MSG_SC_HEROLEVEL", {std::int64_t{hero.heroID}, std::int64_t{hero.level},
+                                std::int64_t{HeroNextExp(hero.level)}});
+}
+
+void HandleCallHero(GameServer& server, Session& session, const protocol::Message& request) {
+    ServerContext& ctx = server.context();
+    const std::int64_t requested = IntField(request, 0);
+    const auto info = ctx.data.heroes.find(static_cast<int>(requested));
+    if (requested <= 0 || info == ctx.data.heroes.end()) return SendFloat(session, kUnknownHero);
+    const int heroID = info->first;
+    const Player& player = *session.player;
+    const auto owned = player.heroes.find(heroID);
+    if (owned != player.heroes.end() && owned->second.level > 0)
+        return SendFloat(session, kHeroOwned);
+    const std::optional<int> needed = game::SoulsToCall(info->second);
+    const int soulsID = info->second.goodsID;
+    const auto held = player.bag.find(soulsID);
+    const int souls = held != player.bag.end() ? held->second : 0;
+    if (!needed || soulsID <= 0 || souls < *needed) return SendFloat(session, kNotEnoughSouls);
+
+    Player next = player;
+    const int soulsLeft = AddGoods(next, soulsID, -*needed);
+    const Hero hero = CalledHero(heroID, info->second);
+    next.heroes[heroID] = hero;
+    const std::int64_t actorID = next.actor.actorID;
+    server.store(
+        session,
+        [actorID, hero, soulsID, soulsLeft](PlayerStore& store) {
+            store.setGoodsCount(actorID, soulsID, soulsLeft);
+            store.saveHero(actorID, hero);
+        },
+        [next, hero, soulsID, soulsLeft, &data = ctx.data](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return SendBusy(s);
+            s.player = next;
+            s.log("player " + std::to_string(next.actor.actorID) + " called hero " +
+                  std::to_string(hero.heroID));
+            SendCalledHero(s, hero, data, soulsID, soulsLeft);
+        });
+}
+
+}  // namespace
+
+void RegisterHeroRules(GameServer& server) {
+    server.dispatcher().on(
+        MSG_CS_CALLHERO, Access::LoggedIn,
+        [&server](Session& s, const protocol::Message& m) { HandleCallHero(server, s, m); });
+}
+
+}  // namespace server
