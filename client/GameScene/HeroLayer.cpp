@@ -33,17 +33,17 @@ constexpr engine::Size kCellSize{208.0f, 150.0f};
 constexpr float kColumnStep = 212.0f;
 constexpr float kRowStep = 156.0f;
 constexpr float kHeaderHeight = 40.0f;
-constexpr float kListTopGap = 20.0f;
+constexpr float kListTopGap = 40.0f;
 constexpr float kListLeft = 2.0f;
 
 constexpr float kPortraitScale = 0.8f;
 constexpr engine::Vec2 kPortraitOrigin{6.0f, 58.0f};
-constexpr engine::Vec2 kTypeIconPos{10.0f, 140.0f};
+constexpr engine::Vec2 kTypeIconPos{20.0f, 130.0f};
 constexpr float kTypeIconScale = 0.6f;
 constexpr engine::Vec2 kNamePos{98.0f, 144.0f};
 constexpr int kNameFontSize = 18;
 constexpr engine::Vec2 kLevelPos{46.0f, 46.0f};
-constexpr engine::Vec2 kUnactivePos{202.0f, 144.0f};
+constexpr engine::Vec2 kUnactivePos{204.0f, 146.0f};
 constexpr float kUnactiveScale = 0.8f;
 constexpr engine::Vec2 kUpperLinePos{160.0f, 88.0f};
 constexpr engine::Vec2 kLowerLinePos{104.0f, 18.0f};
@@ -127,24 +127,30 @@ std::shared_ptr<engine::ui::ImageView> AddImage(engine::Node& cell, int tag, con
     return view;
 }
 
-// An equipment icon of slot 1..6: a goods cell with a dark cover (tag 3) and room for the
-// plus sign (tag 1).
+// An equipment icon of slot 1..6: a holder tagged with the slot that keeps its tag while the
+// goods cell "goods" inside it is bound to other goods, a dark cover (tag 3) over it and room
+// for the plus sign (tag 1).
 void AddEquipIcon(engine::Node& cell, int slot) {
-    auto icon = CreateSingleGoodsLayout(0, 0);
-    icon->setName("equip" + std::to_string(slot));
-    icon->setTouchEnabled(false);
-    icon->setAnchorPoint({0.0f, 1.0f});
-    icon->setScale(kEquipScale);
+    auto holder = engine::Node::create();
+    holder->setName("equip" + std::to_string(slot));
+    holder->setScale(kEquipScale);
     const int index = slot - 1;
-    icon->setPosition(kFirstEquipPos + engine::Vec2{kEquipStep * static_cast<float>(index % 3),
-                                                    -kEquipStep * static_cast<float>(index / 3)});
+    holder->setPosition(kFirstEquipPos +
+                        engine::Vec2{kEquipStep * static_cast<float>(index % 3),
+                                     -kEquipStep * static_cast<float>(index / 3 + 1)});
+    auto goods = CreateSingleGoodsLayout(0, 0);
+    goods->setName("goods");
+    goods->setTouchEnabled(false);
+    goods->setAnchorPoint({0.0f, 0.0f});
+    holder->setContentSize(goods->contentSize());
+    holder->addChild(goods, 0);
     auto cover = engine::ui::ImageView::create("empty.png");
     cover->setAnchorPoint({0.0f, 0.0f});
-    cover->setContentSize(icon->contentSize());
+    cover->setContentSize(goods->contentSize());
     cover->setColor(engine::Color3B::black());
     cover->setOpacity(kEquipCoverOpacity);
-    icon->addChild(cover, 2, EQUIPCELL_TAG_COVER);
-    cell.addChild(icon, 1, HEROCELL_TAG_EQUIP + slot);
+    holder->addChild(cover, 2, EQUIPCELL_TAG_COVER);
+    cell.addChild(holder, 1, HEROCELL_TAG_EQUIP + slot);
 }
 
 void OnCellTouched(int heroID);
@@ -197,17 +203,25 @@ std::shared_ptr<engine::ui::Panel> BuildCell(int heroID, const tables::HeroInfo&
 void DrawEquipIcons(engine::Node& cell, int heroID, const HeroData& hero, bool shown) {
     const auto equipment = g_jinjieInfo.find(tables::JinJieKey(heroID, hero.rank));
     for (int slot = 1; slot <= 6; ++slot) {
-        const auto icon = Part<engine::ui::Panel>(cell, HEROCELL_TAG_EQUIP + slot);
-        if (!icon) continue;
+        const auto icon = cell.getChildByTag(HEROCELL_TAG_EQUIP + slot);
+        const auto goods = icon ? icon->getChildByName<engine::ui::Panel>("goods") : nullptr;
+        if (!goods) continue;
         icon->setVisible(shown);
         if (!shown) continue;
         const int goodsID =
             equipment != g_jinjieInfo.end() ? equipment->second[SlotIndex(slot)] : 0;
-        SetSingleGoodsLayout(*icon, goodsID, 0);
+        SetSingleGoodsLayout(*goods, goodsID, 0);
         const bool worn = hero.hasEquip[SlotIndex(slot)] > 0;
         if (const auto cover = icon->getChildByTag(EQUIPCELL_TAG_COVER)) cover->setVisible(!worn);
-        SetSpriteGray(icon->getChildByTag(GOODSCELL_TAG_IMAGE).get(), worn ? 0 : 1);
+        SetSpriteGray(goods->getChildByTag(GOODSCELL_TAG_IMAGE).get(), worn ? 0 : 1);
     }
+}
+
+// The background art is wider than a cell of three in a row: it is stretched to the cell.
+void SetCellBackground(engine::Node& cell, const std::string& image) {
+    const auto back = Part<engine::ui::ImageView>(cell, HEROCELL_TAG_BACK);
+    back->loadTexture(image);
+    back->setContentSize(kCellSize);
 }
 
 enum class BadgeChange { None, Add, Remove };
@@ -218,7 +232,7 @@ struct Redraw {
 };
 
 Redraw DrawOwned(engine::ui::Panel& cell, int heroID, const HeroData& hero) {
-    Part<engine::ui::ImageView>(cell, HEROCELL_TAG_BACK)->loadTexture("heroLayer/herobase.png");
+    SetCellBackground(cell, "heroLayer/herobase.png");
     const auto portrait = cell.getChildByTag(HEROCELL_TAG_PORTRAIT);
     SetHeroItemHeadGray(portrait.get(), 0);
     SetHeroItemStar(portrait->getChildByTag(1).get(), hero.star);
@@ -240,7 +254,7 @@ Redraw DrawOwned(engine::ui::Panel& cell, int heroID, const HeroData& hero) {
 Redraw DrawNotOwned(CellState& state, int heroID) {
     engine::ui::Panel& cell = *state.cell;
     const tables::HeroInfo& info = g_heroInfo.at(heroID);
-    Part<engine::ui::ImageView>(cell, HEROCELL_TAG_BACK)->loadTexture("heroLayer/herobaseDark.png");
+    SetCellBackground(cell, "heroLayer/herobaseDark.png");
     const auto portrait = cell.getChildByTag(HEROCELL_TAG_PORTRAIT);
     SetHeroItemHeadGray(portrait.get(), 1);
     SetHeroItemStar(portrait->getChildByTag(1).get(), 0);

@@ -1,0 +1,85 @@
+// The hero roster drawn headless by the software renderer with a callable hero, two owned heroes
+// (one with equipment tips) and a locked hero under the header. The frame is saved as
+// heroroster.png in the build directory, to be looked at; the test checks the order of the
+// groups and that the roster is drawn over the main screen.
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/render/Display.h"
+#include "engine/text/FontLibrary.h"
+#include "engine/text/TextCache.h"
+#include "tests/client/HeroLayerFixture.h"
+
+namespace {
+
+constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+class HeroLayerScreenshotTest : public HeroLayerFixture {
+protected:
+    void BeforeGameScene() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        if (std::filesystem::exists(kPinnedFont)) {
+            engine::FontLibrary::instance().setFontFile(kPinnedFont);
+            engine::TextCache::instance().clear();
+        }
+        display = engine::Display::create({engine::BackendKind::Offscreen, 640, 1136});
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        HeroLayerFixture::TearDown();
+        display.reset();
+    }
+
+    Surface Draw() {
+        Frame();
+        Surface raw(display->renderer().readPixels());
+        return Surface(raw ? SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0)
+                           : nullptr);
+    }
+
+    // Share of pixels of the upper half that differ between two frames.
+    static double UpperHalfChanged(const SDL_Surface& a, const SDL_Surface& b) {
+        int changed = 0;
+        int count = 0;
+        for (int y = 0; y < a.h / 2; ++y) {
+            for (int x = 0; x < a.w; ++x) {
+                const auto* p = static_cast<const Uint8*>(a.pixels) + y * a.pitch + x * 4;
+                const auto* q = static_cast<const Uint8*>(b.pixels) + y * b.pitch + x * 4;
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30)
+                    ++changed;
+                ++count;
+            }
+        }
+        return static_cast<double>(changed) / count;
+    }
+
+    std::unique_ptr<engine::Display> display;
+};
+
+TEST_F(HeroLayerScreenshotTest, CallableOwnedAndLockedHeroes) {
+    ReceiveBag({{3, 10}, {4, 3}, {602, 1}, {701, 1}, {702, 3}});
+    ReceiveHeroes({{1, 10, 2, 1, 1 << 4, 1500}, {2, 30, 4, 1, 0b11, 2400}});
+    ReceiveGoods(3, 10);
+    Advance(0.3);
+    const Surface mainScreen = Draw();
+    ASSERT_TRUE(mainScreen);
+    ChangeMainMutexLayer(GAMELAYER_HERO);
+    const Surface frame = Draw();
+    ASSERT_TRUE(frame);
+    const auto path = std::filesystem::path(MOONSTAR_BINARY_DIR) / "heroroster.png";
+    ASSERT_EQ(IMG_SavePNG(frame.get(), path.c_str()), 0) << path;
+
+    EXPECT_EQ(ShownOrder(), (std::vector<int>{3, 2, 1, 4}));
+    // The roster covers the main screen it replaced.
+    EXPECT_GT(UpperHalfChanged(*mainScreen, *frame), 0.3);
+}
+
+}  // namespace
