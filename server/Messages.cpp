@@ -129,6 +129,42 @@ MessageBuilder ActorGoodsMessage(int goodsID, int count) {
     return builder;
 }
 
+MessageBuilder HeroLevelMessage(const Hero& hero) {
+    MessageBuilder builder("MSG_SC_HEROLEVEL");
+    builder.set("heroID", hero.heroID)
+        .set("level", hero.level)
+        .set("nextExp", HeroNextExp(hero.level));
+    return builder;
+}
+
+MessageBuilder HeroStarMessage(const Hero& hero) {
+    MessageBuilder builder("MSG_SC_HEROSTAR");
+    builder.set("heroID", hero.heroID).set("star", hero.star);
+    return builder;
+}
+
+MessageBuilder HeroRankMessage(const Hero& hero) {
+    MessageBuilder builder("MSG_SC_HEROJINJIE");
+    builder.set("heroID", hero.heroID).set("rank", hero.rank);
+    return builder;
+}
+
+MessageBuilder HeroSkillMessage(const Hero& hero) {
+    MessageBuilder builder("MSG_SC_HEROSKILL");
+    builder.set("heroID", hero.heroID).setEach("skillLv", hero.skillLv);
+    return builder;
+}
+
+MessageBuilder HeroPropMessage(const Hero& hero, const GameData& data) {
+    const HeroStats stats = ComputeHeroStats(hero, data);
+    MessageBuilder builder("MSG_SC_HEROPROP");
+    builder.set("heroID", hero.heroID)
+        .set("prop0", 0)  // attribute 0 is not used
+        .setEach("prop", stats.prop)
+        .set("strength", stats.strength);
+    return builder;
+}
+
 MessageBuilder OpenIdleMapMessage(int mapID) {
     return One("MSG_SC_CANGUAJIMAPID", "mapID", mapID);
 }

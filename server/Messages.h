@@ -35,6 +35,13 @@ MessageBuilder ActorDiamondMessage(int diamond);
 MessageBuilder ActorExpMessage(int exp);
 MessageBuilder ActorGoodsMessage(int goodsID, int count);
 
+// One hero's fields.
+MessageBuilder HeroLevelMessage(const Hero& hero);  // with the experience the next level needs
+MessageBuilder HeroStarMessage(const Hero& hero);
+MessageBuilder HeroRankMessage(const Hero& hero);
+MessageBuilder HeroSkillMessage(const Hero& hero);
+MessageBuilder HeroPropMessage(const Hero& hero, const GameData& data);
+
 // Idle play.
 MessageBuilder OpenIdleMapMessage(int mapID);
 MessageBuilder IdleMapMessage(int mapID);

@@ -25,20 +25,13 @@ Hero CalledHero(int heroID, const tables::HeroInfo& info) {
 
 void SendCalledHero(Session& s, const Hero& hero, const GameData& data, int soulsID,
                     int soulsLeft) {
-    s.send("MSG_SC_ACTORGOODS", {std::int64_t{soulsID}, std::int64_t{soulsLeft}});
-    const HeroStats stats = ComputeHeroStats(hero, data);
-    std::vector<protocol::Value> prop{std::int64_t{hero.heroID}, std::int64_t{0}};
-    for (int v : stats.prop)
-        prop.emplace_back(std::int64_t{v});
-    prop.emplace_back(std::int64_t{stats.strength});
-    s.send("MSG_SC_HEROSTAR", {std::int64_t{hero.heroID}, std::int64_t{hero.star}});
-    s.send("MSG_SC_HEROJINJIE", {std::int64_t{hero.heroID}, std::int64_t{hero.rank}});
-    s.send("MSG_SC_HEROSKILL", {std::int64_t{hero.heroID}, std::int64_t{hero.skillLv[0]},
-                                std::int64_t{hero.skillLv[1]}, std::int64_t{hero.skillLv[2]}});
-    s.send("MSG_SC_HEROPROP", prop);
+    s.send(ActorGoodsMessage(soulsID, soulsLeft));
+    s.send(HeroStarMessage(hero));
+    s.send(HeroRankMessage(hero));
+    s.send(HeroSkillMessage(hero));
+    s.send(HeroPropMessage(hero, data));
     // Last: the level message is what makes the hero owned on the client.
-    s.send("MSG_SC_HEROLEVEL", {std::int64_t{hero.heroID}, std::int64_t{hero.level},
-                                std::int64_t{HeroNextExp(hero.level)}});
+    s.send(HeroLevelMessage(hero));
 }
 
 void HandleCallHero(GameServer& server, Session& session, const protocol::Message& request) {

@@ -54,6 +54,12 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
     stats.winRate = 75;
     stats.dropsPerHour = 9;
     const std::string nextExp12 = std::to_string(server::ActorNextExp(12));
+    server::Hero hero;
+    hero.heroID = 6;
+    hero.level = 12;
+    hero.star = 3;
+    hero.rank = 5;
+    hero.skillLv = {21, 22, 23};
 
     struct Case {
         std::function<MessageBuilder()> build;
@@ -87,6 +93,12 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
         {[] { return server::ActorExpMessage(33); }, "MSG_SC_ACTOREXP exp=33"},
         {[] { return server::ActorGoodsMessage(903, 6); },
          "MSG_SC_ACTORGOODS goodsID=903 goodsNum=6"},
+        {[&] { return server::HeroLevelMessage(hero); },
+         "MSG_SC_HEROLEVEL heroID=6 level=12 nextExp=" + std::to_string(server::HeroNextExp(12))},
+        {[&] { return server::HeroStarMessage(hero); }, "MSG_SC_HEROSTAR heroID=6 star=3"},
+        {[&] { return server::HeroRankMessage(hero); }, "MSG_SC_HEROJINJIE heroID=6 rank=5"},
+        {[&] { return server::HeroSkillMessage(hero); },
+         "MSG_SC_HEROSKILL heroID=6 skillLv[0]=21 skillLv[1]=22 skillLv[2]=23"},
         {[] { return server::OpenIdleMapMessage(4); }, "MSG_SC_CANGUAJIMAPID mapID=4"},
         {[] { return server::IdleMapMessage(3); }, "MSG_SC_GUAJIMAP mapID=3"},
         {[] {
@@ -151,6 +163,14 @@ TEST(ServerMessages, HeroListKeepsEveryHeroValueInPlace) {
     const std::string decoded = Decoded(server::HeroInfoMessage(player, data));
     EXPECT_EQ(decoded.substr(0, decoded.find(" hero[1].")), "MSG_SC_HEROINFO count=2 " + first);
     EXPECT_NE(decoded.find(" hero[1].heroID=7 hero[1].level=1 "), std::string::npos) << decoded;
+
+    // One hero's attributes, as a called hero's are sent, are the same numbers.
+    std::string ownProps;
+    for (std::size_t i = 0; i < stats.prop.size(); ++i)
+        ownProps += " prop[" + std::to_string(i) + "]=" + std::to_string(stats.prop[i]);
+    EXPECT_EQ(Decoded(server::HeroPropMessage(hero, data)),
+              "MSG_SC_HEROPROP heroID=3 prop0=0" + ownProps +
+                  " strength=" + std::to_string(stats.strength));
 }
 
 // A hit's flags as the battle stream sends them: a critical hit that did not miss and a miss
