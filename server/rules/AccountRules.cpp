@@ -155,8 +155,7 @@ void RegisterAccountRules(GameServer& server) {
     auto& login = server.loginSequence();
     login.push_back([](Session& s, const Player& p) { s.send(ActorInfoMessage(p.actor)); });
     login.push_back([](Session& s, const Player& p) { s.send(PackageInfoMessage(p)); });
-    login.push_back(
-        [&ctx](Session& s, const Player& p) { s.send(HeroInfoMessage(p, ctx.data)); });
+    login.push_back([&ctx](Session& s, const Player& p) { s.send(HeroInfoMessage(p, ctx.data)); });
 }
 
 void RegisterAllRules(GameServer& server) {

@@ -12,17 +12,6 @@ const std::string kUnknownHero = "没有这个英雄";
 const std::string kHeroOwned = "已经拥有这个英雄了";
 const std::string kNotEnoughSouls = "英雄之魂不足";
 
-// A hero just called: level 1, its base stars, rank 1 and its first skill.
-Hero CalledHero(int heroID, const tables::HeroInfo& info) {
-    Hero hero;
-    hero.heroID = heroID;
-    hero.level = 1;
-    hero.star = info.baseStar;
-    hero.rank = 1;
-    hero.skillLv = {1, 0, 0};
-    return hero;
-}
-
 void SendCalledHero(Session& s, const Hero& hero, const GameData& data, int soulsID,
                     int soulsLeft) {
     s.send(ActorGoodsMessage(soulsID, soulsLeft));
@@ -52,7 +41,7 @@ void HandleCallHero(GameServer& server, Session& session, const protocol::Messag
 
     Player next = player;
     const int soulsLeft = AddGoods(next, soulsID, -*needed);
-    const Hero hero = CalledHero(heroID, info->second);
+    const Hero hero = NewHero(heroID, info->second);
     next.heroes[heroID] = hero;
     const std::int64_t actorID = next.actor.actorID;
     server.store(

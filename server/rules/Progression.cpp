@@ -90,6 +90,16 @@ HeroStats ComputeHeroStats(const Hero& hero, const GameData& data) {
     return stats;
 }
 
+Hero NewHero(int heroID, const tables::HeroInfo& info) {
+    Hero hero;
+    hero.heroID = heroID;
+    hero.level = 1;
+    hero.star = info.baseStar;
+    hero.rank = 1;
+    hero.skillLv = {1, 0, 0};
+    return hero;
+}
+
 Player StartingPlayer(const GameData& data) {
     Player player;
     player.actor.level = 1;
@@ -99,13 +109,7 @@ Player StartingPlayer(const GameData& data) {
     if (data.heroes.empty()) return player;
 
     const auto& [heroID, info] = *data.heroes.begin();
-    Hero hero;
-    hero.heroID = heroID;
-    hero.level = 1;
-    hero.star = info.baseStar;
-    hero.rank = 1;
-    hero.skillLv = {1, 0, 0};
-    player.heroes[heroID] = hero;
+    player.heroes[heroID] = NewHero(heroID, info);
     player.actor.headID = info.resID > 0 ? info.resID : 1;
 
     if (info.goodsID > 0) player.bag[info.goodsID] = kStartSoulGoods;

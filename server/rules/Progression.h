@@ -24,6 +24,9 @@ struct HeroStats {
 // it wears at its rank (with their enchant levels).
 HeroStats ComputeHeroStats(const Hero& hero, const GameData& data);
 
+// A hero as it joins a player: level 1, its base stars, rank 1 and its first skill.
+Hero NewHero(int heroID, const tables::HeroInfo& info);
+
 // A new account: level 1, experience 0, the first hero of the hero table, its portrait, some
 // gold and diamonds, and a few goods for that hero.
 Player StartingPlayer(const GameData& data);

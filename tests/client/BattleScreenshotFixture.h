@@ -4,30 +4,13 @@
 
 #include <SDL_image.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "engine/render/Display.h"
-#include "engine/text/FontLibrary.h"
-#include "engine/text/TextCache.h"
 #include "tests/client/BattleFixture.h"
-
-inline constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+#include "tests/client/OffscreenFrame.h"
 
 class BattleScreenshotFixture : public BattleFixture {
 protected:
     void BeforeGameScene() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        if (std::filesystem::exists(kPinnedFont)) {
-            engine::FontLibrary::instance().setFontFile(kPinnedFont);
-            engine::TextCache::instance().clear();
-        }
-        display = engine::Display::create({engine::BackendKind::Offscreen, 640, 1136});
+        display = CreateOffscreenDisplay();
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
@@ -37,9 +20,7 @@ protected:
 
     Surface Draw() {
         Frame();
-        Surface raw(display->renderer().readPixels());
-        return Surface(raw ? SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0)
-                           : nullptr);
+        return ReadRgbaFrame(*display);
     }
 
     // The mean absolute difference of two frames over a square of side 60 around a design point.

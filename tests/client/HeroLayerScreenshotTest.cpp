@@ -5,32 +5,15 @@
 
 #include <SDL_image.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "engine/render/Display.h"
-#include "engine/text/FontLibrary.h"
-#include "engine/text/TextCache.h"
 #include "tests/client/HeroLayerFixture.h"
+#include "tests/client/OffscreenFrame.h"
 
 namespace {
-
-constexpr const char* kPinnedFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 class HeroLayerScreenshotTest : public HeroLayerFixture {
 protected:
     void BeforeGameScene() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        if (std::filesystem::exists(kPinnedFont)) {
-            engine::FontLibrary::instance().setFontFile(kPinnedFont);
-            engine::TextCache::instance().clear();
-        }
-        display = engine::Display::create({engine::BackendKind::Offscreen, 640, 1136});
+        display = CreateOffscreenDisplay();
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
@@ -40,9 +23,7 @@ protected:
 
     Surface Draw() {
         Frame();
-        Surface raw(display->renderer().readPixels());
-        return Surface(raw ? SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0)
-                           : nullptr);
+        return ReadRgbaFrame(*display);
     }
 
     // Share of pixels of the upper half that differ between two frames.
