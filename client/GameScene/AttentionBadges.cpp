@@ -5,6 +5,7 @@
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/SelBossLayer.h"
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/InfoBoxBig.h"
@@ -49,6 +50,13 @@ engine::Node* IdleScreenWidget(int tag) {
     if (!gameScene) return nullptr;
     const auto screen = gameScene->getChildByTag(GAMELAYER_IDLEBATTLE);
     return screen ? screen->getChildByTag(tag).get() : nullptr;
+}
+
+engine::Node* BossTeamButton() {
+    if (!gameScene) return nullptr;
+    const auto screen = gameScene->getChildByTag(GAMELAYER_SELBOSS);
+    const auto team = screen ? screen->getChildByTag(SELBOSS_TAG_TEAM) : nullptr;
+    return team ? team->getChildByTag(SELBOSS_TEAM_BUTTON).get() : nullptr;
 }
 
 engine::Node* MainScreenName() {
@@ -198,8 +206,13 @@ void RunIdleTeamRule() {
     PlaceBadge(MSG_SC_GUAJIHERO, holds, IdleScreenWidget(IDLEBATTLE_TAG_TEAM));
 }
 
+void RunBossTeamRule() {
+    PlaceBadge(MSG_SC_PKBOSSHERO, TeamHasRoomForOwnedHero(g_curBossHero), BossTeamButton());
+}
+
 void RunTeamRules() {
-    // The boss and arena team buttons are on screens still to come; each carries its badge
-    // from TeamHasRoomForOwnedHero once it is built.
+    // The arena team button is on a screen still to come; it carries its badge from
+    // TeamHasRoomForOwnedHero once it is built.
     RunIdleTeamRule();
+    RunBossTeamRule();
 }

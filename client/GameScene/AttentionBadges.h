@@ -6,6 +6,7 @@
 // Badges (key = message ID) placed here:
 //   MSG_SC_USERLOGINRET, MSG_SC_GUAJIMAP, MSG_SC_GUAJIHERO on the bottom menu's idle battle button;
 //   MSG_SC_GUAJIMAP on the idle battle screen's map tab, MSG_SC_GUAJIHERO on its team button;
+//   MSG_SC_PKBOSSHERO on the boss selection screen's team button;
 //   MSG_SC_HEROEQUIP on a hero roster cell and on the bottom menu's heroes button;
 //   MSG_SC_ACTORNAME on the main screen at the player's name.
 
@@ -34,6 +35,7 @@ void RunMapNewbieRule();
 void RunNameNewbieRule();
 // Team rules: a free slot and an owned hero outside the team.
 void RunIdleTeamRule();
+void RunBossTeamRule();
 // The team rules of the screens that exist, as a newly gained hero asks for.
 void RunTeamRules();
 

@@ -267,6 +267,7 @@ void LogNoScreen(const char* msgName, const char* screenFunction) {
 void OnRecvPKBossHero() {
     g_curBossHero = ReadTeam();
     UpdatePKBossHero();
+    RunBossTeamRule();
 }
 
 void OnRecvPKBossPrize() {

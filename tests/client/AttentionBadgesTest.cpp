@@ -1,6 +1,7 @@
 // The attention badge rules the handlers run: equipment tips and their delayed check, the team
 // badges, and the newbie badges appearing and going.
 
+#include "client/GameScene/SelBossLayer.h"
 #include "engine/ui/ImageView.h"
 #include "tests/client/HeroLayerFixture.h"
 
@@ -16,6 +17,12 @@ protected:
     }
     static engine::Node* IdleWidget(int tag) {
         return gameScene->getChildByTag(GAMELAYER_IDLEBATTLE)->getChildByTag(tag).get();
+    }
+    static engine::Node* BossTeamButton() {
+        return gameScene->getChildByTag(GAMELAYER_SELBOSS)
+            ->getChildByTag(SELBOSS_TAG_TEAM)
+            ->getChildByTag(SELBOSS_TEAM_BUTTON)
+            .get();
     }
     static engine::Node* MainName() {
         return gameScene->getChildByTag(GAMELAYER_MAINUI)
@@ -77,7 +84,9 @@ TEST_F(AttentionBadgesTest, ABurstOfBagMessagesGivesOneCheckAfterTheLast) {
 TEST_F(AttentionBadgesTest, TeamBadgesFollowFreeSlotsAndOwnedHeroes) {
     ReceiveHeroes({{1, 5}, {2, 5}, {3, 5}});
     Receive("MSG_SC_GUAJIHERO", Ints({1, 2, 3, 0, 0}));
+    Receive("MSG_SC_PKBOSSHERO", Ints({3, 0, 2, 0, 1}));
     EXPECT_FALSE(HasBadge(MenuButton(GAMELAYER_IDLEBATTLE), MSG_SC_GUAJIHERO));
+    EXPECT_FALSE(HasBadge(BossTeamButton(), MSG_SC_PKBOSSHERO));
 
     Receive("MSG_SC_HEROLEVEL", Ints({4, 2, 100}));  // not a new hero: no rule runs
     EXPECT_FALSE(HasBadge(MenuButton(GAMELAYER_IDLEBATTLE), MSG_SC_GUAJIHERO));
@@ -85,8 +94,11 @@ TEST_F(AttentionBadgesTest, TeamBadgesFollowFreeSlotsAndOwnedHeroes) {
     Receive("MSG_SC_HEROLEVEL", Ints({4, 1, 100}));  // a fourth hero is gained
     EXPECT_TRUE(HasBadge(MenuButton(GAMELAYER_IDLEBATTLE), MSG_SC_GUAJIHERO));
     EXPECT_TRUE(HasBadge(IdleWidget(IDLEBATTLE_TAG_TEAM), MSG_SC_GUAJIHERO));
+    EXPECT_TRUE(HasBadge(BossTeamButton(), MSG_SC_PKBOSSHERO));
 
     Receive("MSG_SC_GUAJIHERO", Ints({1, 2, 3, 4, 0}));
+    Receive("MSG_SC_PKBOSSHERO", Ints({1, 2, 3, 4, 0}));
+    EXPECT_FALSE(HasBadge(BossTeamButton(), MSG_SC_PKBOSSHERO));
     EXPECT_FALSE(HasBadge(MenuButton(GAMELAYER_IDLEBATTLE), MSG_SC_GUAJIHERO));
     EXPECT_FALSE(HasBadge(IdleWidget(IDLEBATTLE_TAG_TEAM), MSG_SC_GUAJIHERO));
 }
