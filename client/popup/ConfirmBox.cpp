@@ -36,18 +36,24 @@ std::shared_ptr<engine::Layer> BuildBox(std::string_view text) {
     // A touch on the dark background does nothing, but it never reaches what lies beneath.
     AddPopupBackdrop(*root);
 
-    const engine::Vec2 centre = VisibleRect::center();
-    AddPopupPanel(*root, kPanelSize, "tipBox/confirmBoxBase.png");
-    AddPopupText(*root, text, 24, kTextArea,
-                 centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
-
-    const float buttonY = centre.y - kPanelSize.height / 2 + kButtonBottomMargin;
-    AddPopupButton(*root, "ok", "okBtn", {centre.x - kButtonSideOffset, buttonY}, OnOk);
-    AddPopupButton(*root, "cancel", "cancelBtn", {centre.x + kButtonSideOffset, buttonY}, CloseBox);
+    AddTwoButtonBox(*root, text, {"ok", "okBtn", OnOk}, {"cancel", "cancelBtn", CloseBox});
     return root;
 }
 
 }  // namespace
+
+void AddTwoButtonBox(engine::Node& root, std::string_view text, BoxButton left, BoxButton right) {
+    const engine::Vec2 centre = VisibleRect::center();
+    AddPopupPanel(root, kPanelSize, "tipBox/confirmBoxBase.png");
+    AddPopupText(root, text, 24, kTextArea,
+                 centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
+
+    const float buttonY = centre.y - kPanelSize.height / 2 + kButtonBottomMargin;
+    AddPopupButton(root, left.name, left.image, {centre.x - kButtonSideOffset, buttonY},
+                   std::move(left.onClick));
+    AddPopupButton(root, right.name, right.image, {centre.x + kButtonSideOffset, buttonY},
+                   std::move(right.onClick));
+}
 
 std::shared_ptr<engine::Layer> CreateConfirmBoxLayer(std::function<void()> onConfirm,
                                                      std::string_view text) {

@@ -10,7 +10,20 @@
 
 namespace engine {
 class Layer;
-}
+class Node;
+}  // namespace engine
+
+// A button of a two-button box: node name, image stem ("<image>1.png", "<image>2.png") and
+// what a click does.
+struct BoxButton {
+    const char* name;
+    const char* image;
+    std::function<void()> onClick;
+};
+
+// Lays out the confirmation box's panel, text and two buttons (left, right) on root, which
+// already holds its backdrop; other two-button popups share the box this way.
+void AddTwoButtonBox(engine::Node& root, std::string_view text, BoxButton left, BoxButton right);
 
 // Returns the confirmation box showing text; OK runs onConfirm, then closes the box. If a
 // confirmation box is already shown, returns that one unchanged (text and action are ignored).

@@ -1,21 +1,14 @@
 #include "client/popup/FightBoss.h"
 
-#include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/ConfirmBox.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
 
 namespace {
-
-constexpr engine::Size kPanelSize{350, 250};
-constexpr engine::Size kTextArea{282, 154};
-constexpr float kTextTopMargin = 20;
-constexpr float kButtonBottomMargin = 45;
-constexpr float kButtonSideOffset = 85;  // from the panel's centre line
-constexpr int kFontSize = 22;
 
 std::weak_ptr<engine::Layer> s_popup;
 
@@ -45,17 +38,12 @@ std::shared_ptr<engine::Layer> CreateFightBossLayer(int bossIndex, int mapID) {
     root->setName("FightBoss");
     AddPopupBackdrop(*root, Close);
 
-    const engine::Vec2 centre = VisibleRect::center();
-    AddPopupPanel(*root, kPanelSize, "tipBox/confirmBoxBase.png");
-    AddPopupText(*root, FightBossText(bossIndex), kFontSize, kTextArea,
-                 centre + engine::Vec2{0, kPanelSize.height / 2 - kTextTopMargin});
-    const float buttonY = centre.y - kPanelSize.height / 2 + kButtonBottomMargin;
-    AddPopupButton(*root, "fight", "selBoss/fightBtn", {centre.x - kButtonSideOffset, buttonY},
-                   [mapID] {
-                       SendPkBossSetMap(mapID);
-                       Close();
-                   });
-    AddPopupButton(*root, "cancel", "cancelBtn", {centre.x + kButtonSideOffset, buttonY}, Close);
+    const auto fight = [mapID] {
+        SendPkBossSetMap(mapID);
+        Close();
+    };
+    AddTwoButtonBox(*root, FightBossText(bossIndex), {"fight", "selBoss/fightBtn", fight},
+                    {"cancel", "cancelBtn", Close});
     s_popup = root;
     return root;
 }
