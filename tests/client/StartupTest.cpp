@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bridge/AppLifecycle.h"
@@ -102,7 +103,9 @@ TEST_F(StartupTest, LoginSceneShowsBackgroundAndLogoAndItsBackKeyAsksToQuit) {
 
 // The colour of the drawn frame at a design point (y up).
 SDL_Color PixelAt(engine::Display& display, engine::Vec2 design) {
-    SDL_Surface* frame = display.renderer().readPixels();
+    // The frame read back is the caller's to free.
+    const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> frame(
+        display.renderer().readPixels(), SDL_FreeSurface);
     const engine::Vec2 pixel = display.renderer().designToWindow(design);
     const auto* row =
         static_cast<const std::uint8_t*>(frame->pixels) + static_cast<int>(pixel.y) * frame->pitch;
