@@ -1,7 +1,8 @@
 // Idle battles end to end: the reference server's executable on 127.0.0.1 with its game clock
 // sped up, and the whole client in this process over real sockets. A new account signs in with
 // the store stand-in, logs in to the game server, puts its hero into the idle team through the
-// team popup, and wins battles whose experience and gold reach the main screen's top bar.
+// team popup, and wins battles whose experience and gold reach the main screen's top bar; a new
+// account redeems a gift code of soul goods and calls a hero from the roster.
 //
 // The server runs on the wall clock; the client's manual clock is stepped one frame at a time
 // while the test waits for each outcome. The waits hold nothing about speed: their one real-time
@@ -15,13 +16,18 @@
 #include <chrono>
 #include <filesystem>
 
+#include <fstream>
+
 #include "bridge/TarvoSdk.h"
+#include "client/GameScene/HeroLayer.h"
+#include "client/functions.h"
 #include "client/requests.h"
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
 #include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/ScrollView.h"
+#include "game/HeroCall.h"
 #include "protocol/MessageIds.h"
 #include "tests/client/BattleFixture.h"
 #include "tests/server/ServerProcess.h"
@@ -53,6 +59,7 @@ protected:
         std::filesystem::create_directories(dataDir / "client");
         engine::FileUtils::instance().setWritablePath(dataDir / "client");
         engine::UserDefault::instance().purge();
+        WriteSoulsGiftCode();
         std::string error;
         auto started =
             servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir, kTimeScale, error);
@@ -78,6 +85,16 @@ protected:
     }
 
     static engine::Director& director() { return engine::Director::instance(); }
+
+    // A gift code of the server's gift code file ("SOULS") worth exactly the soul goods that
+    // calling the second hero of the hero table takes; the first is the new account's own.
+    void WriteSoulsGiftCode() {
+        ASSERT_GE(g_heroInfo.size(), 2u);
+        const auto& [heroID, info] = *std::next(g_heroInfo.begin());
+        calledHero = heroID;
+        std::ofstream(dataDir / "giftcodes.txt")
+            << "SOULS,0,0," << info.goodsID << "+" << game::SoulsToCall(info).value_or(0) << "\n";
+    }
 
     // Steps frames until done() holds or the deadline has passed.
     template <class Done>
@@ -127,6 +144,7 @@ protected:
     std::unique_ptr<servertest::ChildProcess> server;
     int gamePort = 0;
     int httpPort = 0;
+    int calledHero = 0;
 };
 
 TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperienceAndGold) {
@@ -189,6 +207,43 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperie
     ASSERT_TRUE(paid) << "money " << g_actorData.money << " (from " << startMoney << "), exp "
                       << g_actorData.exp << ", level " << g_actorData.level;
     EXPECT_EQ(TopBarDigits(MAINUI_TOP_MONEY), std::to_string(g_actorData.money));
+}
+
+TEST_F(IdleBattleEndToEndTest, ANewAccountCallsAHeroFromGiftedSoulGoods) {
+    setenv("MOONSTAR_STORE_BASE_URL",
+           ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
+    TarvoLogin();
+    ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
+    LogIn();
+    if (HasFatalFailure()) return;
+    director().runWithScene(CreateGameScene());
+    ASSERT_TRUE(FramesUntil([this] {
+        return g_actorData.actorID.has_value() && !g_heroData[calledHero].IsOwned() &&
+               std::any_of(g_heroData.begin(), g_heroData.end(),
+                           [](const auto& hero) { return hero.second.IsOwned(); });
+    }));
+    if (const auto notice = gameScene->getChildByName("InfoBoxBig"))
+        Tap(notice->getChildByName("ok"));
+
+    SendGetGift("SOULS");
+    const auto cell = [this] { return GetHeroLayerCell(calledHero); };
+    ASSERT_TRUE(FramesUntil([&] { return cell()->getChildByTag(HEROCELL_TAG_CALL)->isVisible(); }))
+        << "the soul goods did not make the hero callable";
+
+    // From the bottom menu to the roster, and a touch on the callable hero.
+    Tap(gameMenuLayer->getChildByTag(GAMELAYER_HERO));
+    ASSERT_TRUE(gameScene->getChildByTag(GAMELAYER_HERO)->isVisible());
+    const float callableRowY = cell()->position().y;
+    Tap(cell()->shared_from_this());
+    ASSERT_TRUE(FramesUntil([&] {
+        return g_heroData[calledHero].IsOwned() &&
+               !cell()->getChildByTag(HEROCELL_TAG_CALL)->isVisible();
+    })) << "the hero was not called";
+    EXPECT_TRUE(cell()->getChildByTag(HEROCELL_TAG_LEVEL)->isVisible());
+    EXPECT_FALSE(cell()->getChildByTag(REDSIGN_BASETAG + MSG_SC_HEROINFO));
+    // It left the callable group: the owned heroes now start the grid where it stood.
+    EXPECT_EQ(g_packageData.count(g_heroInfo.at(calledHero).goodsID), 0u);
+    EXPECT_LE(cell()->position().y, callableRowY);
 }
 
 }  // namespace
