@@ -133,6 +133,17 @@ protected:
         ASSERT_EQ(result, 1);
     }
 
+    // A new device account from the server's store stand-in, logged in, in the game scene.
+    void EnterGame() {
+        setenv("MOONSTAR_STORE_BASE_URL",
+               ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
+        TarvoLogin();
+        ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
+        LogIn();
+        if (HasFatalFailure()) return;
+        director().runWithScene(CreateGameScene());
+    }
+
     static std::string TopBarDigits(int tag) {
         const auto screen = gameScene->getChildByTag(GAMELAYER_MAINUI);
         const auto bar = screen->getChildByTag(MAINUI_TAG_TOPBAR);
@@ -148,15 +159,8 @@ protected:
 };
 
 TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperienceAndGold) {
-    // The store stand-in of the server hands out a new device account.
-    setenv("MOONSTAR_STORE_BASE_URL",
-           ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
-    TarvoLogin();
-    ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
-
-    LogIn();
+    EnterGame();
     if (HasFatalFailure()) return;
-    director().runWithScene(CreateGameScene());
     ASSERT_TRUE(FramesUntil([] {
         return g_actorData.actorID.has_value() &&
                std::any_of(g_heroData.begin(), g_heroData.end(),
@@ -210,13 +214,8 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperie
 }
 
 TEST_F(IdleBattleEndToEndTest, ANewAccountCallsAHeroFromGiftedSoulGoods) {
-    setenv("MOONSTAR_STORE_BASE_URL",
-           ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
-    TarvoLogin();
-    ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
-    LogIn();
+    EnterGame();
     if (HasFatalFailure()) return;
-    director().runWithScene(CreateGameScene());
     ASSERT_TRUE(FramesUntil([this] {
         return g_actorData.actorID.has_value() && !g_heroData[calledHero].IsOwned() &&
                std::any_of(g_heroData.begin(), g_heroData.end(),
