@@ -168,7 +168,10 @@ TEST(IdleBattleTest, BattlesStreamWithPrizesLevelUpsAndAreStored) {
 }
 
 // A second login takes the stream over: the kicked session's battles stop and pay nothing, so
-// no stale copy of the player overwrites what the new session earns.
+// no stale copy of the player overwrites what the new session earns. The takeover is a visit like
+// any other: once the old stream's last stored battle is 60 game seconds old (a few dozen
+// milliseconds at this time scale on a loaded machine), the time since is paid as time away
+// before the first battle.
 TEST(IdleBattleTest, ASecondLoginTakesTheStreamOverWithoutLosingPrizes) {
     TempDir dir;
     RunningServer server(IdleConfig(dir.path(), 1000));
@@ -181,15 +184,25 @@ TEST(IdleBattleTest, ASecondLoginTakesTheStreamOverWithoutLosingPrizes) {
     auto login = IdleLogin(second, code);
     EXPECT_TRUE(first.waitClosed());
     std::int64_t money = Int(*Find(login, "MSG_SC_ACTORINFO"), 4);
+    auto stream = second.readUntil("MSG_SC_BATTLEINIT");
+    if (const auto* away = Find(stream, "MSG_SC_OFFLINEPRIZE")) {
+        money += Int(*away, 3);
+        const auto* paid = Find(stream, "MSG_SC_ACTORMONEY");
+        ASSERT_NE(paid, nullptr);
+        EXPECT_EQ(Int(*paid, 0), money) << "the time away is paid on top of the login's money";
+    }
     for (int battle = 0; battle < 3; ++battle) {
-        auto stream = second.readUntil("MSG_SC_BATTLEWAIT");
+        auto rest = second.readUntil("MSG_SC_BATTLEWAIT");
+        stream.insert(stream.end(), rest.begin(), rest.end());
         ASSERT_EQ(std::count_if(stream.begin(), stream.end(),
                                 [](const auto& m) { return m.name == "MSG_SC_BATTLEINIT"; }),
                   1);
-        const auto* paid = Find(stream, "MSG_SC_ACTORMONEY");
-        ASSERT_NE(paid, nullptr);
+        auto paid = std::find_if(stream.rbegin(), stream.rend(),
+                                 [](const auto& m) { return m.name == "MSG_SC_ACTORMONEY"; });
+        ASSERT_NE(paid, stream.rend());
         money += 100;
         EXPECT_EQ(Int(*paid, 0), money) << "one battle, one prize";
+        stream.clear();
     }
     second.close();
     TestClient third(server.gamePort());
