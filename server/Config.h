@@ -35,17 +35,17 @@ struct ServerConfig {
     int maxUnauthenticated = 256;
     int maxUnauthenticatedPerAddress = 16;
     int maxQueuedBytes = 256 * 1024;  // output a connection has not read; then it is closed
-    double maxUnreadSeconds = 30;      // as long as queued output may wait for the peer to read
-    double idleTimeoutSeconds = 600;   // a player from whom nothing came and who read nothing
-    int maxFailedLogins = 5;           // refused logins of one connection before it is closed
-    int logLinesPerConnection = 10;    // log lines about one connection a second
-    int logLinesPerSecond = 200;       // log lines of the whole server a second
-    int workers = 2;                   // threads of the battle simulations
-    double dbBusyTimeoutSeconds = 1;   // a locked database refuses a login after this long
-    int httpWorkers = 32;              // threads serving HTTP requests
-    double httpTimeoutSeconds = 5;     // a read or write of an HTTP client may take this long
-    int storeLoginsPerMinute = 30;     // store account requests of one address a minute
-    int renameCost = 100;              // diamonds for every rename after the first name
+    double maxUnreadSeconds = 30;     // as long as queued output may wait for the peer to read
+    double idleTimeoutSeconds = 600;  // a player from whom nothing came and who read nothing
+    int maxFailedLogins = 5;          // refused logins of one connection before it is closed
+    int logLinesPerConnection = 10;   // log lines about one connection a second
+    int logLinesPerSecond = 200;      // log lines of the whole server a second
+    int workers = 2;                  // threads of the battle simulations
+    double dbBusyTimeoutSeconds = 1;  // a locked database refuses a login after this long
+    int httpWorkers = 32;             // threads serving HTTP requests
+    double httpTimeoutSeconds = 5;    // a read or write of an HTTP client may take this long
+    int storeLoginsPerMinute = 30;    // store account requests of one address a minute
+    int renameCost = 100;             // diamonds for every rename after the first name
 
     std::filesystem::path effectiveUpdateDir() const;
     std::filesystem::path effectiveUpdateKeyFile() const;

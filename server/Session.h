@@ -29,7 +29,7 @@ namespace server {
 
 struct SessionLimits {
     std::size_t maxQueuedBytes = 256 * 1024;  // output waiting for the peer to read it
-    int logLinesPerSecond = 10;                // log lines about this connection
+    int logLinesPerSecond = 10;               // log lines about this connection
 };
 
 class Session : public std::enable_shared_from_this<Session> {

@@ -595,8 +595,8 @@ TEST_F(WidgetTest, MinimisingTheWindowIsTheBackgroundAndRestoringItTheReturn) {
     app(SDL_APP_DIDENTERFOREGROUND);
     app(SDL_APP_WILLENTERBACKGROUND);
     app(SDL_APP_DIDENTERFOREGROUND);
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "foreground", "background",
-                                               "foreground"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"background", "foreground", "background", "foreground"}));
 }
 
 }  // namespace
