@@ -46,7 +46,9 @@ constexpr const char* kPackageTempName = "update.zip.part";
 // Text helpers
 
 std::optional<int> ParseCode(std::string_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
+    // Digits only: from_chars would also take a sign, and "-0" is no version.
+    if (text.empty() || text.size() > 9 || !std::isdigit(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;

@@ -319,6 +319,11 @@ std::string FormatToken(const Token& token) {
     if (token.kind != Kind::Text) return token.text;
     std::string out = "\"";
     for (const char c : token.text) {
+        // A line break is written as its escape: a raw one would end the line inside the text.
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }

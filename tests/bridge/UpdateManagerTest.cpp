@@ -422,6 +422,7 @@ TEST(UpdatePackage, VersionFileParsing) {
         {"sha256=" + sum + "\nsignature=AAAA\n", false},
         {"version=x\nsha256=" + sum + "\nsignature=AAAA\n", false},
         {"version=-1\nsha256=" + sum + "\nsignature=AAAA\n", false},
+        {"version=-0\nsha256=" + sum + "\nsignature=AAAA\n", false},
         {"version=999999\nsha256=" + sum + "\nsignature=AAAA\n", false},
         {"version=12\nsha256=" + std::string(63, 'a') + "\nsignature=AAAA\n", false},
         {"version=12\nsha256=" + std::string(64, 'g') + "\nsignature=AAAA\n", false},

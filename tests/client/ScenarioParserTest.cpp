@@ -34,6 +34,18 @@ TEST(ScenarioTokens, ValuesWordsAndQuotedTexts) {
     EXPECT_EQ(tokens[6].text, "game/1/2");
 }
 
+TEST(ScenarioTokens, AFormattedTextReadsBackTheSame) {
+    for (const std::string text : {"plain", "a \"quote\"", "back\\slash", "two\nlines", "\n"}) {
+        SCOPED_TRACE(text);
+        const std::string line = "expect-text " + scenario::FormatToken(scenario::TextToken(text));
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        std::vector<Token> tokens;
+        ASSERT_FALSE(scenario::TokenizeLine(line, tokens));
+        ASSERT_EQ(tokens.size(), 2u);
+        EXPECT_EQ(tokens[1].text, text);
+    }
+}
+
 TEST(ScenarioTokens, AHashInsideATextIsNotAComment) {
     std::vector<Token> tokens;
     ASSERT_FALSE(scenario::TokenizeLine(R"(expect-log "#1 done")", tokens));
