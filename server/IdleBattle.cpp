@@ -34,11 +34,11 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
     return rng.next();
 }
 
+}  // namespace
+
 std::int64_t Clamp32(std::int64_t value) {
     return std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max());
 }
-
-}  // namespace
 
 int OpenIdleMapFor(int level, int stored, const GameData& data) {
     int count = MapCount(data);

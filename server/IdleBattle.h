@@ -16,6 +16,9 @@
 
 namespace server {
 
+// Gains are 64-bit; what travels or is stored as int32 is clamped to 0 .. INT32_MAX.
+std::int64_t Clamp32(std::int64_t value);
+
 // Pace of the stream, in game seconds (the time scale speeds them up).
 inline constexpr double kIdleActionSeconds = 1.5;  // between two fighters' turns
 inline constexpr double kIdleFirstBattleSeconds = 3;

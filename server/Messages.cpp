@@ -9,11 +9,6 @@ namespace server {
 
 namespace {
 
-// Gains are 64-bit; the quick battle report and the time away travel as int32.
-std::int64_t Clamp32(std::int64_t value) {
-    return std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max());
-}
-
 MessageBuilder One(const char* message, const char* field, std::int64_t value) {
     MessageBuilder builder(message);
     builder.set(field, value);
