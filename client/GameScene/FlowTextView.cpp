@@ -1,11 +1,13 @@
 #include "client/GameScene/FlowTextView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Node.h"
+#include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
 
 namespace {
@@ -17,7 +19,44 @@ engine::Vec2 ItemPosition(const engine::Node& holder) {
     return holder.position() + rise;
 }
 
+constexpr engine::Color3B kDarkPlate{16, 16, 24};
+constexpr engine::Color3B kLightPlate{240, 240, 236};
+
+// WCAG 2 relative luminance of an sRGB colour.
+double Luminance(engine::Color3B c) {
+    auto channel = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double Contrast(engine::Color3B a, engine::Color3B b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A plain white image tinted to the plate colour, stretched under the label's text.
+void AddPlate(engine::Label& label, engine::Color3B textColor) {
+    auto plate = engine::Sprite::create("empty.png");
+    plate->setName("FlowTextPlate");
+    plate->setColor(FlowTextPlateColor(textColor));
+    const engine::Size text = label.textSize();
+    const engine::Size image = plate->contentSize();
+    if (image.width > 0 && image.height > 0) {
+        plate->setScale((text.width + 2 * FlowTextView::kPlatePadding) / image.width,
+                        (text.height + 2 * FlowTextView::kPlatePadding) / image.height);
+    }
+    plate->setAnchorPoint({0.5f, 0.5f});
+    plate->setPosition(label.contentSize().width / 2, label.contentSize().height / 2);
+    label.addChild(plate, -1);
+}
+
 }  // namespace
+
+engine::Color3B FlowTextPlateColor(engine::Color3B text) {
+    return Contrast(text, kDarkPlate) >= Contrast(text, kLightPlate) ? kDarkPlate : kLightPlate;
+}
 
 FlowTextView::FlowTextView(const std::shared_ptr<engine::Node>& parent, engine::Vec2 basePos)
     : parent_(parent), basePos_(basePos), alive_(std::make_shared<bool>(true)) {}
@@ -42,6 +81,8 @@ void FlowTextView::FlowText(std::string_view text, engine::Color3B color) {
     auto label = engine::Label::create(std::string(text), kFontSize);
     label->setAnchorPoint({0.5f, 0.5f});
     label->setColor(color);
+    label->setCascadeOpacityEnabled(true);  // the plate fades with its text
+    AddPlate(*label, color);
     holder->addChild(label);
     parent->addChild(holder);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Floating text: short messages that appear at a base point, rise 300 units and fade to
 // opacity 50 in 3 s, then remove themselves. Messages are never queued: a new one pushes the
-// live ones up so that the newest two stand at least 30 units apart.
+// live ones up so that the newest two stand at least 30 units apart. Each message stands on a
+// plate of its own, so that its colour stays readable whatever the screen shows beneath it.
 
 #include <memory>
 #include <string_view>
@@ -21,6 +22,7 @@ public:
     static constexpr float kMinSpacing = 30.0f;  // between the newest message and the one before
     static constexpr std::uint8_t kEndOpacity = 50;
     static constexpr int kFontSize = 28;
+    static constexpr float kPlatePadding = 6.0f;  // plate margin around the text, each side
 
     // The view draws its messages as children of parent; it does not keep parent alive and
     // shows nothing once parent is gone.
@@ -35,7 +37,7 @@ public:
     engine::Vec2 basePos() const { return basePos_; }
 
     // The live messages, oldest first: each item is a holder node (the part that is pushed up)
-    // whose one child, the label, rises and fades.
+    // whose one child, the label, rises and fades, its plate (named "FlowTextPlate") with it.
     const std::vector<std::shared_ptr<engine::Node>>& liveItems() const { return live_; }
     // Where each live message stands now in the parent's space, oldest first.
     std::vector<engine::Vec2> livePositions() const;
@@ -48,6 +50,10 @@ private:
     std::vector<std::shared_ptr<engine::Node>> live_;
     std::shared_ptr<bool> alive_;  // lets pending removals see that the view is gone
 };
+
+// The plate behind a message of text colour: near black behind light colours, near white behind
+// dark ones, whichever stands out more from the colour (the WCAG contrast ratio).
+engine::Color3B FlowTextPlateColor(engine::Color3B text);
 
 // The unit keeps no state beyond its views (the game scene's view belongs to GameScene).
 void InitFlowTextViewUnit();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/GameScene/FlowTextView.h"
+
 namespace {
 
 struct SurfaceDeleter {
@@ -87,6 +89,22 @@ TEST(ArtContrast, ColouredTextsStandOutFromTheArtBeneathThem) {
         const Surface art = LoadArt(text.image);
         ASSERT_TRUE(art) << text.image << ": " << IMG_GetError();
         EXPECT_GE(LowestContrast(*art, text), 4.5) << text.image;
+    }
+}
+
+// Floating texts rise over whatever the screen shows, so they stand on a plate of their own.
+TEST(ArtContrast, FloatingTextsStandOutFromTheirPlates) {
+    const std::vector<std::pair<const char*, Rgb>> colours{
+        {"default", {50, 255, 50}},     {"battle won", {240, 240, 0}},
+        {"battle lost", {50, 50, 240}}, {"escaped", {50, 20, 230}},
+        {"gold prize", {240, 240, 10}}, {"experience prize", {189, 151, 58}},
+        {"goods prize", {127, 255, 0}},
+    };
+    for (const auto& [what, text] : colours) {
+        const engine::Color3B plate = FlowTextPlateColor({static_cast<std::uint8_t>(text.r),
+                                                          static_cast<std::uint8_t>(text.g),
+                                                          static_cast<std::uint8_t>(text.b)});
+        EXPECT_GE(Contrast(text, {plate.r, plate.g, plate.b}), 4.5) << what;
     }
 }
 

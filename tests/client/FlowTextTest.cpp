@@ -63,6 +63,30 @@ TEST_F(FlowTextTest, MessageIsAGreenLabelAtTheBaseThatRisesFadesAndGoesAfterThre
     EXPECT_EQ(parent->childCount(), 0u);
 }
 
+TEST_F(FlowTextTest, EachMessageStandsOnAPlateThatCoversItsTextAndFadesWithIt) {
+    view->FlowText("battle won", {240, 240, 0});
+    view->FlowText("battle lost", {50, 50, 240});
+    for (std::size_t i = 0; i < 2; ++i) {
+        engine::Label& label = LabelOf(i);
+        const auto plate = label.getChildByName("FlowTextPlate");
+        ASSERT_TRUE(plate) << i;
+        EXPECT_LT(plate->localZOrder(), 0) << "drawn behind the text";
+        EXPECT_EQ(plate->color(), FlowTextPlateColor(label.color()));
+        const engine::Size text = label.textSize();
+        EXPECT_GE(plate->contentSize().width * plate->scaleX(), text.width) << i;
+        EXPECT_GE(plate->contentSize().height * plate->scaleY(), text.height) << i;
+        EXPECT_EQ(plate->position(),
+                  (engine::Vec2{label.contentSize().width / 2, label.contentSize().height / 2}));
+    }
+    EXPECT_NE(LabelOf(0).getChildByName("FlowTextPlate")->color(),
+              LabelOf(1).getChildByName("FlowTextPlate")->color())
+        << "a light and a dark text colour stand on different plates";
+
+    Advance(1.5);
+    const auto plate = LabelOf(0).getChildByName("FlowTextPlate");
+    EXPECT_NEAR(plate->displayedOpacity(), LabelOf(0).opacity(), 1);
+}
+
 TEST_F(FlowTextTest, ThreeMessagesWithinATenthOfASecondStandThirtyUnitsApart) {
     view->FlowText("one");
     Advance(0.05);
