@@ -5,8 +5,10 @@
 //   moonstar [--backend window|offscreen|none] [--writable-dir DIR]
 //            [--exit-after-first-frame] [--screenshot FILE.png]
 //   moonstar [--backend window|offscreen|none] [--writable-dir DIR] --bot-seconds N
-//            plays a bot session of N seconds against the configured servers (see
-//            client/bot/AutoPlayer.h); exits 0 when it logged in and still plays, 1 otherwise
+//            [--bot-login-seconds L]
+//            plays a bot session of N seconds after logging in within L seconds (default 60)
+//            against the configured servers (see client/bot/AutoPlayer.h); exits 0 when it
+//            logged in and still plays, 1 otherwise
 //   moonstar --scenario FILE [--report FILE.json] [--shots DIR]
 //            runs the client headless, driven by the scenario file (docs/scenarios.md);
 //            exits 0 when every expectation holds, 1 when one fails, 2 for a malformed file
@@ -51,6 +53,7 @@ struct Options {
     std::optional<std::string> screenshot;
     std::optional<scenario::RunOptions> scenario;
     std::optional<double> botSeconds;
+    std::optional<double> botLoginSeconds;
     std::optional<std::string> recordFile;
     std::optional<scenario::ReplayOptions> replay;
 };
@@ -59,7 +62,7 @@ void PrintUsage() {
     std::fprintf(stderr,
                  "usage: moonstar [--backend window|offscreen|none] [--writable-dir DIR]\n"
                  "                [--exit-after-first-frame] [--screenshot FILE.png]\n"
-                 "                [--bot-seconds N] [--record FILE]\n"
+                 "                [--bot-seconds N [--bot-login-seconds L]] [--record FILE]\n"
                  "       moonstar --scenario FILE [--report FILE.json] [--shots DIR]\n"
                  "       moonstar --replay FILE [--report FILE.json] [--shots DIR]\n"
                  "                [--to-scenario OUT.scn]\n");
@@ -73,6 +76,14 @@ std::optional<engine::BackendKind> ParseBackend(std::string_view name) {
 }
 
 // Nothing when the arguments are wrong (the reason is printed).
+// A positive number of seconds, all of the text.
+std::optional<double> ParseSeconds(const char* text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds > 0.0 && seconds < 1e6)) return std::nullopt;
+    return seconds;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv) {
     Options options;
     options.backend = engine::BackendFromEnvironment(engine::BackendKind::Window);
@@ -106,14 +117,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             auto& target =
                 arg == "--report" ? options.scenario->reportFile : options.scenario->shotsDir;
             target = argv[++i];
-        } else if (arg == "--bot-seconds" && hasValue) {
-            char* end = nullptr;
-            const double seconds = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !(seconds > 0.0 && seconds < 1e6)) {
-                std::fprintf(stderr, "moonstar: --bot-seconds needs a number of seconds\n");
+        } else if ((arg == "--bot-seconds" || arg == "--bot-login-seconds") && hasValue) {
+            const std::optional<double> seconds = ParseSeconds(argv[++i]);
+            if (!seconds) {
+                std::fprintf(stderr, "moonstar: %s needs a number of seconds\n",
+                             std::string(arg).c_str());
                 return std::nullopt;
             }
-            options.botSeconds = seconds;
+            (arg == "--bot-seconds" ? options.botSeconds : options.botLoginSeconds) = seconds;
         } else if (arg == "--exit-after-first-frame") {
             options.exitAfterFirstFrame = true;
         } else {
@@ -232,7 +243,10 @@ int main(int argc, char** argv) {
         if (options->exitAfterFirstFrame) return 0;
     }
     std::optional<bot::AutoPlayer> bot;
-    if (options->botSeconds) bot.emplace(*options->botSeconds);
+    if (options->botSeconds) {
+        bot.emplace(*options->botSeconds, bot::AutoPlayer::Output{},
+                    options->botLoginSeconds.value_or(bot::LOGIN_DEADLINE_SECONDS));
+    }
     director.mainLoop([&display, &bot] {
         // The window was closed, or the bot's session is over: the platform ends the game the
         // way the store quit does.

@@ -228,8 +228,8 @@ std::string DescribeChange(const Snapshot& before, const Snapshot& after) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(double sessionSeconds, Output output)
-    : sessionSeconds_(sessionSeconds), output_(std::move(output)) {
+AutoPlayer::AutoPlayer(double sessionSeconds, Output output, double loginSeconds)
+    : sessionSeconds_(sessionSeconds), output_(std::move(output)), loginSeconds_(loginSeconds) {
     if (!output_) {
         output_ = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
@@ -250,7 +250,9 @@ bool AutoPlayer::update() {
         nextActionAt_ = now_;
         say("bot: a " + SecondsText(sessionSeconds_) + "-second session starts");
     }
-    if (now_ - *start_ >= sessionSeconds_) {
+    const bool timeUp = phase_ == Phase::Playing ? now_ - playingSince_ >= sessionSeconds_
+                                                 : now_ - *start_ >= loginSeconds_;
+    if (timeUp) {
         endSession();
         return false;
     }
@@ -356,6 +358,7 @@ void AutoPlayer::enterGame() {
     loggedIn_ = true;
     say("bot: " + playerSummary());
     phase_ = Phase::Playing;
+    playingSince_ = now_;
     nextActionAt_ = now_ + PLAY_STEP_SECONDS;
 }
 
@@ -439,8 +442,8 @@ void AutoPlayer::tapNextTourStop() {
 // --- the end ---
 
 void AutoPlayer::endSession() {
-    const std::string seconds = SecondsText(sessionSeconds_);
     if (phase_ == Phase::Playing) {
+        const std::string seconds = SecondsText(sessionSeconds_);
         if (linkLost_) {
             fail("the link to the server was lost");
             return;
@@ -465,7 +468,7 @@ void AutoPlayer::endSession() {
             where = "the game scene has no account yet";
             break;
     }
-    fail("no login within " + seconds + " s: " + where);
+    fail("no login within " + SecondsText(loginSeconds_) + " s: " + where);
 }
 
 // --- helpers ---

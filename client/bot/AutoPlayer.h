@@ -13,8 +13,9 @@
 // whatever popup a tap opened. Every step writes one line starting with "bot: ".
 //
 // Time is the director's clock, so the real clock drives it in the executable and the manual
-// clock in tests. A failed update check or login attempt ends the session at once, with the
-// reason the screens show.
+// clock in tests. The session's seconds are seconds of play, counted from the login, so a slow
+// machine does not eat them; the way in has a deadline of its own. A failed update check or
+// login attempt ends the session at once, with the reason the screens show.
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,8 @@ namespace bot {
 // Seconds between two taps while logging in and while playing.
 inline constexpr double LOGIN_STEP_SECONDS = 0.5;
 inline constexpr double PLAY_STEP_SECONDS = 0.8;
+// How long the way in (update check, server selection, login) may take by default.
+inline constexpr double LOGIN_DEADLINE_SECONDS = 60.0;
 
 // Exit codes of the session.
 inline constexpr int BOT_PLAYING = 0;
@@ -38,8 +41,10 @@ class AutoPlayer {
 public:
     using Output = std::function<void(const std::string& line)>;
 
-    // sessionSeconds counts from the first update(). Lines go to output (stdout by default).
-    explicit AutoPlayer(double sessionSeconds, Output output = {});
+    // sessionSeconds counts from the login; loginSeconds, the deadline of the way in, from the
+    // first update(). Lines go to output (stdout by default).
+    explicit AutoPlayer(double sessionSeconds, Output output = {},
+                        double loginSeconds = LOGIN_DEADLINE_SECONDS);
 
     // One look at the running scene and at most one tap. Call it between frames, where the
     // platform delivers touches. False once the session is over.
@@ -77,8 +82,10 @@ private:
 
     double sessionSeconds_;
     Output output_;
+    double loginSeconds_;
     Phase phase_ = Phase::CheckingUpdate;
     std::optional<double> start_;
+    double playingSince_ = 0.0;
     double now_ = 0.0;
     double nextActionAt_ = 0.0;
     bool loggedIn_ = false;

@@ -17,8 +17,8 @@
 namespace servertest {
 namespace {
 
-// Long enough never to end within a test: the manual clock runs far ahead of the real time the
-// server takes to answer.
+// Long enough never to end within a test, for the way in as for the play: the manual clock runs
+// far ahead of the real time the server takes to answer.
 constexpr double kEndlessSession = 1e6;
 
 class AutoPlayerTest : public LoginFixture {
@@ -90,7 +90,8 @@ protected:
     std::vector<std::string> lines_;
     std::size_t read_ = 0;
     bot::AutoPlayer bot_{kEndlessSession,
-                         [this](const std::string& line) { lines_.push_back(line); }};
+                         [this](const std::string& line) { lines_.push_back(line); },
+                         kEndlessSession};
 };
 
 // A popup of the kind no screen builds yet: a backdrop and nothing else; with closes, a touch of

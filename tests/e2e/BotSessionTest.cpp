@@ -77,12 +77,14 @@ struct Session {
 // Runs the client's bot session against the update host at base and the store's account
 // service at storeBase (default: base).
 Session RunBot(const std::string& seconds, const std::string& base,
-               const std::filesystem::path& clientDir, std::string storeBase = {}) {
+               const std::filesystem::path& clientDir, std::string storeBase = {},
+               const std::string& loginSeconds = "60") {
     if (storeBase.empty()) storeBase = base;
-    ChildProcess client({MOONSTAR_CLIENT_EXECUTABLE, "--backend", "none", "--writable-dir",
-                         clientDir.string(), "--bot-seconds", seconds},
-                        {"MOONSTAR_UPDATE_BASE_URL=" + base, "MOONSTAR_STORE_BASE_URL=" + storeBase,
-                         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ChildProcess client(
+        {MOONSTAR_CLIENT_EXECUTABLE, "--backend", "none", "--writable-dir", clientDir.string(),
+         "--bot-seconds", seconds, "--bot-login-seconds", loginSeconds},
+        {"MOONSTAR_UPDATE_BASE_URL=" + base, "MOONSTAR_STORE_BASE_URL=" + storeBase,
+         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     Session session;
     while (auto line = client.readLine())
         session.lines.push_back(*line);
@@ -152,16 +154,16 @@ TEST(BotSessionE2E, FailedLoginsEndWithTheReason) {
     struct Case {
         const char* name;
         Hosts hosts;
-        const char* seconds;
+        const char* loginSeconds;
         std::string lastLine;  // a pattern
     };
     const std::vector<Case> cases = {
-        {"no update host", Hosts::None, kBotSeconds,
+        {"no update host", Hosts::None, "60",
          "bot: could not log in: the update check stopped: " + strLoginConnectFailed},
-        {"account code the game server refuses", Hosts::StoreElsewhere, kBotSeconds,
+        {"account code the game server refuses", Hosts::StoreElsewhere, "60",
          "bot: could not log in: 账号验证失败，请重新登录"},
         // The update check alone takes four of its 0.5 s steps.
-        {"session too short", Hosts::One, "0.5",
+        {"way in too slow", Hosts::One, "0.5",
          "bot: could not log in: no login within 0.5 s: the update check shows .*"},
     };
     for (const Case& c : cases) {
@@ -178,7 +180,8 @@ TEST(BotSessionE2E, FailedLoginsEndWithTheReason) {
             bases.push_back(BaseUrl(ports.http));
         }
         if (bases.empty()) bases.push_back(BaseUrl(nowhere.port()));
-        const Session bot = RunBot(c.seconds, bases.front(), dir.path() / "client", bases.back());
+        const Session bot =
+            RunBot(kBotSeconds, bases.front(), dir.path() / "client", bases.back(), c.loginSeconds);
         EXPECT_EQ(bot.status, 1) << Joined(bot.lines);
         ASSERT_FALSE(bot.lines.empty());
         EXPECT_TRUE(std::regex_match(bot.lines.back(), std::regex(c.lastLine)))
@@ -218,14 +221,16 @@ TEST(BotSessionE2E, AServerThatGoesAwayEndsTheSessionWithStatus1) {
 }
 
 TEST(BotSessionE2E, BadSessionLengthsAreRefused) {
-    for (const char* seconds : {"0", "-3", "abc", "5s"}) {
-        SCOPED_TRACE(seconds);
-        ChildProcess client(
-            {MOONSTAR_CLIENT_EXECUTABLE, "--backend", "none", "--bot-seconds", seconds},
-            {"SDL_VIDEODRIVER=dummy"}, STDERR_FILENO);
-        auto lines = client.readUntil("--bot-seconds needs a number of seconds");
-        EXPECT_TRUE(lines);
-        EXPECT_EQ(client.wait(), 2);
+    for (const std::string option : {"--bot-seconds", "--bot-login-seconds"}) {
+        for (const char* seconds : {"0", "-3", "abc", "5s"}) {
+            SCOPED_TRACE(option + " " + seconds);
+            ChildProcess client({MOONSTAR_CLIENT_EXECUTABLE, "--backend", "none", "--bot-seconds",
+                                 "5", option, seconds},
+                                {"SDL_VIDEODRIVER=dummy"}, STDERR_FILENO);
+            auto lines = client.readUntil(option + " needs a number of seconds");
+            EXPECT_TRUE(lines);
+            EXPECT_EQ(client.wait(), 2);
+        }
     }
 }
 
