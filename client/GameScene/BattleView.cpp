@@ -17,6 +17,7 @@
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
 #include "engine/Animation.h"
+#include "engine/ColorContrast.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -105,6 +106,12 @@ const std::map<int, engine::Color3B>& EffectColors() {
         {46, {200, 200, 250}},
     };
     return colors;
+}
+
+// The battle's coloured texts stand over the battle ground and the portraits, which have every
+// shade: an outline of black or white keeps each colour readable.
+void OutlineForContrast(engine::Label& label) {
+    label.setOutline(engine::ContrastingBacking(label.color()));
 }
 
 bool Paused() {
@@ -266,6 +273,7 @@ std::shared_ptr<engine::Node> HitNumber(const Hit& hit) {
     auto sign = engine::Label::create(heal ? "+" : (hit.change < 0 ? "-" : ""), kSignFontSize);
     sign->setName("sign");
     sign->setColor(heal ? kHealColor : kDamageColor);
+    OutlineForContrast(*sign);
     const long long magnitude = std::llabs(static_cast<long long>(hit.change));
     auto digits = engine::LabelAtlas::create(
         std::to_string(magnitude), heal ? kGreenDigits : kRedDigits, kDigitWidth, kDigitHeight);
@@ -398,6 +406,7 @@ void SetEffectSlot(const BattleLayerPtr& layer, int pos, int slot, int effectID)
         engine::Label::create(text != SkillBuffName.end() ? text->second : "", kEffectFontSize);
     const auto color = EffectColors().find(effectID);
     if (color != EffectColors().end()) label->setColor(color->second);
+    OutlineForContrast(*label);
     label->setAnchorPoint({0.0f, 0.5f});
     label->setPosition(EffectSlotPos(pos, slot));
     layer->addChild(label, 6, tag);
@@ -588,6 +597,7 @@ void DealBattleWaitData(const BattleRecordPtr& /*record*/, const BattleLayerPtr&
     layer->removeChildByTag(BATTLEVIEW_TAG_WAIT);
     auto label = engine::Label::create(std::to_string(seconds) + strWaitBattle, kWaitFontSize);
     label->setColor(kWaitColor);
+    OutlineForContrast(*label);
     label->setAnchorPoint({0.5f, 0.5f});
     label->setPosition(CentrePos());
     std::weak_ptr<engine::Label> weak = label;

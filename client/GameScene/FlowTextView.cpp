@@ -1,11 +1,11 @@
 #include "client/GameScene/FlowTextView.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "engine/ActionInstant.h"
 #include "engine/ActionInterval.h"
+#include "engine/ColorContrast.h"
 #include "engine/Node.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
@@ -17,23 +17,6 @@ engine::Vec2 ItemPosition(const engine::Node& holder) {
     const auto& children = holder.children();
     const engine::Vec2 rise = children.empty() ? engine::Vec2{} : children.front()->position();
     return holder.position() + rise;
-}
-
-constexpr engine::Color3B kDarkPlate{16, 16, 24};
-constexpr engine::Color3B kLightPlate{240, 240, 236};
-
-// WCAG 2 relative luminance of an sRGB colour.
-double Luminance(engine::Color3B c) {
-    auto channel = [](std::uint8_t v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
-double Contrast(engine::Color3B a, engine::Color3B b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // A plain white image tinted to the plate colour, stretched under the label's text.
@@ -55,7 +38,7 @@ void AddPlate(engine::Label& label, engine::Color3B textColor) {
 }  // namespace
 
 engine::Color3B FlowTextPlateColor(engine::Color3B text) {
-    return Contrast(text, kDarkPlate) >= Contrast(text, kLightPlate) ? kDarkPlate : kLightPlate;
+    return engine::ContrastingBacking(text);
 }
 
 FlowTextView::FlowTextView(const std::shared_ptr<engine::Node>& parent, engine::Vec2 basePos)

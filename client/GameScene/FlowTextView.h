@@ -51,8 +51,7 @@ private:
     std::shared_ptr<bool> alive_;  // lets pending removals see that the view is gone
 };
 
-// The plate behind a message of text colour: near black behind light colours, near white behind
-// dark ones, whichever stands out more from the colour (the WCAG contrast ratio).
+// The plate behind a message of text colour: black behind light colours, white behind dark ones.
 engine::Color3B FlowTextPlateColor(engine::Color3B text);
 
 // The unit keeps no state beyond its views (the game scene's view belongs to GameScene).

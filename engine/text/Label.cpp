@@ -107,9 +107,29 @@ void Label::draw(Renderer& renderer, const AffineTransform& world) {
     float y = box.height - text.height;  // top
     if (vAlign_ == TextVAlign::Center) y = (box.height - text.height) / 2;
     if (vAlign_ == TextVAlign::Bottom) y = 0;
-    Color3B c = displayedColor();
-    shown->draw(renderer, world * AffineTransform::translation(x, y), 1.0f / density,
-                Color4B(c, displayedOpacity()));
+    const AffineTransform at = world * AffineTransform::translation(x, y);
+    if (outlineColor_) {
+        // The glyphs once more in the outline colour at eight offsets around their place.
+        const float w = outlineWidth_;
+        const Color4B outline(*outlineColor_, displayedOpacity());
+        for (const Vec2 offset : {Vec2{-w, 0}, Vec2{w, 0}, Vec2{0, -w}, Vec2{0, w}, Vec2{-w, -w},
+                                  Vec2{w, -w}, Vec2{-w, w}, Vec2{w, w}}) {
+            shown->draw(renderer, at * AffineTransform::translation(offset.x, offset.y),
+                        1.0f / density, outline);
+        }
+    }
+    shown->draw(renderer, at, 1.0f / density, Color4B(displayedColor(), displayedOpacity()));
+}
+
+void Label::setOutline(Color3B color, float width) {
+    outlineColor_ = color;
+    outlineWidth_ = width;
+    markDrawChanged();
+}
+
+void Label::clearOutline() {
+    outlineColor_.reset();
+    markDrawChanged();
 }
 
 }  // namespace engine

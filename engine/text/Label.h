@@ -5,6 +5,7 @@
 // atlas. On a renderer with more or fewer pixels per design unit than one, the glyphs are
 // those of the font at that resolution, so that the text stays sharp.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Node.h"
@@ -35,6 +36,14 @@ public:
     // The size the text itself takes (may exceed the dimensions' height).
     Size textSize();
 
+    // An outline of width units around every glyph, in color, drawn beneath the text; it fades
+    // with the label's opacity. Keeps a coloured text readable on any art.
+    void setOutline(Color3B color, float width = kDefaultOutlineWidth);
+    void clearOutline();
+    std::optional<Color3B> outlineColor() const { return outlineColor_; }
+    float outlineWidth() const { return outlineWidth_; }
+    static constexpr float kDefaultOutlineWidth = 2.0f;
+
     void draw(Renderer& renderer, const AffineTransform& world) override;
 
 private:
@@ -50,6 +59,8 @@ private:
     std::shared_ptr<const LaidOutText> laidOut_;
     std::shared_ptr<const LaidOutText> sharp_;  // at sharpDensity_
     float sharpDensity_ = 0;
+    std::optional<Color3B> outlineColor_;
+    float outlineWidth_ = kDefaultOutlineWidth;
 };
 
 }  // namespace engine

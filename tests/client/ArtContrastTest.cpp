@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/GameScene/FlowTextView.h"
+#include "engine/ColorContrast.h"
 
 namespace {
 
@@ -24,18 +24,12 @@ struct Rgb {
     int r, g, b;
 };
 
-// WCAG 2 relative luminance of an sRGB colour.
-double Luminance(Rgb c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
 double Contrast(Rgb a, Rgb b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    auto colour = [](Rgb c) {
+        return engine::Color3B(static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                               static_cast<std::uint8_t>(c.b));
+    };
+    return engine::ContrastRatio(colour(a), colour(b));
 }
 
 Surface LoadArt(const std::string& name) {
@@ -92,20 +86,22 @@ TEST(ArtContrast, ColouredTextsStandOutFromTheArtBeneathThem) {
     }
 }
 
-// Floating texts rise over whatever the screen shows, so they stand on a plate of their own.
-TEST(ArtContrast, FloatingTextsStandOutFromTheirPlates) {
-    const std::vector<std::pair<const char*, Rgb>> colours{
-        {"default", {50, 255, 50}},     {"battle won", {240, 240, 0}},
-        {"battle lost", {50, 50, 240}}, {"escaped", {50, 20, 230}},
-        {"gold prize", {240, 240, 10}}, {"experience prize", {189, 151, 58}},
-        {"goods prize", {127, 255, 0}},
-    };
-    for (const auto& [what, text] : colours) {
-        const engine::Color3B plate = FlowTextPlateColor({static_cast<std::uint8_t>(text.r),
-                                                          static_cast<std::uint8_t>(text.g),
-                                                          static_cast<std::uint8_t>(text.b)});
-        EXPECT_GE(Contrast(text, {plate.r, plate.g, plate.b}), 4.5) << what;
+// Texts that move over art of every shade (floating texts, the battle's numbers and effect names)
+// stand on a plate or an outline of black or white instead: that backing must do for any colour.
+TEST(ArtContrast, BlackOrWhiteBackingMakesEveryColourReadable) {
+    for (int r = 0; r <= 255; r += 15) {
+        for (int g = 0; g <= 255; g += 15) {
+            for (int b = 0; b <= 255; b += 15) {
+                const engine::Color3B text(static_cast<std::uint8_t>(r),
+                                           static_cast<std::uint8_t>(g),
+                                           static_cast<std::uint8_t>(b));
+                ASSERT_GE(engine::ContrastRatio(text, engine::ContrastingBacking(text)), 4.5)
+                    << r << "," << g << "," << b;
+            }
+        }
     }
+    EXPECT_EQ(FlowTextPlateColor({50, 50, 240}), engine::Color3B::white()) << "blue defeat text";
+    EXPECT_EQ(FlowTextPlateColor({240, 240, 0}), engine::Color3B::black()) << "yellow win text";
 }
 
 TEST(ArtContrast, TheRatioFollowsTheFormula) {

@@ -167,6 +167,7 @@ TEST_F(BattleViewTest, AProjectileFliesToTheTargetAndTheHitShowsOnArrival) {
     const auto sign = numbers[0]->getChildByName<engine::Label>("sign");
     const auto digits = numbers[0]->getChildByName<engine::LabelAtlas>("digits");
     EXPECT_EQ(sign->string(), "-");
+    EXPECT_EQ(sign->outlineColor(), engine::Color3B::black()) << "red on any ground stays legible";
     EXPECT_EQ(digits->string(), "300");
 
     // The number rises 100 units in 2 s and goes; the impact plays 6 frames of 0.05 s.
@@ -277,6 +278,7 @@ TEST_F(BattleViewTest, EffectLabelsFillTwoRowsAndKeepAnExistingLabel) {
     ASSERT_TRUE(shield);
     EXPECT_EQ(shield->string(), SkillBuffName.at(26));
     EXPECT_EQ(shield->color(), (engine::Color3B{24, 120, 240}));
+    EXPECT_EQ(shield->outlineColor(), engine::Color3B::black()) << "this blue reads best on black";
     const engine::Vec2 p0 = BattlePortraitPos(0);
     EXPECT_EQ(shield->position(), (engine::Vec2{p0.x - 50.0f, p0.y + 80.0f}));
     const auto stun = BattleLayer()->getChildByTag(BattleEffectTag(0, 5));
@@ -298,6 +300,7 @@ TEST_F(BattleViewTest, TheWaitCountsDownEverySecondAndGoesOneSecondAfterZero) {
     const auto wait = [] { return BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT); };
     EXPECT_EQ(LabelText(wait()), "3秒后开打下一场");
     EXPECT_EQ(wait()->position(), Centre());
+    EXPECT_TRUE(std::dynamic_pointer_cast<engine::Label>(wait())->outlineColor());
     for (const char* shown : {"2", "1", "0"}) {
         Advance(1.0);
         EXPECT_EQ(LabelText(wait()), shown + std::string("秒后开打下一场"));
