@@ -77,6 +77,20 @@ TEST(ArtContrast, ColouredTextsStandOutFromTheArtBeneathThem) {
         {"server list, status 2 red", {255, 0, 0}, "login/serverBase.png", 30, 20, 440, 30},
         {"server list, other statuses", {255, 255, 255}, "login/serverBase.png", 30, 20, 440, 30},
         {"battle won, yellow", {240, 240, 0}, "idleBattle/battleBack.png", 120, 200, 400, 250},
+        // Inside the panels' frames, where the popups and cells put their texts.
+        {"hero not owned, grey name",
+         {127, 127, 127},
+         "heroLayer/herobaseDark.png",
+         8,
+         8,
+         274,
+         114},
+        {"hero owned, white name", {255, 255, 255}, "heroLayer/herobase.png", 8, 8, 274, 114},
+        {"boss prize, red bonus", {255, 50, 50}, "tipBox/infoBoxBigBase.png", 24, 24, 508, 791},
+        {"boss prize, green goods", {50, 255, 50}, "tipBox/infoBoxBigBase.png", 24, 24, 508, 791},
+        {"info box, cyan title", {0, 255, 255}, "tipBox/infoBoxBigBase.png", 24, 24, 508, 791},
+        {"confirm box, white text", {255, 255, 255}, "tipBox/confirmBoxBase.png", 24, 24, 302, 202},
+        {"boss panel, red", {255, 50, 50}, "challengeBattle/panelBase.png", 24, 24, 592, 134},
     };
     for (const Beneath& text : texts) {
         SCOPED_TRACE(text.what);

@@ -126,11 +126,17 @@ void PaintTopBar(Canvas& c, const ImageSpec& s) {
     PaintDiamond(c, kCurrencyX - 18, kDiamondY, 13);
 }
 
+// Panels carry most of the screens' texts, and those are bright (white, yellow, cyan, green,
+// red, the grey of a hero not owned): a near-black body keeps each of them above 4.5:1 and the
+// panel's hue lives in a faint tint and its frame. A name containing "Dark" is the dimmed one
+// of a pair (herobase / herobaseDark): a grey frame in place of the gold one.
 void PaintPanel(Canvas& c, const ImageSpec& s) {
-    Rgba base = HueColor(NameHue(s.name), 0.35f, 0.45f);
+    Rgba base = HueColor(NameHue(s.name), 0.5f, 0.075f);
     int r = std::clamp(std::min(s.width, s.height) / 10, 4, 24);
-    c.roundedBox(0, 0, s.width, s.height, r, Shade(base, 1.2f), Shade(base, 0.8f));
-    c.roundedBorder(0, 0, s.width, s.height, r, 3, HueColor(45, 0.7f, 0.9f));
+    c.roundedBox(0, 0, s.width, s.height, r, Shade(base, 1.15f), Shade(base, 0.85f));
+    const bool dimmed = s.name.find("Dark") != std::string::npos;
+    c.roundedBorder(0, 0, s.width, s.height, r, 3,
+                    dimmed ? HueColor(0, 0.0f, 0.45f) : HueColor(45, 0.7f, 0.9f));
 }
 
 void PaintFrameBorder(Canvas& c, const ImageSpec& s) {
