@@ -55,6 +55,24 @@ struct CombineWalk {
 
 }  // namespace
 
+std::optional<Combination> CombinationOf(const tables::GoodsTable& goods, int goodsID) {
+    const auto info = goods.find(goodsID);
+    if (info == goods.end() || !info->second.combineList) return std::nullopt;
+    Combination combination;
+    combination.price = info->second.combinePrize.value_or(0);
+    for (const tables::GoodsCount& material : *info->second.combineList)
+        combination.materials[material.goodsID] += material.count;
+    return combination;
+}
+
+bool HoldsMaterials(const Combination& combination, const std::map<int, int>& bag) {
+    for (const auto& [goodsID, pieces] : combination.materials) {
+        const auto held = bag.find(goodsID);
+        if ((held != bag.end() ? held->second : 0) < pieces) return false;
+    }
+    return true;
+}
+
 bool CanCombine(const tables::GoodsTable& goods, const std::map<int, int>& bag, int goodsID,
                 int count, UsedGoods& used, void (*log)(const char*)) {
     CombineWalk walk{goods, bag, used, log, {}};

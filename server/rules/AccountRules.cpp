@@ -162,6 +162,7 @@ void RegisterAllRules(GameServer& server) {
     RegisterLoginRules(server);
     RegisterAccountRules(server);
     RegisterHeroRules(server);
+    RegisterGoodsRules(server);
     RegisterIdleBattleRules(server);  // after the account: its login part needs the heroes
 }
 

@@ -13,6 +13,7 @@ namespace server {
 void RegisterLoginRules(GameServer& server);
 void RegisterAccountRules(GameServer& server);
 void RegisterHeroRules(GameServer& server);
+void RegisterGoodsRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

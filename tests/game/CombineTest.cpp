@@ -81,3 +81,34 @@ TEST(CanCombine, ARecipeContainingItselfFailsThatBranchOnce) {
 }
 
 }  // namespace
+
+TEST(CombinationOf, OneLevelOfTheRecipeWithItsPrice) {
+    tables::GoodsTable goods = kGoods;
+    goods[100].combinePrize = 500;
+    goods[400] = Recipe({{201, 2}, {300, 1}, {201, 3}});  // Y named twice
+    const auto g = game::CombinationOf(goods, 100);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->materials, (std::map<int, int>{{200, 2}, {300, 1}}));
+    EXPECT_EQ(g->price, 500);
+    const auto twice = game::CombinationOf(goods, 400);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->materials, (std::map<int, int>{{201, 5}, {300, 1}}));
+    EXPECT_EQ(twice->price, 0);                     // no price in the table
+    EXPECT_FALSE(game::CombinationOf(goods, 201));  // no recipe
+    EXPECT_FALSE(game::CombinationOf(goods, 999));  // not in the table
+
+    struct Case {
+        const char* what;
+        std::map<int, int> bag;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"exactly enough", {{201, 5}, {300, 1}}, true},
+        {"each entry alone is held, not both", {{201, 3}, {300, 1}}, false},
+        {"a material absent", {{201, 9}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game::HoldsMaterials(*twice, c.bag), c.expected) << c.what;
+    // X and Z could both be combined from these Y, but a combination takes held materials only.
+    EXPECT_FALSE(game::HoldsMaterials(*g, {{201, 9}}));
+}

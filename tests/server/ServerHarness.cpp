@@ -58,15 +58,20 @@ void WriteFixtureTables(const std::filesystem::path& root) {
     WriteEncoded(scripts / "Hero.script",
                  header + Crlf({"1,Alpha,first hero,11,1,1,0,0,0,120,80,90,1,2,3,501,1",
                                 "2,Beta,second hero,12,2,2,0,0,0,80,120,90,4,5,6,502,2"}));
-    WriteEncoded(scripts / "Goods.script",
-                 header + Crlf({"501,Alpha soul,soul,1+2+100,,,,,,drop",
-                                "502,Beta soul,soul,1+3+100,,,,,,drop",
-                                "601,Sword,equip,4+5+100,1,,,,2+10+2,shop",
-                                "602,Shield,equip,4+6+100,1,,,,4+10+2,shop",
-                                "603,Helm,equip,4+7+100,1,,,,1+50+5,shop",
-                                "604,Boots,equip,4+8+100,1,,,,8+5+1,shop",
-                                "605,Ring,equip,4+9+100,1,,,,3+10+2,shop",
-                                "606,Cape,equip,4+10+100,1,,,,5+10+2,shop"}));
+    WriteEncoded(
+        scripts / "Goods.script",
+        header +
+            Crlf({"501,Alpha soul,soul,1+2+100,,,,,,drop", "502,Beta soul,soul,1+3+100,,,,,,drop",
+                  "601,Sword,equip,4+5+100,1,,,,2+10+2,shop",
+                  "602,Shield,equip,4+6+100,1,,,,4+10+2,shop",
+                  "603,Helm,equip,4+7+100,1,,,,1+50+5,shop",
+                  "604,Boots,equip,4+8+100,1,,,,8+5+1,shop",
+                  "605,Ring,equip,4+9+100,1,,,,3+10+2,shop",
+                  "606,Cape,equip,4+10+100,1,,,,5+10+2,shop", "701,Gem,material,2+11+100,,,,,,drop",
+                  "702,Dust,material,2+12+100,,,,,,drop",
+                  "710,Amulet,equip,4+13+100,1,,701+2+702+1,500,1+20+2,combine",
+                  "711,Crown,equip,4+14+100,1,,710+1+701+1,0,1+40+4,combine",
+                  "712,Throne,equip,4+15+100,1,,701+1,999999,1+90+9,combine"}));
     WriteEncoded(scripts / "JinJie.script", header + Crlf({"1,1,601,602,603,604,605,606"}));
     for (const char* name : {"Skill", "Monster", "Map", "FuMo", "Vip"}) {
         WriteEncoded(scripts / (std::string(name) + ".script"), header);
@@ -85,7 +90,8 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     WriteFixtureTables(dataDir / "assets");
     std::filesystem::create_directories(dataDir);
     std::ofstream(dataDir / "giftcodes.txt")
-        << "# test codes\nWELCOME,1000,50,501+3\nGEMS,0,20,\nSOULS,0,0,502+30\n";
+        << "# test "
+           "codes\nWELCOME,1000,50,501+3\nGEMS,0,20,\nSOULS,0,0,502+30\nMATS,0,0,701+3+702+1\n";
     return config;
 }
 

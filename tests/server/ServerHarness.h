@@ -30,12 +30,14 @@ private:
 };
 
 // Writes the nine encoded data files under root/scripts: two heroes (IDs 1 and 2, portraits 11
-// and 12, soul goods 501 and 502), goods 501, 502 and 601..606 (hero 1's rank-1 equipment).
+// and 12, soul goods 501 and 502), goods 501, 502 and 601..606 (hero 1's rank-1 equipment), and
+// for combining: materials 701 and 702, 710 (2 x 701 + 1 x 702, 500 gold), 711 (1 x 710 +
+// 1 x 701, free) and 712 (1 x 701, 999999 gold).
 void WriteFixtureTables(const std::filesystem::path& root);
 
 // A config for a test: free ports, the given data dir, fixture tables in dataDir/assets, and
 // these gift codes: "WELCOME" (1000 money, 50 diamonds, 3 x goods 501), "GEMS" (20 diamonds),
-// "SOULS" (30 x goods 502, exactly what calling hero 2 takes).
+// "SOULS" (30 x goods 502, exactly what calling hero 2 takes), "MATS" (3 x 701, 1 x 702).
 server::ServerConfig TestConfig(const std::filesystem::path& dataDir);
 
 // The server on its own thread, stopped and joined on destruction.
