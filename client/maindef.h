@@ -22,6 +22,7 @@
 
 #include "engine/Geometry.h"
 #include "game/HeroCall.h"
+#include "game/HeroDevelop.h"
 #include "game/tables/TableTypes.h"
 
 using GoodsCount = tables::GoodsCount;
@@ -61,11 +62,9 @@ inline constexpr int REDSIGN_BASETAG = 3000;   // a badge keyed by k has tag 300
 engine::Vec2 ComputeIdleBattleCenterPos(engine::Vec2 visibleOrigin, float visibleWidth,
                                         float visibleHeight);
 
-// Base gold cost of skills 1, 2, 3; raising a skill from level L costs (L + 1)^2 times the base.
-inline constexpr std::array<int, 3> g_skillMoneyRequire{500, 25000, 300000};
-// Hero level factor of skills 1, 2, 3 (skills 1 and 2 at level L need factor * L, skill 3
-// needs factor * (L + 1)).
-inline constexpr std::array<int, 3> g_skillLvRequire{10, 50, 100};
+// Base gold cost of skills 1, 2, 3 and their hero level factor (game/HeroDevelop.h).
+inline constexpr const auto& g_skillMoneyRequire = game::kSkillMoneyRequire;
+inline constexpr const auto& g_skillLvRequire = game::kSkillLvRequire;
 
 // Soul goods per star (game/HeroCall.h): row s (1..9) at index s - 1.
 using StarUpRequire = game::StarUpRequire;

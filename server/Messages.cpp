@@ -150,6 +150,14 @@ MessageBuilder HeroSkillMessage(const Hero& hero) {
     return builder;
 }
 
+MessageBuilder HeroEquipMessage(const Hero& hero) {
+    MessageBuilder builder("MSG_SC_HEROEQUIP");
+    builder.set("heroID", hero.heroID)
+        .set("equipBits", hero.equipBits)
+        .setEach("equipExp", hero.equipExp);
+    return builder;
+}
+
 MessageBuilder HeroPropMessage(const Hero& hero, const GameData& data) {
     const HeroStats stats = ComputeHeroStats(hero, data);
     MessageBuilder builder("MSG_SC_HEROPROP");

@@ -40,6 +40,8 @@ MessageBuilder HeroLevelMessage(const Hero& hero);  // with the experience the n
 MessageBuilder HeroStarMessage(const Hero& hero);
 MessageBuilder HeroRankMessage(const Hero& hero);
 MessageBuilder HeroSkillMessage(const Hero& hero);
+// Which slots are worn (bit i: slot i + 1) and their enchant experience.
+MessageBuilder HeroEquipMessage(const Hero& hero);
 MessageBuilder HeroPropMessage(const Hero& hero, const GameData& data);
 
 // Idle play.

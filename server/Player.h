@@ -30,7 +30,7 @@ struct Hero {
     int level = 1;
     int exp = 0;
     int star = 0;
-    int rank = 1;
+    int rank = 0;
     int equipBits = 0;  // bit i set: equipment of slot i + 1 worn
     std::array<int, kEquipSlots> equipExp{};
     std::array<int, kHeroSkills> skillLv{};

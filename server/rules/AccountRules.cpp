@@ -163,6 +163,7 @@ void RegisterAllRules(GameServer& server) {
     RegisterAccountRules(server);
     RegisterHeroRules(server);
     RegisterGoodsRules(server);
+    RegisterHeroDevelopRules(server);
     RegisterIdleBattleRules(server);  // after the account: its login part needs the heroes
 }
 

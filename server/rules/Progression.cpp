@@ -30,7 +30,30 @@ int& Prop(HeroStats& stats, int id) {
     return stats.prop[static_cast<std::size_t>(id - 1)];
 }
 
+void AddBonuses(HeroStats& stats, const tables::GoodsInfo& goods, int enchantLevel) {
+    for (const auto& bonus : *goods.propList) {
+        if (bonus.propID < 1 || bonus.propID > kAttributeCount) continue;
+        Prop(stats, bonus.propID) += bonus.base + bonus.perEnchant * enchantLevel;
+    }
+}
+
+// A hero ranks up only with all six pieces worn, so every earlier rank's equipment stays part
+// of it (without enchanting: the pieces it wears now carry that), and a rank-up never makes it
+// weaker.
+void AddEarlierRanks(HeroStats& stats, const Hero& hero, const GameData& data) {
+    for (auto slots = data.jinjie.lower_bound(tables::JinJieKey(hero.heroID, 0));
+         slots != data.jinjie.end() && slots->first < tables::JinJieKey(hero.heroID, hero.rank);
+         ++slots) {
+        for (int goodsID : slots->second) {
+            auto goods = data.goods.find(goodsID);
+            if (goods != data.goods.end() && goods->second.propList)
+                AddBonuses(stats, goods->second, 0);
+        }
+    }
+}
+
 void AddEquipment(HeroStats& stats, const Hero& hero, const GameData& data) {
+    AddEarlierRanks(stats, hero, data);
     auto slots = data.jinjie.find(tables::JinJieKey(hero.heroID, hero.rank));
     if (slots == data.jinjie.end()) return;
     for (int slot = 0; slot < kEquipSlots; ++slot) {
@@ -43,10 +66,7 @@ void AddEquipment(HeroStats& stats, const Hero& hero, const GameData& data) {
                                                   hero.equipExp[static_cast<std::size_t>(slot)])
                                .level;
         }
-        for (const auto& bonus : *goods->second.propList) {
-            if (bonus.propID < 1 || bonus.propID > kAttributeCount) continue;
-            Prop(stats, bonus.propID) += bonus.base + bonus.perEnchant * enchantLevel;
-        }
+        AddBonuses(stats, goods->second, enchantLevel);
     }
 }
 
@@ -95,7 +115,7 @@ Hero NewHero(int heroID, const tables::HeroInfo& info) {
     hero.heroID = heroID;
     hero.level = 1;
     hero.star = info.baseStar;
-    hero.rank = 1;
+    hero.rank = 0;  // the first rank of the equipment table
     hero.skillLv = {1, 0, 0};
     return hero;
 }
@@ -113,7 +133,7 @@ Player StartingPlayer(const GameData& data) {
     player.actor.headID = info.resID > 0 ? info.resID : 1;
 
     if (info.goodsID > 0) player.bag[info.goodsID] = kStartSoulGoods;
-    auto equipment = data.jinjie.find(tables::JinJieKey(heroID, 1));
+    auto equipment = data.jinjie.find(tables::JinJieKey(heroID, 0));
     if (equipment != data.jinjie.end() && equipment->second[0] > 0) {
         player.bag[equipment->second[0]] += 1;
     }

@@ -21,10 +21,10 @@ struct HeroStats {
 };
 
 // Attributes from the hero's type, growth, level and stars, plus the bonuses of the equipment
-// it wears at its rank (with their enchant levels).
+// it wears at its rank (with their enchant levels) and of every earlier rank's six pieces.
 HeroStats ComputeHeroStats(const Hero& hero, const GameData& data);
 
-// A hero as it joins a player: level 1, its base stars, rank 1 and its first skill.
+// A hero as it joins a player: level 1, its base stars, rank 0 and its first skill.
 Hero NewHero(int heroID, const tables::HeroInfo& info);
 
 // A new account: level 1, experience 0, the first hero of the hero table, its portrait, some

@@ -14,6 +14,7 @@ void RegisterLoginRules(GameServer& server);
 void RegisterAccountRules(GameServer& server);
 void RegisterHeroRules(GameServer& server);
 void RegisterGoodsRules(GameServer& server);
+void RegisterHeroDevelopRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

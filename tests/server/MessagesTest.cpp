@@ -99,6 +99,14 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
         {[&] { return server::HeroRankMessage(hero); }, "MSG_SC_HEROJINJIE heroID=6 rank=5"},
         {[&] { return server::HeroSkillMessage(hero); },
          "MSG_SC_HEROSKILL heroID=6 skillLv[0]=21 skillLv[1]=22 skillLv[2]=23"},
+        {[&] {
+             server::Hero dressed = hero;
+             dressed.equipBits = 0b100101;
+             dressed.equipExp = {41, 42, 43, 44, 45, 46};
+             return server::HeroEquipMessage(dressed);
+         },
+         "MSG_SC_HEROEQUIP heroID=6 equipBits=37 equipExp[0]=41 equipExp[1]=42 equipExp[2]=43 "
+         "equipExp[3]=44 equipExp[4]=45 equipExp[5]=46"},
         {[] { return server::OpenIdleMapMessage(4); }, "MSG_SC_CANGUAJIMAPID mapID=4"},
         {[] { return server::IdleMapMessage(3); }, "MSG_SC_GUAJIMAP mapID=3"},
         {[] {

@@ -24,7 +24,7 @@ server::GameData Data() {
     equipment(601, 2, 10, 2);  // physical attack
     equipment(602, 4, 7, 1);   // physical defence
     equipment(603, 1, 50, 5);  // hit points
-    data.jinjie[tables::JinJieKey(1, 1)] = {601, 602, 603, 0, 0, 0};
+    data.jinjie[tables::JinJieKey(1, 0)] = {601, 602, 603, 0, 0, 0};
     data.enchantExp[1] = {10, 20};
     return data;
 }
@@ -52,6 +52,36 @@ TEST(ProgressionTest, WornEquipmentAddsItsBonusWithItsEnchantLevel) {
     EXPECT_GT(server::ComputeHeroStats(stronger, data).strength, base.strength);
 }
 
+TEST(ProgressionTest, EveryEarlierRankCountsWithoutItsEnchantingSoRankingUpLosesNothing) {
+    auto data = Data();
+    data.jinjie[tables::JinJieKey(1, 0)] = {601, 602, 603, 601, 602, 603};
+    data.jinjie[tables::JinJieKey(1, 1)] = {603, 0, 0, 0, 0, 0};
+    data.jinjie[tables::JinJieKey(2, 0)] = {603, 603, 603, 603, 603, 603};  // another hero's
+    server::Hero full;
+    full.heroID = 1;
+    full.level = 5;
+    full.equipBits = 0b111111;
+    full.equipExp = {30, 30, 30, 30, 30, 30};
+    const auto atRankZero = server::ComputeHeroStats(full, data);
+
+    server::Hero ranked = full;
+    ranked.rank = 1;
+    ranked.equipBits = 0;
+    ranked.equipExp = {};
+    const auto afterRankUp = server::ComputeHeroStats(ranked, data);
+    // Rank 0's pieces at enchant level 0: 2 x 10 attack, 2 x 7 defence, 2 x 50 hit points.
+    server::Hero bare = ranked;
+    bare.rank = 0;
+    const auto base = server::ComputeHeroStats(bare, data);
+    EXPECT_EQ(afterRankUp.prop[1] - base.prop[1], 20);
+    EXPECT_EQ(afterRankUp.prop[3] - base.prop[3], 14);
+    EXPECT_EQ(afterRankUp.prop[0] - base.prop[0], 100);
+    EXPECT_LT(afterRankUp.strength, atRankZero.strength) << "the enchanting stays behind";
+
+    ranked.equipBits = 1;
+    EXPECT_EQ(server::ComputeHeroStats(ranked, data).prop[0] - afterRankUp.prop[0], 50);
+}
+
 TEST(ProgressionTest, NewAccountGetsTheFirstHeroAndItsGoods) {
     auto data = Data();
     data.heroes[1].resID = 21;
@@ -64,6 +94,7 @@ TEST(ProgressionTest, NewAccountGetsTheFirstHeroAndItsGoods) {
     EXPECT_EQ(player.actor.headID, 21);
     ASSERT_EQ(player.heroes.size(), 1u);
     EXPECT_EQ(player.heroes.at(1).star, 3);
+    EXPECT_EQ(player.heroes.at(1).rank, 0) << "the first rank of the equipment table";
     EXPECT_EQ(player.bag, (std::map<int, int>{{501, 5}, {601, 1}}));
 }
 

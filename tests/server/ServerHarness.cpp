@@ -72,7 +72,7 @@ void WriteFixtureTables(const std::filesystem::path& root) {
                   "710,Amulet,equip,4+13+100,1,,701+2+702+1,500,1+20+2,combine",
                   "711,Crown,equip,4+14+100,1,,710+1+701+1,0,1+40+4,combine",
                   "712,Throne,equip,4+15+100,1,,701+1,999999,1+90+9,combine"}));
-    WriteEncoded(scripts / "JinJie.script", header + Crlf({"1,1,601,602,603,604,605,606"}));
+    WriteEncoded(scripts / "JinJie.script", header + Crlf({"1,0,601,602,603,604,605,606"}));
     for (const char* name : {"Skill", "Monster", "Map", "FuMo", "Vip"}) {
         WriteEncoded(scripts / (std::string(name) + ".script"), header);
     }

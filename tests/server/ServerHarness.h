@@ -30,7 +30,7 @@ private:
 };
 
 // Writes the nine encoded data files under root/scripts: two heroes (IDs 1 and 2, portraits 11
-// and 12, soul goods 501 and 502), goods 501, 502 and 601..606 (hero 1's rank-1 equipment), and
+// and 12, soul goods 501 and 502), goods 501, 502 and 601..606 (hero 1's rank-0 equipment), and
 // for combining: materials 701 and 702, 710 (2 x 701 + 1 x 702, 500 gold), 711 (1 x 710 +
 // 1 x 701, free) and 712 (1 x 701, 999999 gold).
 void WriteFixtureTables(const std::filesystem::path& root);
