@@ -11,6 +11,8 @@
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
+#include "client/popup/ArenaPrize.h"
+#include "client/popup/BattleFieldPrize.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/requests.h"
 #include "client/scripts.h"
@@ -52,8 +54,7 @@ struct ModeRow {
     std::optional<int> leaveBattleType;  // the leave button ends battles of this type
     bool bossPanel;                      // the round warning and the two fixed lines
     bool resultClearsFlag;
-    // Shown while the screen is in front, with the result; the mode's prize popup is wired in
-    // with the mode's own screen (null until then).
+    // Shown while the screen is in front, with the result (null: none).
     std::shared_ptr<engine::Layer> (*resultPopup)(int result);
     bool resultReturnsToModeScreen;  // while the screen is in front
 };
@@ -64,11 +65,11 @@ const std::array<ModeRow, kModeCount> kModes{{
      "OnRecvBossBattleInitData", BATTLE_TYPE_BOSS, true, false, nullptr, false},
     {BATTLE_TYPE_ARENA, GAMELAYER_ARENABATTLE, GAMELAYER_SELARENA, "ArenaBattleLayer",
      "challengeBattle/titleArena.png", &g_isFightingArena, &g_curArenaRound,
-     "OnRecvArenaBattleInitData", std::nullopt, false, true, nullptr, false},
+     "OnRecvArenaBattleInitData", std::nullopt, false, true, CreateArenaPrizeLayer, false},
     {BATTLE_TYPE_BATTLEFIELD, GAMELAYER_BATTLEFIELDBATTLE, GAMELAYER_SELBATTLEFIELD,
      "BattleFieldBattleLayer", "challengeBattle/titleBattleField.png", &g_isFightingBattleField,
      &g_curBattleFieldRound, "OnRecvBattleFieldBattleInitData", BATTLE_TYPE_BATTLEFIELD, false,
-     true, nullptr, false},
+     true, CreateBattleFieldPrizeLayer, false},
     {BATTLE_TYPE_CLAN, GAMELAYER_CLANBATTLE, GAMELAYER_SELCLANBATTLE, "ClanBattleLayer",
      "challengeBattle/titleClan.png", nullptr, &g_curClanRound, "OnRecvClanBattleInitData",
      std::nullopt, false, false, nullptr, true},

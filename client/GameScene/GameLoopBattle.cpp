@@ -18,8 +18,11 @@
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/IdleBattleLayer.h"
+#include "client/GameScene/SelArenaLayer.h"
+#include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
 #include "client/maindef.h"
+#include "client/popup/ArenaSortlist.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -260,10 +263,6 @@ void OnRecvQuickBattleRet() {
 // ---------------------------------------------------------------------------------------------
 // Challenge data. The screens that show it redraw from these records once they exist.
 
-void LogNoScreen(const char* msgName, const char* screenFunction) {
-    engine::Log(std::string(msgName) + ", kept, no screen yet: " + screenFunction);
-}
-
 void OnRecvPKBossHero() {
     g_curBossHero = ReadTeam();
     UpdatePKBossHero();
@@ -289,7 +288,7 @@ void OnRecvPKBossPrize() {
 
 void OnRecvPKSortHero() {
     g_curArenaHero = ReadTeam();
-    LogNoScreen("MSG_SC_PKSORTHERO", "UpdateArenaHero");
+    UpdateArenaHero();
 }
 
 constexpr int kNameWidth = 32;
@@ -310,7 +309,7 @@ void OnRecvPKSortInfo() {
     for (ArenaEnemy& enemy : data.enemyInfo)
         enemy.heroList = ReadTeam();
     g_arenaData = data;
-    LogNoScreen("MSG_SC_PKSORTINFO", "UpdateArenaInfo");
+    UpdateArenaInfo(*g_arenaData);
 }
 
 void OnRecvXfzcInfo() {
@@ -332,7 +331,7 @@ void OnRecvXfzcInfo() {
     data.moneyPrize = GetRecvLong();
     data.medalPrize = GetRecvLong();
     g_battleFieldData = data;
-    LogNoScreen("MSG_SC_XFZCINFO", "UpdateBattleFieldInfo");
+    UpdateBattleFieldInfo(*g_battleFieldData);
 }
 
 void OnRecvPKSortTop() {
@@ -348,7 +347,7 @@ void OnRecvPKSortTop() {
     for (ArenaTopEntry& entry : list)
         entry.hero = ReadTeam();
     g_arenaSortlistData = std::move(list);
-    LogNoScreen("MSG_SC_PKSORTTOP", "CreateArenaSortlistLayer");
+    AddPopupAboveScreens(CreateArenaSortlistLayer());
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/SelArenaLayer.h"
+#include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
+#include "client/popup/ArenaSortlist.h"
+#include "client/popup/ChallengePrize.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
 #include "client/popup/InfoBoxBig.h"
@@ -38,6 +42,8 @@ constexpr std::array kRows{
     PopupRow("popup/InfoBoxBig", InitInfoBoxBigUnit),
     PopupRow("popup/ReConnecting", InitReConnectingUnit),
     PopupRow("popup/FightBoss", InitFightBossUnit),
+    PopupRow("popup/ArenaSortlist", InitArenaSortlistUnit),
+    PopupRow("popup/ChallengePrize", InitChallengePrizeUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
@@ -48,8 +54,12 @@ constexpr std::array kRows{
               InitSelBossLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_BOSSBATTLE, "GameScene/ChallengeBattleLayer",
               CreateBossBattleLayer, InitBossBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_SELARENA, "GameScene/SelArenaLayer", CreateSelArenaLayer,
+              InitSelArenaLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_ARENABATTLE, "GameScene/ChallengeBattleLayer",
               CreateArenaBattleLayer, InitArenaBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_SELBATTLEFIELD, "GameScene/SelBattleFieldLayer",
+              CreateSelBattleFieldLayer, InitSelBattleFieldLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_BATTLEFIELDBATTLE, "GameScene/ChallengeBattleLayer",
               CreateBattleFieldBattleLayer, InitBattleFieldBattleLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",

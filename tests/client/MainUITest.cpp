@@ -43,12 +43,13 @@ class MainUITest : public MainUIFixture {
 protected:
     void SetUp() override {
         MainUIFixture::SetUp();
-        // Plain layers stand in for the screens the main screen switches to, so that a switch
-        // can be seen in GetCurMainMutexLayerID.
+        // Plain layers stand in for the screens the main screen switches to that are not built
+        // yet, so that a switch can be seen in GetCurMainMutexLayerID.
         for (int id :
              {GAMELAYER_HERO, GAMELAYER_SELBOSS, GAMELAYER_BOSSBATTLE, GAMELAYER_SELARENA,
               GAMELAYER_ARENABATTLE, GAMELAYER_SELBATTLEFIELD, GAMELAYER_BATTLEFIELDBATTLE,
               GAMELAYER_MONEYSHOP, GAMELAYER_ENCHANTSHOP, GAMELAYER_SELCLAN, GAMELAYER_CLAN}) {
+            if (gameScene->getChildByTag(id)) continue;
             auto screen = engine::Layer::create();
             screen->setVisible(false);
             gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
