@@ -35,6 +35,7 @@ constexpr float kMargin = 30.0f;
 constexpr float kSmallHeadScale = 0.4f;
 constexpr float kSmallHeadStep = 44.0f;
 constexpr int kCardFontSize = 20;
+constexpr float kRankDigitScale = 2.0f;
 constexpr int kInfoFontSize = 22;
 constexpr int kEnemies = 3;
 constexpr int kTeamSlots = static_cast<int>(std::tuple_size_v<Team>);
@@ -157,6 +158,7 @@ void BuildInfoBand(SelArenaLayer& screen, float bandTop) {
     rank->setName("rank");
     rank->setAnchorPoint({0.0f, 0.5f});
     rank->setPosition(left + kMargin, upper);
+    rank->setScale(kRankDigitScale);
     screen.addChild(rank, 0, SELARENA_TAG_RANK);
     screen.rank = rank;
     auto noRank = engine::Sprite::create("arenaLayer/noRankImage.png");

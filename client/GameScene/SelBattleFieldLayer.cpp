@@ -37,6 +37,7 @@ constexpr float kPlaceLeft = 70.0f;  // centre of the first place
 constexpr float kPlaceScale = 0.8f;
 constexpr float kBarBelowHead = 50.0f;
 constexpr int kFontSize = 22;
+constexpr float kStageDigitScale = 2.5f;
 constexpr int kPlaces = static_cast<int>(std::tuple_size_v<Team>);
 const std::string kFightImage = "battleFieldLayer/doFightBtn1.png";
 const std::string kCollectImage = "battleFieldLayer/getPrizeBtn1.png";
@@ -182,8 +183,9 @@ void BuildStageBand(SelBattleFieldLayer& screen, float top) {
     const float y = top - kStageBandHeight / 2.0f;
     screen.stage =
         AddDigits(screen, SELBATTLEFIELD_TAG_STAGE, "stage", {VisibleRect::left().x + kMargin, y});
+    screen.stage->setScale(kStageDigitScale);
     screen.clear = AddText(screen, SELBATTLEFIELD_TAG_CLEAR, "clear",
-                           {VisibleRect::left().x + kMargin + 60.0f, y});
+                           {VisibleRect::left().x + kMargin + 100.0f, y});
     screen.clear->setString(strBattleFieldClear);
     screen.clear->setVisible(false);
 }
