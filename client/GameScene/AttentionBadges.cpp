@@ -8,6 +8,7 @@
 #include "client/GameScene/SelBossLayer.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/HeroStats.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -114,6 +115,7 @@ void CheckEquipTips() {
         PlaceBadge(MSG_SC_HEROEQUIP, tip, GetHeroLayerCell(heroID));
     }
     OnUpdateHeroLayerGoodsTip();
+    OnUpdateHeroStatsGoodsTip();
     PlaceBadge(MSG_SC_HEROEQUIP, anyTip, MenuButton(GAMELAYER_HERO));
 }
 

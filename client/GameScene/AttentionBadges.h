@@ -21,7 +21,7 @@ inline constexpr int EQUIPTIP_ACTION_TAG = 0x7E01;
 // an action of the game scene's base layer (nothing while the game scene does not exist).
 void RefreshEquipTips();
 // The check itself: recomputes g_heroEquipTipStatus for every owned hero, places the cell and
-// heroes button badges and has the roster redraw its plus signs.
+// heroes button badges and has the roster and the hero details popup redraw their signs.
 void CheckEquipTips();
 // The states of one hero's six slots (0 worn, 1 held and wearable, 2 held but level too low,
 // 3 combinable and wearable, 4 combinable but level too low, 5 neither).

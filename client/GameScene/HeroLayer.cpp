@@ -10,6 +10,7 @@
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/HeroStats.h"
 #include "client/popup/InfoBoxSmall.h"
 #include "client/requests.h"
 #include "client/scripts.h"
@@ -313,10 +314,7 @@ void RedrawCell(int heroID, bool applyBadge) {
 void OnCellTouched(int heroID) {
     const auto screen = Screen();
     if (!screen) return;
-    if (IsOwned(heroID)) {
-        // The hero details popup opens here once it is part of the game.
-        return;
-    }
+    if (IsOwned(heroID)) return AddPopupAboveScreens(CreateHeroStatsLayer(heroID));
     if (screen->cells[heroID].callShown) return SendCallHero(heroID);
     const auto info = g_heroInfo.find(heroID);
     if (info == g_heroInfo.end()) return;

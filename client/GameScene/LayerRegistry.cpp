@@ -15,6 +15,7 @@
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
+#include "client/popup/HeroStats.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
 #include "client/popup/ReConnecting.h"
@@ -44,6 +45,7 @@ constexpr std::array kRows{
     PopupRow("popup/FightBoss", InitFightBossUnit),
     PopupRow("popup/ArenaSortlist", InitArenaSortlistUnit),
     PopupRow("popup/ChallengePrize", InitChallengePrizeUnit),
+    PopupRow("popup/HeroStats", InitHeroStatsUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",

@@ -183,6 +183,23 @@ std::vector<ImageSpec> Images() {
         {"heroSel/teamTitle.png", Kind::Title, 300, 50, "队伍"},
         {"heroSel/heroTitle.png", Kind::Title, 300, 50, "英雄"},
         {"heroSel/saveBtn.png", Kind::Button, 140, 60, "保存"},
+        {"heroStats/base.png", Kind::Panel, 600, 900, ""},
+        {"heroStats/pageBase.png", Kind::DarkPanel, 560, 550, ""},
+        {"heroStats/skillDescBase.png", Kind::Frame, 540, 163, ""},
+        {"heroStats/expBar.png", Kind::Bar, 150, 20, ""},
+        {"heroStats/soulBar.png", Kind::Bar, 200, 20, ""},
+        {"heroStats/barTrack.png", Kind::DarkPanel, 206, 26, ""},
+        {"heroStats/tabProp1.png", Kind::Button, 140, 50, "属性"},
+        {"heroStats/tabProp2.png", Kind::Button, 140, 50, "属性"},
+        {"heroStats/tabSkill1.png", Kind::Button, 140, 50, "技能"},
+        {"heroStats/tabSkill2.png", Kind::Button, 140, 50, "技能"},
+        {"heroStats/rankUpBtn1.png", Kind::Button, 140, 56, "进阶"},
+        {"heroStats/starUpBtn1.png", Kind::Button, 120, 50, "升星"},
+        {"heroStats/learnBtn1.png", Kind::Button, 110, 50, "学习"},
+        {"sign/canCombine.png", Kind::Icon, 60, 22, "合成"},
+        {"sign/canEquip.png", Kind::Icon, 60, 22, "装备"},
+        {"sign/noEquip.png", Kind::Icon, 60, 22, "无"},
+        {"sign/notEquip.png", Kind::Icon, 60, 22, "等级不足"},
     };
 }
 
