@@ -164,7 +164,7 @@ struct ValueSink {
     bool wasCapped = false;
 
     void number(FieldType, std::int64_t value) { values.emplace_back(value); }
-    void text(std::string&& value) { values.emplace_back(std::move(value)); }
+    void text(std::string_view value) { values.emplace_back(std::string(value)); }
     // A repetition got no more entries than the rest of the packet can hold; reported as a
     // truncated packet.
     void capped() { wasCapped = true; }

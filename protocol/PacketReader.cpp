@@ -2,7 +2,7 @@
 
 namespace protocol {
 
-std::string PacketReader::readText(int width) {
+std::string_view PacketReader::readTextView(int width) {
     if (width <= 0) return {};
     const auto* at = take(static_cast<std::size_t>(width));
     if (!at) return {};
@@ -10,7 +10,7 @@ std::string PacketReader::readText(int width) {
     std::size_t length = zero
                              ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - at)
                              : static_cast<std::size_t>(width);
-    return std::string(reinterpret_cast<const char*>(at), length);
+    return {reinterpret_cast<const char*>(at), length};
 }
 
 }  // namespace protocol

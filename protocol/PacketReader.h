@@ -3,10 +3,12 @@
 // what is left yields 0 or an empty text and consumes the rest of the packet, so a short packet
 // never stops the reader.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace protocol {
 
@@ -21,7 +23,9 @@ public:
     std::uint8_t readUint8() { return load<std::uint8_t>(); }
     std::int64_t readInt64() { return static_cast<std::int64_t>(load<std::uint64_t>()); }
     // Consumes exactly `width` bytes; the text ends at the first zero byte.
-    std::string readText(int width);
+    std::string readText(int width) { return std::string(readTextView(width)); }
+    // The same text as a view into the payload, valid while the payload is.
+    std::string_view readTextView(int width);
     void skip(std::size_t bytes) { take(bytes); }
     // `count` scalars of type T in a row, handed to each(value) in order. When they all fit,
     // the bounds are checked once for the run instead of once per value.
@@ -63,10 +67,15 @@ private:
         return at ? assemble<T>(at) : T{0};
     }
 
-    // Assembled byte by byte, so the result is little-endian on any host; compilers turn this
-    // into one load.
+    // Little-endian on any host: a plain load where the host is little-endian, else assembled
+    // byte by byte.
     template <typename T>
     static T assemble(const std::uint8_t* at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            T value;
+            std::memcpy(&value, at, sizeof(T));
+            return value;
+        }
         T value = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i) {
             value = static_cast<T>(value | static_cast<T>(static_cast<T>(at[i]) << (8 * i)));

@@ -35,7 +35,7 @@ const ReadPlan* ReadPlanFor(std::int32_t id);
 
 // Reads a payload (after its message ID) by the plan. The sink takes
 //   void number(FieldType type, std::int64_t value);
-//   void text(std::string&& value);
+//   void text(std::string_view value);   // a view into the payload: copy what is kept
 //   void capped();   // a repetition asked for more entries than the bytes left can hold
 template <typename Sink>
 class PlanRunner {
@@ -92,7 +92,7 @@ private:
                 break;
             case FieldType::Text:
                 for (std::int64_t k = 0; k < op.count; ++k)
-                    sink_.text(reader_.readText(op.width));
+                    sink_.text(reader_.readTextView(op.width));
                 break;
             case FieldType::Group:
                 break;

@@ -81,7 +81,7 @@ private:
         void number(protocol::FieldType, std::int64_t value) {
             total += static_cast<std::uint64_t>(value);
         }
-        void text(std::string&& value) { total += value.size(); }
+        void text(std::string_view value) { total += value.size(); }
         void capped() {}
     };
 };
