@@ -40,7 +40,8 @@ struct FighterState {
 
 class Battle {
 public:
-    Battle(const LineUp& lineUp, std::uint64_t seed) : rng_(seed) {
+    Battle(const LineUp& lineUp, std::uint64_t seed, const BattleRules& rules)
+        : rng_(seed), rules_(rules) {
         record_.seed = seed;
         for (int pos = 0; pos < kBattlePositions; ++pos) {
             const auto& slot = lineUp[static_cast<std::size_t>(pos)];
@@ -59,8 +60,9 @@ public:
     }
 
     BattleRecord run() {
-        for (int round = 1; round <= kMaxBattleRounds && !over(); ++round) {
+        for (int round = 1; round <= rules_.maxRounds && !over(); ++round) {
             record_.rounds = round;
+            round_ = round;
             for (int pos : turnOrder()) {
                 if (over()) break;
                 if (at(pos).alive()) takeTurn(pos);
@@ -111,6 +113,7 @@ private:
 
     void takeTurn(int pos) {
         BattleAction action;
+        action.round = round_;
         events_ = &action.events;
         FighterState& self = at(pos);
         if (self.stunnedTurns > 0) {
@@ -198,6 +201,9 @@ private:
         std::int64_t damage = (base * (90 + rng_.below(21))) / 100 + bonus;
         bool crit = rng_.chance(a.critPercent);
         if (crit) damage *= 2;
+        if (a.enrages && rules_.enrageAfterRound > 0 && round_ > rules_.enrageAfterRound) {
+            damage = damage * (100 + rules_.enragePercent) / 100;
+        }
         damage = std::max<std::int64_t>(1, damage);
         std::int64_t absorbed = std::min<std::int64_t>(t.shield, damage);
         t.shield -= static_cast<int>(absorbed);
@@ -244,6 +250,8 @@ private:
     void emit(BattleEvent event) { events_->push_back(std::move(event)); }
 
     BattleRng rng_;
+    BattleRules rules_;
+    int round_ = 1;
     std::array<std::optional<FighterState>, kBattlePositions> fighters_;
     BattleRecord record_;
     std::vector<BattleEvent>* events_ = nullptr;
@@ -317,8 +325,8 @@ Fighter MonsterFighter(int monsterID, const GameData& data, const BattleTables& 
     return f;
 }
 
-BattleRecord SimulateBattle(const LineUp& lineUp, std::uint64_t seed) {
-    return Battle(lineUp, seed).run();
+BattleRecord SimulateBattle(const LineUp& lineUp, std::uint64_t seed, const BattleRules& rules) {
+    return Battle(lineUp, seed, rules).run();
 }
 
 protocol::MessageBuilder BattleInitMessage(int battleType, const BattleRecord& record, int round) {

@@ -70,6 +70,7 @@ struct Fighter {
     int critPercent = 0;
     bool magic = false;                // normal attacks deal magic damage
     std::vector<FighterSkill> skills;  // tried in this order when the power is full
+    bool enrages = false;              // hits harder late in the battle (BattleRules)
 };
 
 // A hero as it fights: its attributes, its normal attack type and its learnt skills.
@@ -106,6 +107,7 @@ using BattleEvent = std::variant<SkillEvent, HpEvent, PowEvent, BuffEvent>;
 
 // What one fighter's turn shows; the stream sends one action at a time.
 struct BattleAction {
+    int round = 1;
     std::vector<BattleEvent> events;
 };
 
@@ -122,10 +124,19 @@ struct BattleRecord {
     int rounds = 0;
 };
 
+// What differs between the kinds of battle: how long the enemy stays, and whether fighters
+// that enrage deal more damage from some round on.
+struct BattleRules {
+    int maxRounds = kMaxBattleRounds;
+    int enrageAfterRound = 0;  // 0: nobody enrages
+    int enragePercent = 0;     // extra damage of an enraged fighter
+};
+
 // Fights the battle out. Won: every odd position has fallen; Lost: every even one; Fled: both
-// sides still stand after kMaxBattleRounds rounds (the enemy flees, a loss for the team). A
+// sides still stand after rules.maxRounds rounds (the enemy flees, a loss for the team). A
 // side without fighters has lost at once.
-BattleRecord SimulateBattle(const LineUp& lineUp, std::uint64_t seed);
+BattleRecord SimulateBattle(const LineUp& lineUp, std::uint64_t seed,
+                            const BattleRules& rules = {});
 
 // The battle messages, ready for Session::send.
 protocol::MessageBuilder BattleInitMessage(int battleType, const BattleRecord& record, int round);

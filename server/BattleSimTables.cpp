@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,7 +15,16 @@ namespace server {
 namespace {
 
 constexpr int kFallbackDropPercent = 20;
+constexpr int kFallbackBossBattles = 20;  // a boss pays this many won battles of its map
+constexpr int kFallbackMainPercent = 30;
+constexpr int kFallbackSideCount = 2;
 constexpr std::size_t kMonstersPerMap = 3;
+
+int TimesBattles(int perBattle) {
+    return static_cast<int>(
+        std::min<std::int64_t>(std::numeric_limits<int>::max(),
+                               std::int64_t{std::max(0, perBattle)} * kFallbackBossBattles));
+}
 
 std::vector<std::string_view> Split(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> parts;
@@ -96,6 +106,25 @@ void ParseMapServerColumns(std::string_view text, std::map<int, MapIdleInfo>& ma
     });
 }
 
+void ParseBossPrizeColumns(std::string_view text, std::map<int, BossPrizeInfo>& prizes) {
+    ForEachRow(text, [&](int id, const std::vector<std::string_view>& columns) {
+        auto money = Number(Column(columns, 10));
+        auto exp = Number(Column(columns, 11));
+        auto main = Numbers(Column(columns, 14));
+        auto side = Numbers(Column(columns, 15));
+        if (!money || !exp || main.size() < 2 || side.empty()) return;
+        BossPrizeInfo info;
+        info.money = std::max(0, *money);
+        info.exp = std::max(0, *exp);
+        info.mainPercent = std::clamp(main[0], 0, 100);
+        info.mainCount = std::max(0, main[1]);
+        info.mainGoods.assign(main.begin() + 2, main.end());
+        info.sideCount = std::max(0, side[0]);
+        info.sideGoods.assign(side.begin() + 1, side.end());
+        prizes[id] = std::move(info);
+    });
+}
+
 BattleTables LoadBattleTables(const std::vector<std::filesystem::path>& roots) {
     BattleTables tables;
     if (auto text = ReadPlain(roots, "scripts/Monster.script")) {
@@ -103,6 +132,7 @@ BattleTables LoadBattleTables(const std::vector<std::filesystem::path>& roots) {
     }
     if (auto text = ReadPlain(roots, "scripts/Map.script")) {
         ParseMapServerColumns(*text, tables.maps);
+        ParseBossPrizeColumns(*text, tables.bossPrizes);
     }
     return tables;
 }
@@ -141,6 +171,30 @@ MapIdleInfo IdleInfoOfMap(int mapID, const GameData& data, const BattleTables& t
         info.dropPercent = kFallbackDropPercent;
     }
     std::erase_if(info.drops, [&](int id) { return data.goods.count(id) == 0; });
+    return info;
+}
+
+BossPrizeInfo BossPrizeOfMap(int mapID, const GameData& data, const BattleTables& tables) {
+    BossPrizeInfo info;
+    if (auto it = tables.bossPrizes.find(mapID); it != tables.bossPrizes.end()) {
+        info = it->second;
+    } else {
+        if (auto map = data.maps.find(mapID); map != data.maps.end()) {
+            info.money = TimesBattles(map->second.money);
+            info.exp = TimesBattles(map->second.exp);
+        }
+        std::size_t index = static_cast<std::size_t>(mapID - 1);
+        if (mapID >= 1 && index < data.bosses.size()) {
+            info.mainPercent = kFallbackMainPercent;
+            info.mainCount = 1;
+            info.mainGoods = data.bosses[index].mainPrize;
+            info.sideCount = kFallbackSideCount;
+            info.sideGoods = data.bosses[index].subPrize;
+        }
+    }
+    auto unknown = [&](int id) { return data.goods.count(id) == 0; };
+    std::erase_if(info.mainGoods, unknown);
+    std::erase_if(info.sideGoods, unknown);
     return info;
 }
 

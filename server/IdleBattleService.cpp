@@ -5,6 +5,7 @@
 #include "protocol/MessageIds.h"
 #include "server/Messages.h"
 #include "server/ServerLog.h"
+#include "server/StreamStep.h"
 #include "server/rules/Progression.h"
 #include "server/rules/Rules.h"
 
@@ -14,9 +15,6 @@ namespace {
 const std::string kIdleOff = "挂机还没有开放";
 const std::string kQuickLimit = "今天的快速战斗次数已经用完了";
 const std::string kNoDiamond = "钻石不足";
-
-constexpr auto kStepGrid =
-    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(5));
 
 std::string Who(const Player& player) {
     return "player " + std::to_string(player.actor.actorID);
@@ -57,7 +55,7 @@ IdleBattleService::IdleBattleService(GameServer& server, BattleTables tables)
       tables_(std::move(tables)),
       store_(server.context().store.database()) {}
 
-void IdleBattleService::Register(GameServer& server) {
+std::shared_ptr<IdleBattleService> IdleBattleService::Register(GameServer& server) {
     auto service = std::make_shared<IdleBattleService>(
         server, LoadBattleTables(server.context().config.effectiveAssetRoots()));
     if (server.context().data.maps.empty()) {
@@ -73,6 +71,17 @@ void IdleBattleService::Register(GameServer& server) {
     // The idle part comes last in the login: it answers once its state is loaded and stored.
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.onSessionClosed([service](Session& s) { service->runners_.erase(s.id()); });
+    return service;
+}
+
+std::optional<IdleState> IdleBattleService::stateOf(Session& session) {
+    Runner* runner = runnerOf(session);
+    if (!runner) return std::nullopt;
+    return runner->state;
+}
+
+void IdleBattleService::adoptState(Session& session, const IdleState& state) {
+    if (Runner* runner = runnerOf(session)) runner->state = state;
 }
 
 void IdleBattleService::onLogin(Session& session) {
@@ -172,7 +181,7 @@ void IdleBattleService::startStream(Session& session, const LoginWork& work) {
                     " s: " + std::to_string(offline.battles) + " idle battles, " +
                     std::to_string(offline.wins) + " won");
         session.send(OfflinePrizeMessage(work.away, offline));
-        sendChanges(session, player, state, work.changes);
+        SendAccountChanges(session, player, state, work.changes);
     }
 
     auto runner = std::make_shared<Runner>(server_.io(), shared, player.actor.actorID);
@@ -301,7 +310,7 @@ void IdleBattleService::onQuickBattle(Session& session) {
                     s2.send(ActorDiamondMessage(buy->next.actor.diamond));
                     s2.send(QuickBattleResultMessage(gains));
                     s2.send(QuickBattlesBoughtMessage(buy->state.quickBought));
-                    sendChanges(s2, buy->next, buy->state, buy->changes);
+                    SendAccountChanges(s2, buy->next, buy->state, buy->changes);
                 });
         });
 }
@@ -323,40 +332,24 @@ std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
 
 void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double gameSeconds,
                                  void (IdleBattleService::*step)(Runner&)) {
-    double scale = ctx_.clock.scale() > 0 ? ctx_.clock.scale() : 1.0;
-    auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(gameSeconds / scale));
-    // Steps fall on a grid of a few milliseconds, so that one wake-up of the game thread plays
-    // the steps of many streams instead of one.
-    auto due = std::chrono::steady_clock::now() + delay;
-    auto ticks =
-        (due.time_since_epoch() + kStepGrid - std::chrono::steady_clock::duration(1)) / kStepGrid;
-    runner->timer.expires_at(std::chrono::steady_clock::time_point(ticks * kStepGrid));
     std::weak_ptr<IdleBattleService> self = weak_from_this();
     std::weak_ptr<Runner> weakRunner = runner;
-    runner->timer.async_wait([self, weakRunner, step](const asio::error_code& ec) {
-        if (ec) return;
-        auto service = self.lock();
-        auto r = weakRunner.lock();
-        if (!service || !r) return;
-        auto run = [service, r, step] {
+    ScheduleStreamStep(
+        runner->timer, gameSeconds, ctx_.clock.scale(), runner->session, [self, weakRunner, step] {
+            auto service = self.lock();
+            auto r = weakRunner.lock();
+            if (!service || !r) return;
             try {
                 ((*service).*step)(*r);
             } catch (const std::exception& e) {
-                // Nothing of the failed step was kept; the stream goes on with the next battle.
+                // Nothing of the failed step was kept; the stream goes on with
+                // the next battle.
                 ServerLog("idle battle of player " + std::to_string(r->actorID) +
                           " failed: " + e.what());
                 r->battle.reset();
                 service->schedule(r, kIdleWaitSeconds, &IdleBattleService::startBattle);
             }
-        };
-        auto session = r->session.lock();
-        if (session && session->isPaused()) {
-            session->whenReady(run);
-        } else {
-            run();
-        }
-    });
+        });
 }
 
 void IdleBattleService::startBattle(Runner& runner) {
@@ -451,7 +444,7 @@ void IdleBattleService::finishBattle(Runner& runner) {
                 s.send(BattlePrizeMessage(kIdleBattleType, kPrizeExp, prize.exp));
                 for (int goodsID : prize.goods)
                     s.send(BattlePrizeMessage(kIdleBattleType, kPrizeGoods, goodsID));
-                sendChanges(s, next, state, changes);
+                SendAccountChanges(s, next, state, changes);
             }
             s.send(BattleWaitMessage(kIdleBattleType, kIdleWaitSeconds));
             schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
@@ -463,8 +456,8 @@ void IdleBattleService::sendStats(Session& session, const IdleStats& stats) {
     session.send(IdleStatsMessage(stats));
 }
 
-void IdleBattleService::sendChanges(Session& session, const Player& player, const IdleState& state,
-                                    const AccountChanges& changes) {
+void SendAccountChanges(Session& session, const Player& player, const IdleState& state,
+                        const AccountChanges& changes) {
     const Actor& actor = player.actor;
     if (changes.money) session.send(ActorMoneyMessage(actor.money));
     if (changes.level) session.send(ActorLevelMessage(actor.level));
@@ -474,8 +467,8 @@ void IdleBattleService::sendChanges(Session& session, const Player& player, cons
     if (changes.openMap) session.send(OpenIdleMapMessage(state.openMapID));
 }
 
-void RegisterIdleBattleRules(GameServer& server) {
-    IdleBattleService::Register(server);
+std::shared_ptr<IdleBattleService> RegisterIdleBattleRules(GameServer& server) {
+    return IdleBattleService::Register(server);
 }
 
 }  // namespace server

@@ -24,7 +24,12 @@ public:
     IdleBattleService(GameServer& server, BattleTables tables);
 
     // Registers the request handlers and the login part; the server keeps the service alive.
-    static void Register(GameServer& server);
+    static std::shared_ptr<IdleBattleService> Register(GameServer& server);
+
+    // The idle state of the session's player while its stream runs.
+    std::optional<IdleState> stateOf(Session& session);
+    // A state another rule has stored for the session's player (a beaten boss opens a map).
+    void adoptState(Session& session, const IdleState& state);
 
 private:
     struct Runner;
@@ -50,8 +55,6 @@ private:
     void playAction(Runner& runner);
     void finishBattle(Runner& runner);
     void sendStats(Session& session, const IdleStats& stats);
-    void sendChanges(Session& session, const Player& player, const IdleState& state,
-                     const AccountChanges& changes);
 
     GameServer& server_;
     ServerContext& ctx_;
@@ -61,6 +64,10 @@ private:
     std::uint64_t battleCounter_ = 0;
 };
 
-void RegisterIdleBattleRules(GameServer& server);
+// The account and bag messages of what ApplyIdleGains changed.
+void SendAccountChanges(Session& session, const Player& player, const IdleState& state,
+                        const AccountChanges& changes);
+
+std::shared_ptr<IdleBattleService> RegisterIdleBattleRules(GameServer& server);
 
 }  // namespace server

@@ -1,6 +1,7 @@
 #include "server/Messages.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "server/rules/Progression.h"
@@ -230,6 +231,40 @@ MessageBuilder BattlePrizeMessage(int battleType, int kind, int value) {
 MessageBuilder BattleWaitMessage(int battleType, int seconds) {
     MessageBuilder builder("MSG_SC_BATTLEWAIT");
     builder.set("battleType", battleType).set("seconds", seconds);
+    return builder;
+}
+
+MessageBuilder BattleRoundMessage(int battleType, int round) {
+    MessageBuilder builder("MSG_SC_BATTLEROUND");
+    builder.set("battleType", battleType).set("round", round);
+    return builder;
+}
+
+MessageBuilder BossTeamMessage(const Team& team) {
+    MessageBuilder builder("MSG_SC_PKBOSSHERO");
+    builder.setEach("heroID", team);
+    return builder;
+}
+
+MessageBuilder BossChallengesMessage(const BossState& state) {
+    MessageBuilder builder("MSG_SC_BOSSNUM");
+    builder.set("fightBossNum", state.left).set("buyFightBossNum", state.bought);
+    return builder;
+}
+
+MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize) {
+    std::array<int, kBossPrizePlaces> goodsIDs{};
+    std::array<int, kBossPrizePlaces> counts{};
+    for (std::size_t i = 0; i < prize.goods.size() && i < goodsIDs.size(); ++i) {
+        goodsIDs[i] = prize.goods[i].first;
+        counts[i] = prize.goods[i].second;
+    }
+    MessageBuilder builder("MSG_SC_PKBOSSPRIZE");
+    builder.set("result", static_cast<int>(outcome))
+        .setEach("goodsID", goodsIDs)
+        .setEach("goodsNum", counts)
+        .set("haveBox", prize.boxLevel)
+        .set("openBox", prize.boxOpened ? 1 : 0);
     return builder;
 }
 

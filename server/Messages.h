@@ -8,6 +8,7 @@
 #include <string>
 
 #include "protocol/MessageBuilder.h"
+#include "server/BossBattle.h"
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
 #include "server/Player.h"
@@ -58,5 +59,12 @@ MessageBuilder QuickBattleResultMessage(const IdleGains& gains);
 MessageBuilder BattleResultMessage(int battleType, BattleOutcome outcome);
 MessageBuilder BattlePrizeMessage(int battleType, int kind, int value);
 MessageBuilder BattleWaitMessage(int battleType, int seconds);
+MessageBuilder BattleRoundMessage(int battleType, int round);
+
+// Boss challenges.
+MessageBuilder BossTeamMessage(const Team& team);
+MessageBuilder BossChallengesMessage(const BossState& state);
+// The prize places hold the goods before the bonus; a lost fight has none.
+MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize);
 
 }  // namespace server

@@ -71,6 +71,17 @@ const std::vector<std::string_view>& Migrations() {
             last_seen    INTEGER NOT NULL
         );
         )sql",
+        // Boss challenges: the boss team, the challenges left and those bought on a game day.
+        R"sql(
+        CREATE TABLE boss_state (
+            actor_id    INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            hero1       INTEGER NOT NULL, hero2 INTEGER NOT NULL, hero3 INTEGER NOT NULL,
+            hero4       INTEGER NOT NULL, hero5 INTEGER NOT NULL,
+            day         INTEGER NOT NULL,
+            fights_left INTEGER NOT NULL,
+            bought      INTEGER NOT NULL
+        );
+        )sql",
     };
     return migrations;
 }

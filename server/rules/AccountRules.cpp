@@ -164,7 +164,9 @@ void RegisterAllRules(GameServer& server) {
     RegisterHeroRules(server);
     RegisterGoodsRules(server);
     RegisterHeroDevelopRules(server);
-    RegisterIdleBattleRules(server);  // after the account: its login part needs the heroes
+    // After the account: its login part needs the heroes.
+    auto idle = RegisterIdleBattleRules(server);
+    RegisterBossRules(server, idle);  // after idle play: its login part answers after idle's
 }
 
 }  // namespace server

@@ -2,6 +2,7 @@
 // The rule modules. Each registers its request handlers with the dispatcher and, when it has
 // state to send at login, its part of the login sequence.
 
+#include <memory>
 #include <vector>
 
 #include "protocol/Codec.h"
@@ -15,6 +16,9 @@ void RegisterAccountRules(GameServer& server);
 void RegisterHeroRules(GameServer& server);
 void RegisterGoodsRules(GameServer& server);
 void RegisterHeroDevelopRules(GameServer& server);
+class IdleBattleService;
+// Boss fights open maps of idle play, so they reach its state through the idle service.
+void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

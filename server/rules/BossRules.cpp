@@ -1,0 +1,338 @@
+// Boss challenges on the server: the boss team, the challenges of a game day and the ones
+// bought with diamonds, and the boss fights themselves. A fight is simulated at once and
+// streamed as battle messages of type 1 at the idle stream's pace; its prize is stored before
+// the result goes out, and a first kill opens the next idle map. The challenge is spent when
+// the fight starts, so a fight left early (MSG_CS_ENDBATTLE, or a closed connection) is lost.
+
+#include <memory>
+#include <unordered_map>
+
+#include "protocol/MessageIds.h"
+#include "server/BattleSimTables.h"
+#include "server/BossBattle.h"
+#include "server/BossStore.h"
+#include "server/IdleBattleService.h"
+#include "server/StreamStep.h"
+#include "server/rules/Rules.h"
+
+namespace server {
+namespace {
+
+const std::string kNotReady = "首领挑战还没有开放";
+const std::string kFightRunning = "正在挑战首领，请等战斗结束";
+const std::string kNoFight = "没有正在进行的首领战斗";
+
+std::string Who(std::int64_t actorID) {
+    return "player " + std::to_string(actorID);
+}
+
+class BossService : public std::enable_shared_from_this<BossService> {
+public:
+    BossService(GameServer& server, std::shared_ptr<IdleBattleService> idle, BattleTables tables)
+        : server_(server),
+          ctx_(server.context()),
+          idle_(std::move(idle)),
+          tables_(std::move(tables)),
+          store_(server.context().store.database()) {}
+
+    void onLogin(Session& session);
+    void onSetTeam(Session& session, const protocol::Message& request);
+    void onBuy(Session& session);
+    void onFight(Session& session, const protocol::Message& request);
+    void onEndBattle(Session& session, const protocol::Message& request);
+    void forget(Session& session) { accounts_.erase(session.id()); }
+
+private:
+    struct Fight {
+        Fight(asio::io_context& io, std::weak_ptr<Session> s) : session(std::move(s)), timer(io) {}
+        std::weak_ptr<Session> session;
+        int mapID = 0;
+        std::uint64_t seed = 0;
+        BattleRecord battle;
+        std::size_t nextAction = 0;
+        int round = 1;
+        asio::steady_timer timer;
+    };
+    // What the service keeps for a logged-in session.
+    struct Account {
+        std::int64_t actorID = 0;
+        BossState state;
+        std::shared_ptr<Fight> fight;  // the fight under way, if any
+    };
+
+    Account* accountOf(Session& session);
+    // The session of a fight that is still its account's fight under way.
+    std::shared_ptr<Session> liveSession(const Fight& fight);
+    // Stores the boss state (and the account, when it changed) and answers once it is durable.
+    void storeState(Session& session, const BossState& state, const std::optional<Player>& player,
+                    std::function<void(Session&, const BossState&)> answer);
+    void startFight(Session& session, int mapID, const BossState& state, std::uint64_t seed,
+                    const BattleRecord& battle);
+    void schedule(const std::shared_ptr<Fight>& fight, void (BossService::*step)(Fight&));
+    void playAction(Fight& fight);
+    void finishFight(Fight& fight);
+    void endFight(Session& session, BattleOutcome outcome, const BossPrize& prize);
+
+    GameServer& server_;
+    ServerContext& ctx_;
+    std::shared_ptr<IdleBattleService> idle_;
+    BattleTables tables_;
+    BossStore store_;                                   // used on the database writer's thread only
+    IdleBattleStore idleStore_{ctx_.store.database()};  // the same
+    std::unordered_map<std::uint64_t, Account> accounts_;  // by session ID
+    std::uint64_t fightCounter_ = 0;
+};
+
+BossService::Account* BossService::accountOf(Session& session) {
+    auto it = accounts_.find(session.id());
+    if (it == accounts_.end() || !session.player ||
+        it->second.actorID != session.player->actor.actorID) {
+        return nullptr;
+    }
+    return &it->second;
+}
+
+std::shared_ptr<Session> BossService::liveSession(const Fight& fight) {
+    auto session = fight.session.lock();
+    if (!session || !session->isActive()) return nullptr;
+    Account* account = accountOf(*session);
+    if (!account || account->fight.get() != &fight) return nullptr;
+    return session;
+}
+
+void BossService::onLogin(Session& session) {
+    if (ctx_.data.maps.empty() || !session.player) return;  // no maps, no bosses
+    std::int64_t actorID = session.player->actor.actorID;
+    std::int64_t now = ctx_.clock.nowSeconds();
+    auto stored = std::make_shared<std::optional<BossState>>();
+    server_.store(
+        session, [this, stored, actorID](PlayerStore&) { *stored = store_.load(actorID); },
+        [this, stored, actorID, now](Session& s, const DbOutcome& loaded) {
+            if (!loaded.ok) {
+                s.log("boss state of " + Who(actorID) + " not loaded: " + loaded.error);
+                return;
+            }
+            if (!s.player || s.player->actor.actorID != actorID) return;
+            BossState state = stored->value_or(BossState{});
+            RollBossDay(state, now);  // stored with the next change; rolling again changes nothing
+            accounts_[s.id()] = Account{actorID, state, nullptr};
+            // After the idle part of the login, which holds the session until it has answered.
+            std::weak_ptr<Session> weak = s.weak_from_this();
+            s.whenReady([weak, state] {
+                auto live = weak.lock();
+                if (!live || !live->isActive()) return;
+                live->send(BossTeamMessage(state.team));
+                live->send(BossChallengesMessage(state));
+            });
+        },
+        DbPatience::Retry);
+}
+
+void BossService::storeState(Session& session, const BossState& state,
+                             const std::optional<Player>& player,
+                             std::function<void(Session&, const BossState&)> answer) {
+    std::int64_t actorID = session.player->actor.actorID;
+    server_.store(
+        session,
+        [this, actorID, state, player](PlayerStore& store) {
+            if (player) store.saveActor(player->actor);
+            store_.save(actorID, state);
+        },
+        [this, state, player, answer](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return SendBusy(s);
+            Account* account = accountOf(s);
+            if (!account) return;
+            account->state = state;
+            if (player) s.player = *player;
+            answer(s, state);
+        });
+}
+
+void BossService::onSetTeam(Session& session, const protocol::Message& request) {
+    Account* account = accountOf(session);
+    if (!account) return SendFloat(session, kNotReady);
+    Team team{};
+    for (std::size_t i = 0; i < team.size(); ++i)
+        team[i] = static_cast<int>(std::clamp<std::int64_t>(IntField(request, i), -1, 1 << 30));
+    if (auto refusal = CheckBossTeam(team, *session.player)) return SendFloat(session, *refusal);
+    BossState state = account->state;
+    state.team = team;
+    storeState(session, state, std::nullopt,
+               [](Session& s, const BossState& changed) { s.send(BossTeamMessage(changed.team)); });
+}
+
+void BossService::onBuy(Session& session) {
+    Account* account = accountOf(session);
+    if (!account) return SendFloat(session, kNotReady);
+    BossState state = account->state;
+    RollBossDay(state, ctx_.clock.nowSeconds());
+    if (auto refusal = CheckBossPurchase(state, *session.player, ctx_.data))
+        return SendFloat(session, *refusal);
+    int price = BossChallengePrice(state.bought);
+    Player next = *session.player;
+    next.actor.diamond -= price;
+    ++state.bought;
+    ++state.left;
+    storeState(session, state, next, [price](Session& s, const BossState& changed) {
+        s.log(Who(s.player->actor.actorID) + " bought boss challenge " +
+              std::to_string(changed.bought) + " for " + std::to_string(price) + " diamonds");
+        s.send(ActorDiamondMessage(s.player->actor.diamond));
+        s.send(BossChallengesMessage(changed));
+    });
+}
+
+void BossService::onFight(Session& session, const protocol::Message& request) {
+    Account* account = accountOf(session);
+    std::optional<IdleState> idle = idle_->stateOf(session);
+    if (!account || !idle) return SendFloat(session, kNotReady);
+    if (account->fight) return SendFloat(session, kFightRunning);
+    int mapID = static_cast<int>(std::clamp<std::int64_t>(IntField(request, 0), -1, 1 << 30));
+    BossState state = account->state;
+    RollBossDay(state, ctx_.clock.nowSeconds());
+    if (auto refusal = CheckBossFight(mapID, state, *session.player, *idle, ctx_.data))
+        return SendFloat(session, *refusal);
+    --state.left;
+
+    std::uint64_t seed =
+        BattleRng(static_cast<std::uint64_t>(account->actorID) ^ (++fightCounter_ << 24) ^
+                  static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
+            .next();
+    auto battle = std::make_shared<BattleRecord>();
+    server_.compute(
+        Lane::Answer, session,
+        [this, battle, player = *session.player, team = state.team, mapID, seed] {
+            LineUp lineUp = BossLineUp(player, team, mapID, ctx_.data, tables_);
+            *battle = SimulateBattle(lineUp, seed, BossBattleRules());
+        },
+        [this, battle, state, mapID, seed](Session& s) {
+            storeState(s, state, std::nullopt,
+                       [this, battle, mapID, seed](Session& s2, const BossState& changed) {
+                           s2.send(BossChallengesMessage(changed));
+                           startFight(s2, mapID, changed, seed, *battle);
+                       });
+        });
+}
+
+void BossService::startFight(Session& session, int mapID, const BossState& state,
+                             std::uint64_t seed, const BattleRecord& battle) {
+    auto shared = server_.find(session);
+    Account* account = accountOf(session);
+    if (!shared || !account) return;
+    auto fight = std::make_shared<Fight>(server_.io(), shared);
+    fight->mapID = mapID;
+    fight->seed = seed;
+    fight->battle = battle;
+    account->fight = fight;
+    session.log(Who(account->actorID) + " fights the boss of map " + std::to_string(mapID) +
+                ", seed " + std::to_string(seed) + ", " + std::to_string(state.left) +
+                " challenges left");
+    session.send(BattleInitMessage(kBossBattleType, fight->battle, fight->round));
+    schedule(fight, &BossService::playAction);
+}
+
+void BossService::schedule(const std::shared_ptr<Fight>& fight, void (BossService::*step)(Fight&)) {
+    std::weak_ptr<BossService> self = weak_from_this();
+    std::weak_ptr<Fight> weakFight = fight;
+    ScheduleStreamStep(fight->timer, kIdleActionSeconds, ctx_.clock.scale(), fight->session,
+                       [self, weakFight, step] {
+                           auto service = self.lock();
+                           auto f = weakFight.lock();
+                           if (service && f) ((*service).*step)(*f);
+                       });
+}
+
+void BossService::playAction(Fight& fight) {
+    auto session = liveSession(fight);
+    if (!session) return;
+    std::shared_ptr<Fight> shared = accountOf(*session)->fight;
+    if (fight.nextAction >= fight.battle.actions.size()) return finishFight(fight);
+    const BattleAction& action = fight.battle.actions[fight.nextAction++];
+    if (action.round != fight.round) {
+        fight.round = action.round;
+        session->send(BattleRoundMessage(kBossBattleType, fight.round));
+    }
+    for (const auto& message : BattleActionMessages(kBossBattleType, action))
+        session->send(message);
+    schedule(shared, &BossService::playAction);
+}
+
+void BossService::finishFight(Fight& fight) {
+    auto session = liveSession(fight);
+    if (!session) return;
+    BattleOutcome outcome = fight.battle.outcome;
+    if (outcome != BattleOutcome::Won) return endFight(*session, outcome, BossPrize{});
+
+    Player next = *session->player;
+    BattleRng rng(fight.seed ^ 0xB055B055B055B055ULL);
+    BossPrize prize = WonBossPrize(fight.mapID, fight.battle.rounds, next, ctx_.data, tables_, rng);
+    std::optional<IdleState> idle = idle_->stateOf(*session);
+    IdleState state = idle.value_or(IdleState{});
+    AccountChanges changes =
+        ApplyIdleGains(next, state, prize.money, prize.exp, PaidBossGoods(prize), ctx_.data);
+    int openBefore = state.openMapID;
+    OpenIdleMapAfterBoss(state, fight.mapID, ctx_.data);
+    changes.openMap = changes.openMap || state.openMapID != openBefore;
+    std::int64_t actorID = next.actor.actorID;
+    int mapID = fight.mapID;
+    // The result goes out once the prize is stored; a locked database delays it, never drops it.
+    server_.store(
+        *session,
+        [this, next, state, changes, idle](PlayerStore& store) {
+            store.saveActor(next.actor);
+            for (const auto& [goodsID, count] : changes.goods)
+                store.setGoodsCount(next.actor.actorID, goodsID, count);
+            if (idle) idleStore_.save(next.actor.actorID, state);
+        },
+        [this, next, state, changes, idle, prize, actorID, mapID](Session& s,
+                                                                  const DbOutcome& stored) {
+            Account* account = accountOf(s);
+            if (!account || !account->fight) return;
+            if (!stored.ok) {
+                s.log("boss prize of " + Who(actorID) + " not stored: " + stored.error);
+                SendBusy(s);
+                return endFight(s, BattleOutcome::Lost, BossPrize{});
+            }
+            s.player = next;
+            if (idle) idle_->adoptState(s, state);
+            s.log(Who(actorID) + " beat the boss of map " + std::to_string(mapID));
+            endFight(s, BattleOutcome::Won, prize);
+            SendAccountChanges(s, next, state, changes);
+        },
+        DbPatience::Retry);
+}
+
+void BossService::endFight(Session& session, BattleOutcome outcome, const BossPrize& prize) {
+    if (Account* account = accountOf(session)) account->fight.reset();
+    session.send(BattleResultMessage(kBossBattleType, outcome));
+    session.send(BossPrizeMessage(outcome, prize));
+}
+
+void BossService::onEndBattle(Session& session, const protocol::Message& request) {
+    Account* account = accountOf(session);
+    if (IntField(request, 0) != kBossBattleType || !account || !account->fight)
+        return SendFloat(session, kNoFight);
+    account->fight->timer.cancel();
+    session.log(Who(account->actorID) + " left the boss fight of map " +
+                std::to_string(account->fight->mapID));
+    endFight(session, BattleOutcome::Lost, BossPrize{});
+}
+
+}  // namespace
+
+void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle) {
+    auto service = std::make_shared<BossService>(
+        server, std::move(idle), LoadBattleTables(server.context().config.effectiveAssetRoots()));
+    Dispatcher& d = server.dispatcher();
+    d.on(MSG_CS_PKBOSSSETHERO, Access::LoggedIn,
+         [service](Session& s, const protocol::Message& m) { service->onSetTeam(s, m); });
+    d.on(MSG_CS_BUYBOSS, Access::LoggedIn,
+         [service](Session& s, const protocol::Message&) { service->onBuy(s); });
+    d.on(MSG_CS_PKBOSSSETMAP, Access::LoggedIn,
+         [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
+    d.on(MSG_CS_ENDBATTLE, Access::LoggedIn,
+         [service](Session& s, const protocol::Message& m) { service->onEndBattle(s, m); });
+    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.onSessionClosed([service](Session& s) { service->forget(s); });
+}
+
+}  // namespace server
