@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <variant>
 
 #include "protocol/Codec.h"
 #include "server/BattleSim.h"
@@ -59,7 +61,8 @@ LineUp MixedLineUp(int heroes, int monsters) {
 }
 
 // Replays the record and checks every event against the state it leads to.
-void CheckRecord(const LineUp& lineUp, const BattleRecord& record) {
+void CheckRecord(const LineUp& lineUp, const BattleRecord& record,
+                 int maxRounds = server::kMaxBattleRounds) {
     std::array<int, 10> hp{};
     std::array<int, 10> power{};
     for (int pos = 0; pos < 10; ++pos) {
@@ -131,7 +134,7 @@ void CheckRecord(const LineUp& lineUp, const BattleRecord& record) {
             break;
         case BattleOutcome::Fled:
             EXPECT_TRUE(stands(0) && stands(1));
-            EXPECT_EQ(record.rounds, server::kMaxBattleRounds);
+            EXPECT_EQ(record.rounds, maxRounds);
             break;
     }
 }
@@ -201,6 +204,58 @@ TEST(BattleSimTest, OutcomeFollowsStrength) {
     LineUp noTeam;
     noTeam[1] = MakeFighter(100, 100, 10, 5);
     EXPECT_EQ(server::SimulateBattle(noTeam, 1).outcome, BattleOutcome::Lost);
+}
+
+// A boss's rules: it flees at their round limit, and its hits grow by the enrage percent once
+// the enrage round has passed (a hit varies by 10 percent either way, so every late hit is
+// stronger than every early one). Each action knows its round.
+TEST(BattleSimTest, BattleRulesLimitTheRoundsAndEnrageLateHits) {
+    LineUp lineUp;
+    Fighter hero = MakeFighter(1, 1000000, 1, 1000, 1);
+    hero.missPercent = 0;
+    lineUp[0] = hero;
+    Fighter boss = MakeFighter(100, 1000000, 1000, 1000, 99);
+    boss.critPercent = 0;
+    boss.enrages = true;
+    lineUp[1] = boss;
+    server::BattleRules rules;
+    rules.maxRounds = 20;
+    rules.enrageAfterRound = 10;
+    rules.enragePercent = 50;
+    BattleRecord record = server::SimulateBattle(lineUp, 11, rules);
+    EXPECT_EQ(record.outcome, BattleOutcome::Fled);
+    EXPECT_EQ(record.rounds, 20);
+    CheckRecord(lineUp, record, rules.maxRounds);
+
+    int lastRound = 1;
+    int strongestEarly = 0;
+    int weakestLate = 1 << 30;
+    for (const auto& action : record.actions) {
+        EXPECT_GE(action.round, lastRound);
+        lastRound = action.round;
+        for (const auto& event : action.events) {
+            const auto* hp = std::get_if<server::HpEvent>(&event);
+            if (!hp || hp->source != 1) continue;
+            int damage = -hp->change;
+            if (action.round <= 10) strongestEarly = std::max(strongestEarly, damage);
+            if (action.round > 10) weakestLate = std::min(weakestLate, damage);
+        }
+    }
+    EXPECT_EQ(lastRound, 20);
+    ASSERT_GT(strongestEarly, 0);
+    EXPECT_GT(weakestLate, strongestEarly);
+    EXPECT_LE(weakestLate, strongestEarly * 3 / 2 + 1);
+
+    boss.enrages = false;
+    lineUp[1] = boss;
+    int late = 0;
+    for (const auto& action : server::SimulateBattle(lineUp, 11, rules).actions) {
+        for (const auto& event : action.events) {
+            const auto* hp = std::get_if<server::HpEvent>(&event);
+            if (hp && hp->source == 1 && action.round > 10) late = std::max(late, -hp->change);
+        }
+    }
+    EXPECT_LE(late, strongestEarly) << "only a fighter that enrages hits harder";
 }
 
 // A hero with full power acts first and uses its skill.

@@ -130,6 +130,35 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
          "MSG_SC_BATTLEPRIZE battleType=2 kind=2 value=501"},
         {[] { return server::BattleWaitMessage(1, 5); },
          "MSG_SC_BATTLEWAIT battleType=1 seconds=5"},
+        {[] { return server::BattleRoundMessage(1, 12); },
+         "MSG_SC_BATTLEROUND battleType=1 round=12"},
+        {[] {
+             return server::BossTeamMessage({3, 0, 1, 0, 2});
+         },
+         "MSG_SC_PKBOSSHERO heroID[0]=3 heroID[1]=0 heroID[2]=1 heroID[3]=0 heroID[4]=2"},
+        {[] {
+             server::BossState state;
+             state.left = 4;
+             state.bought = 7;
+             return server::BossChallengesMessage(state);
+         },
+         "MSG_SC_BOSSNUM fightBossNum=4 buyFightBossNum=7"},
+        {[] {
+             server::BossPrize prize;
+             prize.goods = {{601, 2}, {908, 3}};
+             prize.boxLevel = 2;
+             prize.boxOpened = true;
+             return server::BossPrizeMessage(server::BattleOutcome::Won, prize);
+         },
+         "MSG_SC_PKBOSSPRIZE result=1 goodsID[0]=601 goodsID[1]=908 goodsID[2]=0 goodsID[3]=0 "
+         "goodsID[4]=0 goodsID[5]=0 goodsID[6]=0 goodsID[7]=0 goodsID[8]=0 goodsID[9]=0 "
+         "goodsNum[0]=2 goodsNum[1]=3 goodsNum[2]=0 goodsNum[3]=0 goodsNum[4]=0 goodsNum[5]=0 "
+         "goodsNum[6]=0 goodsNum[7]=0 goodsNum[8]=0 goodsNum[9]=0 haveBox=2 openBox=1"},
+        {[] { return server::BossPrizeMessage(server::BattleOutcome::Fled, {}); },
+         "MSG_SC_PKBOSSPRIZE result=2 goodsID[0]=0 goodsID[1]=0 goodsID[2]=0 goodsID[3]=0 "
+         "goodsID[4]=0 goodsID[5]=0 goodsID[6]=0 goodsID[7]=0 goodsID[8]=0 goodsID[9]=0 "
+         "goodsNum[0]=0 goodsNum[1]=0 goodsNum[2]=0 goodsNum[3]=0 goodsNum[4]=0 goodsNum[5]=0 "
+         "goodsNum[6]=0 goodsNum[7]=0 goodsNum[8]=0 goodsNum[9]=0 haveBox=0 openBox=0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decoded(c.build()), c.decoded);
