@@ -93,12 +93,11 @@ LineUp BossLineUp(const Player& player, const Team& team, int mapID, const GameD
     Fighter boss = MonsterFighter(*bossID, data, tables);
     boss.enrages = true;
     lineUp[kFirstEnemyPos] = std::move(boss);
-    std::size_t pos = kFirstEnemyPos + 2;
-    for (int monsterID : IdleInfoOfMap(mapID, data, tables).monsters) {
-        if (pos >= lineUp.size()) break;
-        lineUp[pos] = MonsterFighter(monsterID, data, tables);
-        pos += 2;
-    }
+    // The boss's guard grows with the team: one of the map's monsters for every hero after
+    // the first.
+    std::vector<int> monsters = IdleInfoOfMap(mapID, data, tables).monsters;
+    for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(heroes) && k < monsters.size(); ++k)
+        lineUp[kFirstEnemyPos + 2 * (k + 1)] = MonsterFighter(monsters[k], data, tables);
     return lineUp;
 }
 

@@ -47,8 +47,8 @@ std::optional<std::string> CheckBossPurchase(const BossState& boss, const Player
 int BossPurchaseLimit(const Player& player, const GameData& data);
 using game::BossChallengePrice;
 
-// The team at even positions in team order; the map's boss at position 1 and the map's
-// monsters after it at the odd positions that follow.
+// The team at even positions in team order; the map's boss at position 1 and, for every hero
+// after the first, one of the map's monsters at the odd positions that follow.
 LineUp BossLineUp(const Player& player, const Team& team, int mapID, const GameData& data,
                   const BattleTables& tables);
 BattleRules BossBattleRules();
