@@ -192,8 +192,8 @@ TEST(BossFightTest, ABeatenBossPaysItsPrizeOnceStoredAndOpensTheNextMap) {
     ASSERT_NE(init, fight.end());
     auto lineUp = Ints(*init);
     EXPECT_EQ(std::vector<std::int64_t>(lineUp.begin() + 1, lineUp.begin() + 7),
-              (std::vector<std::int64_t>{1, 102, 0, 100, 0, 101}))
-        << "the team against the boss and the map's monsters";
+              (std::vector<std::int64_t>{1, 102, 0, 0, 0, 0}))
+        << "one hero against the boss alone";
     EXPECT_EQ(lineUp.back(), 1) << "round 1";
     std::int64_t round = 1;
     for (auto m = init; m != fight.end(); ++m) {

@@ -139,7 +139,7 @@ TEST(BossRulesTest, PurchasesStopAtTheVipLimitOrWhenDiamondsRunShort) {
     }
 }
 
-TEST(BossRulesTest, TheTeamFacesTheBossAndTheMapsMonsters) {
+TEST(BossRulesTest, TheTeamFacesTheBossWithAGuardForEveryHeroAfterTheFirst) {
     GameData data = TwoBosses();
     Player player = OneHero();
     server::Hero second;
@@ -147,11 +147,22 @@ TEST(BossRulesTest, TheTeamFacesTheBossAndTheMapsMonsters) {
     player.heroes[2] = second;
     server::BattleTables tables;
     tables.maps[1].monsters = {100, 101};
+    auto ids = [&](const server::Team& team) {
+        server::LineUp lineUp = server::BossLineUp(player, team, 1, data, tables);
+        std::array<int, server::kBattlePositions> result{};
+        for (std::size_t pos = 0; pos < lineUp.size(); ++pos)
+            result[pos] = lineUp[pos] ? lineUp[pos]->id : 0;
+        return result;
+    };
+    using Ids = std::array<int, server::kBattlePositions>;
+    EXPECT_EQ(ids({1, 0, 0, 0, 0}), (Ids{1, 102, 0, 0, 0, 0, 0, 0, 0, 0})) << "the boss alone";
+    EXPECT_EQ(ids({2, 1, 0, 0, 0}), (Ids{2, 102, 1, 100, 0, 0, 0, 0, 0, 0}));
+    player.heroes[3].heroID = 3;
+    player.heroes[4].heroID = 4;
+    EXPECT_EQ(ids({2, 1, 3, 4, 0}), (Ids{2, 102, 1, 100, 3, 101, 4, 0, 0, 0}))
+        << "as many guards as the map has";
+
     server::LineUp lineUp = server::BossLineUp(player, {2, 1, 0, 0, 0}, 1, data, tables);
-    std::array<int, server::kBattlePositions> ids{};
-    for (std::size_t pos = 0; pos < lineUp.size(); ++pos)
-        ids[pos] = lineUp[pos] ? lineUp[pos]->id : 0;
-    EXPECT_EQ(ids, (std::array<int, 10>{2, 102, 1, 100, 0, 101, 0, 0, 0, 0}));
     EXPECT_TRUE(lineUp[1]->enrages) << "the boss";
     EXPECT_FALSE(lineUp[3]->enrages);
     EXPECT_GT(lineUp[1]->maxHP, lineUp[3]->maxHP);

@@ -18,14 +18,18 @@ struct ServerProcess {
     int httpPort = 0;
 };
 
-// Nothing when the server did not start (the reason in error).
+// Nothing when the server did not start (the reason in error). More command-line options may
+// follow the usual ones.
 inline std::optional<ServerProcess> StartServerProcess(const std::string& executable,
                                                        const std::filesystem::path& dataDir,
-                                                       int timeScale, std::string& error) {
+                                                       int timeScale, std::string& error,
+                                                       const std::vector<std::string>& more = {}) {
     ServerProcess server;
-    server.process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{executable, "--data-dir", dataDir.string(), "--game-port", "0",
-                                 "--http-port", "0", "--time-scale", std::to_string(timeScale)});
+    std::vector<std::string> args{
+        executable, "--data-dir",   dataDir.string(),         "--game-port", "0", "--http-port",
+        "0",        "--time-scale", std::to_string(timeScale)};
+    args.insert(args.end(), more.begin(), more.end());
+    server.process = std::make_unique<ChildProcess>(args);
     const auto lines = server.process->readUntil("listening game=");
     if (!lines) {
         error = "the server did not start";

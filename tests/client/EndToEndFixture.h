@@ -1,0 +1,151 @@
+#pragma once
+// End to end: the reference server's executable on 127.0.0.1 with its game clock sped up, and
+// the whole client in this process over real sockets. A test signs a new account in with the
+// store stand-in, logs in to the game server and enters the game scene.
+//
+// The server runs on the wall clock; the client's manual clock is stepped one frame at a time
+// while the test waits for each outcome. The waits hold nothing about speed: their one real-time
+// limit, generous for a loaded 2-core machine under sanitizers, only turns a silent server into
+// a failure instead of a hang. (How often the server fights is its own tests' business.)
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bridge/TarvoSdk.h"
+#include "client/requests.h"
+#include "engine/FileUtils.h"
+#include "engine/UserDefault.h"
+#include "engine/text/LabelAtlas.h"
+#include "protocol/MessageIds.h"
+#include "tests/client/BattleFixture.h"
+#include "tests/server/ServerProcess.h"
+
+#ifdef MOONSTAR_SERVER_EXECUTABLE
+
+class GameEndToEndTest : public ::testing::Test {
+protected:
+    using WallClock = std::chrono::steady_clock;
+    static constexpr int kTimeScale = 30;  // one real second is thirty seconds of server time
+    // The limit of every wait, in real seconds.
+    static constexpr double kDeadlineSeconds = 120.0;
+
+    void SetUp() override {
+        engine::SetLogToStderr(false);
+        director().reset();
+        engine::NotificationCenter::instance().reset();
+        ResetGameSceneUnits();
+        InitScripts();
+        ResetTarvoSdk();
+
+        char pattern[] = "/tmp/moonstar-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dataDir = pattern;
+        // The client's stored device account goes to a writable directory of the test's own.
+        std::filesystem::create_directories(dataDir / "client");
+        engine::FileUtils::instance().setWritablePath(dataDir / "client");
+        engine::UserDefault::instance().purge();
+        PrepareServer();
+        if (HasFatalFailure()) return;
+        std::string error;
+        auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir,
+                                                      kTimeScale, error, serverArgs);
+        ASSERT_TRUE(started) << error;
+        server = std::move(started->process);
+        gamePort = started->gamePort;
+        httpPort = started->httpPort;
+    }
+
+    void TearDown() override {
+        director().reset();
+        engine::NotificationCenter::instance().reset();
+        NetClose();
+        ResetTarvoSdk();
+        unsetenv("MOONSTAR_STORE_BASE_URL");
+        engine::UserDefault::instance().purge();
+        engine::FileUtils::instance().reset();
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+        ResetGameSceneUnits();
+        engine::SetLogToStderr(true);
+    }
+
+    // Writes what the server needs in dataDir before it starts, and fills serverArgs.
+    virtual void PrepareServer() {}
+
+    static engine::Director& director() { return engine::Director::instance(); }
+
+    // Steps frames until done() holds or the deadline has passed.
+    template <class Done>
+    bool FramesUntil(Done done) {
+        const auto deadline = WallClock::now() + std::chrono::duration<double>(kDeadlineSeconds);
+        while (!done()) {
+            if (WallClock::now() > deadline) return false;
+            NetPoll();
+            TarvoPoll();
+            director().step(1.0 / 60.0);
+        }
+        return true;
+    }
+
+    static void Tap(const std::shared_ptr<engine::Node>& node) {
+        ASSERT_TRUE(node);
+        const engine::Size size = node->contentSize();
+        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
+        director().touchDispatcher().touchBegan(1, world);
+        director().touchDispatcher().touchEnded(1, world);
+    }
+
+    // The server selection screen's part of the login: connect, send the login request and read
+    // up to its answer; what the server sends after it is left for the game scene's pump.
+    void LogIn() {
+        NetConnect("127.0.0.1", gamePort);
+        ASSERT_TRUE(FramesUntil([] { return GetNetStatus() == NET_STATUS_CONNECTED; }));
+        SendUserLogin();
+        int result = -1;
+        ASSERT_TRUE(FramesUntil([&] {
+            if (GetNetPack() <= 0) return false;
+            if (GetRecvLong() != MSG_SC_USERLOGINRET) return false;
+            result = GetRecvLong();
+            return true;
+        }));
+        ASSERT_EQ(result, 1);
+    }
+
+    // A new device account from the server's store stand-in, logged in, in the game scene.
+    void EnterGame() {
+        setenv("MOONSTAR_STORE_BASE_URL",
+               ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
+        TarvoLogin();
+        ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
+        LogIn();
+        if (HasFatalFailure()) return;
+        director().runWithScene(CreateGameScene());
+    }
+
+    // A new account is welcomed with the newbie notice, which takes every touch until closed.
+    static void CloseNewbieNotice() {
+        if (const auto notice = gameScene->getChildByName("InfoBoxBig"))
+            Tap(notice->getChildByName("ok"));
+    }
+
+    static std::string TopBarDigits(int tag) {
+        const auto screen = gameScene->getChildByTag(GAMELAYER_MAINUI);
+        const auto bar = screen->getChildByTag(MAINUI_TAG_TOPBAR);
+        const auto digits = bar->getChildByTag<engine::LabelAtlas>(tag);
+        return digits ? digits->string() : "";
+    }
+
+    std::filesystem::path dataDir;
+    std::vector<std::string> serverArgs;
+    std::unique_ptr<servertest::ChildProcess> server;
+    int gamePort = 0;
+    int httpPort = 0;
+};
+
+#endif  // MOONSTAR_SERVER_EXECUTABLE
