@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <fstream>
 
-#include "game/ScriptCodec.h"
 #include "server/BossStore.h"
 #include "server/PlayerStore.h"
 #include "tests/server/ServerHarness.h"
@@ -18,14 +17,6 @@ namespace {
 
 constexpr const char* kDevice = "2d2e2f3031323334";
 const std::vector<std::int64_t> kHeroOneTeam = {1, 0, 0, 0, 0};
-
-void WriteScript(const std::filesystem::path& root, const std::string& name,
-                 const std::vector<std::string>& lines) {
-    std::string text = "h1\r\nh2\r\n";
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    std::ofstream(root / "scripts" / name, std::ios::binary) << scriptcodec::Encode(text);
-}
 
 // The harness's heroes and goods plus the treasure box 1500. Map 1's boss is weak and pays 300
 // gold, 40 experience, always one Sword (601) and always finds the box; its idle battles pay
@@ -58,13 +49,6 @@ std::vector<protocol::Message> BossLogin(TestClient& client, const std::string& 
     auto rest = client.readUntil("MSG_SC_BOSSNUM");
     messages.insert(messages.end(), rest.begin(), rest.end());
     return messages;
-}
-
-std::vector<std::int64_t> Ints(const protocol::Message& message) {
-    std::vector<std::int64_t> values;
-    for (const auto& v : message.values)
-        values.push_back(std::get<std::int64_t>(v));
-    return values;
 }
 
 std::vector<protocol::Value> Values(const std::vector<std::int64_t>& ints) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <fstream>
 
-#include "game/ScriptCodec.h"
 #include "server/IdleBattleStore.h"
 #include "server/PlayerStore.h"
 #include "server/ServerLog.h"
@@ -17,14 +16,6 @@ namespace servertest {
 namespace {
 
 constexpr const char* kDevice = "1d1e1f2021222324";
-
-void WriteScript(const std::filesystem::path& root, const std::string& name,
-                 const std::vector<std::string>& lines) {
-    std::string text = "h1\r\nh2\r\n";
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    std::ofstream(root / "scripts" / name, std::ios::binary) << scriptcodec::Encode(text);
-}
 
 // The harness's heroes and goods, with three maps: map 1 has two weak monsters and always
 // drops goods 501; the others are far too strong for a new team.
@@ -51,13 +42,6 @@ std::vector<protocol::Message> IdleLogin(TestClient& client, const std::string& 
     auto idle = client.readUntil("MSG_SC_GUAJICOUNT");
     messages.insert(messages.end(), idle.begin(), idle.end());
     return messages;
-}
-
-std::vector<std::int64_t> Ints(const protocol::Message& message) {
-    std::vector<std::int64_t> values;
-    for (const auto& v : message.values)
-        values.push_back(std::get<std::int64_t>(v));
-    return values;
 }
 
 TEST(IdleBattleTest, LoginSendsTheIdleStateAfterTheHeroes) {

@@ -79,6 +79,11 @@ void WriteFixtureTables(const std::filesystem::path& root) {
     WriteEncoded(scripts / "RandName.script", Crlf({"h1", "a,b,c"}));
 }
 
+void WriteScript(const std::filesystem::path& root, const std::string& name,
+                 const std::vector<std::string>& lines) {
+    WriteEncoded(root / "scripts" / name, "h1\r\nh2\r\n" + Crlf(lines));
+}
+
 server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     server::ServerConfig config;
     config.dataDir = dataDir;
@@ -251,6 +256,13 @@ std::vector<std::string> Names(const std::vector<protocol::Message>& messages) {
 
 std::int64_t Int(const protocol::Message& message, std::size_t index) {
     return std::get<std::int64_t>(message.values.at(index));
+}
+
+std::vector<std::int64_t> Ints(const protocol::Message& message) {
+    std::vector<std::int64_t> values;
+    for (const auto& v : message.values)
+        values.push_back(std::get<std::int64_t>(v));
+    return values;
 }
 
 std::string Text(const protocol::Message& message, std::size_t index) {

@@ -35,6 +35,10 @@ private:
 // 1 x 701, free) and 712 (1 x 701, 999999 gold).
 void WriteFixtureTables(const std::filesystem::path& root);
 
+// Writes an encoded data file under root/scripts: two header lines, then these lines.
+void WriteScript(const std::filesystem::path& root, const std::string& name,
+                 const std::vector<std::string>& lines);
+
 // A config for a test: free ports, the given data dir, fixture tables in dataDir/assets, and
 // these gift codes: "WELCOME" (1000 money, 50 diamonds, 3 x goods 501), "GEMS" (20 diamonds),
 // "SOULS" (30 x goods 502, exactly what calling hero 2 takes), "MATS" (3 x 701, 1 x 702).
@@ -99,6 +103,8 @@ const protocol::Message* Find(const std::vector<protocol::Message>& messages,
                               std::string_view name);
 std::vector<std::string> Names(const std::vector<protocol::Message>& messages);
 std::int64_t Int(const protocol::Message& message, std::size_t index);
+// Every value of a message made only of integers.
+std::vector<std::int64_t> Ints(const protocol::Message& message);
 std::string Text(const protocol::Message& message, std::size_t index);
 
 }  // namespace servertest
