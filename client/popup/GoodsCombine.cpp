@@ -21,16 +21,17 @@
 
 namespace {
 
-constexpr engine::Size kPanelSize{600, 700};
+constexpr engine::Size kPanelSize{600, 640};
 constexpr float kCellSide = 80;
 constexpr float kPathTop = 40;
-constexpr float kPathStep = 120;  // from one path cell to the next; the arrow sits between
+constexpr float kPathStep = 140;  // from one path cell to the next; the arrow sits between
 constexpr float kNameTop = 165;
 constexpr float kGoodsTop = 200;
 constexpr float kPriceTop = 300;
 constexpr float kRecipeTop = 330;
-constexpr float kMaterialsTop = 470;
+constexpr float kMaterialsTop = 370;  // the materials sit on the recipe picture
 constexpr float kMaterialStep = 110;
+constexpr float kMoneySignGap = 8;
 constexpr float kButtonBottom = 55;
 constexpr engine::Color3B kShortColor{255, 50, 50};
 
@@ -86,6 +87,7 @@ std::shared_ptr<engine::ui::Text> AddText(engine::Node& parent, const char* name
                                           engine::Vec2 position) {
     auto label = engine::ui::Text::create(text, fontSize);
     label->setName(name);
+    label->setAnchorPoint({0.5f, 0.5f});
     label->setPosition(position);
     parent.addChild(label, 2);
     return label;
@@ -123,6 +125,7 @@ void DrawPath(engine::Node& content) {
         if (i + 1 == n) continue;
         auto arrow = engine::ui::ImageView::create("goodsDetail/pathArrow.png");
         arrow->setName("arrow");
+        arrow->setAnchorPoint({0.5f, 0.5f});
         arrow->setPosition({at.x + kPathStep / 2, y});
         row->addChild(arrow);
     }
@@ -159,6 +162,8 @@ void DrawMaterials(engine::Node& content, int shown) {
                             [material] { OnMaterial(material); });
         auto count = engine::ui::Text::create("", 20);
         count->setName("count");
+        // The text stands on the recipe picture, which may be light.
+        count->virtualRenderer()->setOutline(engine::Color3B::black());
         count->setAnchorPoint({0.5f, 1.0f});
         count->setPosition({kCellSide / 2, -4});
         cell->addChild(count, 2);
@@ -189,8 +194,16 @@ void Draw() {
     content->addChild(cell, 1);
 
     const int price = goods ? goods->combinePrize.value_or(0) : 0;
-    AddText(*content, "price", std::to_string(price), 22, {centreX, topLeft.y - kPriceTop})
-        ->setTextColor(g_actorData.money < price ? kShortColor : engine::Color3B::white());
+    auto priceText =
+        AddText(*content, "price", std::to_string(price), 22, {centreX, topLeft.y - kPriceTop});
+    priceText->setTextColor(g_actorData.money < price ? kShortColor : engine::Color3B::white());
+    auto moneySign = engine::ui::ImageView::create("sign/moneySign.png");
+    moneySign->setName("moneySign");
+    moneySign->setAnchorPoint({1.0f, 0.5f});
+    moneySign->setScale(0.8f);
+    moneySign->setPosition(
+        {centreX - priceText->contentSize().width / 2 - kMoneySignGap, topLeft.y - kPriceTop});
+    content->addChild(moneySign, 2);
     const std::size_t materials = RecipeOf(shown).size();
     auto recipe = engine::ui::ImageView::create("goodsDetail/combinePath" +
                                                 std::to_string(materials) + ".png");
