@@ -31,6 +31,7 @@
 #include "engine/render/Display.h"
 #include "engine/ui/CellGrid.h"
 #include "protocol/Codec.h"
+#include "tests/bench/BenchGameScene.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -89,20 +90,13 @@ void Fling(engine::Vec2 from) {
 }  // namespace
 
 int main() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    engine::SetLogToStderr(false);
-    engine::Director& director = engine::Director::instance();
-    director.reset();
-    auto display = engine::Display::create({engine::BackendKind::None, 640, 1136});
-    MainInit();
-    OnLoginSuccess();
-    director.step(kFrame);  // the screens are built
-    NetLoopback server;
-    NetConnect("127.0.0.1", 9100);
-    if (GetNetStatus() != NET_STATUS_CONNECTED || g_goodsInfo.empty() || !GetPackageGrid()) {
+    BenchGameScene scene;
+    if (!scene.Enter() || !GetPackageGrid()) {
         std::fprintf(stderr, "bench_bag: no game scene\n");
         return 1;
     }
+    engine::Director& director = engine::Director::instance();
+    NetLoopback& server = *scene.server;
     director.advance(1.0);  // whatever the entry started settles
     const std::vector<int> goods = BagGoods();
     server.QueueMessage("MSG_SC_PACKAGEINFO", BagMessage(goods, 0));

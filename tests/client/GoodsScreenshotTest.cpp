@@ -40,20 +40,9 @@ protected:
         return frame;
     }
 
-    // Share of the pixels of the middle band (a third of the height) that differ.
+    // Share of the pixels of the middle third of the height that differ.
     static double MiddleChanged(const SDL_Surface& a, const SDL_Surface& b) {
-        int changed = 0;
-        int count = 0;
-        for (int y = a.h / 3; y < 2 * a.h / 3; ++y) {
-            for (int x = 0; x < a.w; ++x) {
-                const auto* p = static_cast<const Uint8*>(a.pixels) + y * a.pitch + x * 4;
-                const auto* q = static_cast<const Uint8*>(b.pixels) + y * b.pitch + x * 4;
-                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30)
-                    ++changed;
-                ++count;
-            }
-        }
-        return static_cast<double>(changed) / count;
+        return ShareOfPixelsChanged(a, b, a.h / 3, 2 * a.h / 3);
     }
 
     void ShowBag() {

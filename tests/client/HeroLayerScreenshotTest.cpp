@@ -26,22 +26,6 @@ protected:
         return ReadRgbaFrame(*display);
     }
 
-    // Share of pixels of the upper half that differ between two frames.
-    static double UpperHalfChanged(const SDL_Surface& a, const SDL_Surface& b) {
-        int changed = 0;
-        int count = 0;
-        for (int y = 0; y < a.h / 2; ++y) {
-            for (int x = 0; x < a.w; ++x) {
-                const auto* p = static_cast<const Uint8*>(a.pixels) + y * a.pitch + x * 4;
-                const auto* q = static_cast<const Uint8*>(b.pixels) + y * b.pitch + x * 4;
-                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30)
-                    ++changed;
-                ++count;
-            }
-        }
-        return static_cast<double>(changed) / count;
-    }
-
     std::unique_ptr<engine::Display> display;
 };
 
@@ -60,7 +44,7 @@ TEST_F(HeroLayerScreenshotTest, CallableOwnedAndLockedHeroes) {
 
     EXPECT_EQ(ShownOrder(), (std::vector<int>{3, 2, 1, 4}));
     // The roster covers the main screen it replaced.
-    EXPECT_GT(UpperHalfChanged(*mainScreen, *frame), 0.3);
+    EXPECT_GT(ShareOfPixelsChanged(*mainScreen, *frame, 0, frame->h / 2), 0.3);
 }
 
 }  // namespace

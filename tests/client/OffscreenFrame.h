@@ -34,3 +34,21 @@ inline Surface ReadRgbaFrame(engine::Display& display) {
     Surface raw(display.renderer().readPixels());
     return Surface(raw ? SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0) : nullptr);
 }
+
+// Share of the pixels of rows [firstRow, endRow) that differ (by more than 30 over the three
+// colours) between two RGBA frames of one size.
+inline double ShareOfPixelsChanged(const SDL_Surface& a, const SDL_Surface& b, int firstRow,
+                                   int endRow) {
+    int changed = 0;
+    int count = 0;
+    for (int y = firstRow; y < endRow; ++y) {
+        for (int x = 0; x < a.w; ++x) {
+            const auto* p = static_cast<const Uint8*>(a.pixels) + y * a.pitch + x * 4;
+            const auto* q = static_cast<const Uint8*>(b.pixels) + y * b.pitch + x * 4;
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30)
+                ++changed;
+            ++count;
+        }
+    }
+    return count > 0 ? static_cast<double>(changed) / count : 0.0;
+}
