@@ -15,11 +15,8 @@
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
-#include "client/GameScene/PackageLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
-#include "client/popup/GoodsCombine.h"
-#include "client/popup/GoodsDetail.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -159,7 +156,6 @@ void OnRecvPackageInfo() {
         }
     }
     g_packageData = std::move(bag);
-    ReflushGoodsInfo();
     RefreshEquipTips();
 }
 
@@ -208,10 +204,7 @@ void OnRecvActorGoods() {
     const int goodsID = GetRecvWord();
     const int goodsNum = GetRecvWord();
     SetPackageGoodsCount(goodsID, goodsNum);
-    UpdateGoodsInfo(goodsID, goodsNum);
     OnHeroUpdateGoods(goodsID, goodsNum);
-    OnGoodsDetailUpdateGoods();
-    OnGoodsCombineUpdateGoods();
     RefreshEquipTips();
 }
 

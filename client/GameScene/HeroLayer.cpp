@@ -86,12 +86,6 @@ std::shared_ptr<T> Part(engine::Node& cell, int tag) {
     return cell.getChildByTag<T>(tag);
 }
 
-std::string TypeIcon(int heroType) {
-    if (heroType == 1) return "heroLayer/heroTypeStr.png";
-    if (heroType == 2) return "heroLayer/heroTypeInt.png";
-    return "heroLayer/heroTypeAgi.png";
-}
-
 // A two-character name (6 bytes) gets the ideographic space between its characters.
 std::string CellName(const std::string& name) {
     if (name.size() != 6) return name;
@@ -181,7 +175,7 @@ std::shared_ptr<engine::ui::Panel> BuildCell(int heroID, const tables::HeroInfo&
     portrait->addChild(stars, 2, 1);
     cell->addChild(portrait, 1, HEROCELL_TAG_PORTRAIT);
 
-    AddImage(*cell, HEROCELL_TAG_TYPE, "type", TypeIcon(info.heroType), kTypeIconPos,
+    AddImage(*cell, HEROCELL_TAG_TYPE, "type", HeroTypeIcon(info.heroType), kTypeIconPos,
              kTypeIconScale)
         ->setLocalZOrder(3);
     auto name = AddText(*cell, HEROCELL_TAG_NAME, "name", kNamePos, kNameFontSize);
@@ -505,4 +499,10 @@ engine::Node* GetHeroLayerCell(int heroID) {
 
 void InitHeroLayerUnit() {
     s_heroLayer.reset();
+}
+
+std::string HeroTypeIcon(int heroType) {
+    if (heroType == 1) return "heroLayer/heroTypeStr.png";
+    if (heroType == 2) return "heroLayer/heroTypeInt.png";
+    return "heroLayer/heroTypeAgi.png";
 }

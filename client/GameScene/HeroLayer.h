@@ -14,6 +14,7 @@
 // icons 11 to 16 (slots 1 to 6; plus sign tag 1 in each).
 
 #include <memory>
+#include <string>
 
 namespace engine {
 class Layer;
@@ -52,6 +53,9 @@ void RejustHeroLayerPosition();
 void OnHeroUpdateGoods(int goodsID, int count);
 // Redraws the equipment plus signs of every hero in g_heroEquipTipStatus.
 void OnUpdateHeroLayerGoodsTip();
+
+// The image of a hero type's icon (1 strength, 2 intelligence, anything else agility).
+std::string HeroTypeIcon(int heroType);
 
 // The hero's cell (null while the screen or the cell does not exist).
 engine::Node* GetHeroLayerCell(int heroID);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/GameScene/GameScene.h"
+#include "client/GameScene/HeroLayer.h"
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/ConfirmBox.h"
@@ -102,6 +103,7 @@ struct SkillRow {
     std::shared_ptr<engine::ui::ImageView> moneySign;
     std::shared_ptr<Button> learn;
     std::shared_ptr<Text> desc;
+    std::shared_ptr<Text> boxText;  // the description box's text
 };
 
 class HeroStatsPopup : public engine::Layer {
@@ -143,12 +145,6 @@ int BagCount(int goodsID) {
 
 std::string UpdateNotification(int heroID) {
     return "UpdateHeroData" + std::to_string(heroID);
-}
-
-std::string TypeIcon(int heroType) {
-    if (heroType == 1) return "heroLayer/heroTypeStr.png";
-    if (heroType == 2) return "heroLayer/heroTypeInt.png";
-    return "heroLayer/heroTypeAgi.png";
 }
 
 void Close() {
@@ -291,7 +287,10 @@ bool DrawSkillRow(SkillRow& row, int position, const HeroData& hero, const table
     row.moneySign->setPosition(
         {kCostRight - row.cost->contentSize().width - kMoneySignGap, kCostY});
     const tables::SkillInfo* skill = SkillOf(info, position);
-    if (withDescription && skill) row.desc->setString(SkillDescription(*skill, lv));
+    if (withDescription && skill) {
+        row.desc->setString(SkillDescription(*skill, lv));
+        row.boxText->setString(row.desc->string());
+    }
 
     const bool levelReached = hero.level >= game::SkillRequiredLevel(position, lv);
     const std::array<engine::Node*, 3> parts{row.learn.get(), row.cost.get(), row.moneySign.get()};
@@ -366,7 +365,7 @@ void OnLearnTouched(int heroID, int position) {
 
 void BuildHeader(HeroStatsPopup& popup, const tables::HeroInfo& info) {
     engine::ui::Panel& panel = *popup.panel;
-    auto type = Named(engine::ui::ImageView::create(TypeIcon(info.heroType)), "type");
+    auto type = Named(engine::ui::ImageView::create(HeroTypeIcon(info.heroType)), "type");
     type->setAnchorPoint({0.5f, 0.5f});
     type->setPosition(kTypePos);
     type->setScale(kTypeScale);
@@ -419,7 +418,7 @@ std::shared_ptr<engine::ui::Panel> BuildPropPage(HeroStatsPopup& popup) {
 }
 
 // The framed description box shown over the row while the skill's icon is pressed.
-std::shared_ptr<engine::ui::Panel> AddDescriptionBox(engine::Node& row, const std::string& text) {
+std::shared_ptr<engine::ui::Panel> AddDescriptionBox(engine::Node& row, SkillRow& skillRow) {
     auto box = Named(engine::ui::Panel::create(kDescBoxSize), "descBox");
     box->setBackGroundImage("heroStats/skillDescBase.png");
     box->setPosition(kDescBoxOrigin);
@@ -427,7 +426,7 @@ std::shared_ptr<engine::ui::Panel> AddDescriptionBox(engine::Node& row, const st
     auto label = AddLine(*box, "text", {kDescBoxSize.width / 2, kDescBoxSize.height / 2},
                          kSkillFontSize, {0.5f, 0.5f});
     label->setTextAreaSize({kDescBoxSize.width - 30.0f, kDescBoxSize.height - 20.0f});
-    label->setString(text);
+    skillRow.boxText = label;
     row.addChild(box, 10);
     return box;
 }
@@ -450,8 +449,7 @@ void BuildSkillRow(HeroStatsPopup& popup, engine::Node& page, int position,
     icon->setTouchEnabled(true);
     icon->setTouchPriority(engine::kMenuTouchPriority);
     row.row->addChild(icon, 1);
-    const std::shared_ptr<engine::ui::Panel> box =
-        AddDescriptionBox(*row.row, skill ? skill->desc : "");
+    const std::shared_ptr<engine::ui::Panel> box = AddDescriptionBox(*row.row, row);
     icon->addTouchEventListener([weakBox = std::weak_ptr<engine::ui::Panel>(box)](
                                     engine::ui::Widget&, engine::ui::TouchEventType type) {
         if (const auto shown = weakBox.lock())

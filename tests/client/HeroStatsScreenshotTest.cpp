@@ -31,22 +31,6 @@ protected:
         return frame;
     }
 
-    // Share of pixels of the lower half that differ between two frames.
-    static double LowerHalfChanged(const SDL_Surface& a, const SDL_Surface& b) {
-        int changed = 0;
-        int count = 0;
-        for (int y = a.h / 2; y < a.h; ++y) {
-            for (int x = 0; x < a.w; ++x) {
-                const auto* p = static_cast<const Uint8*>(a.pixels) + y * a.pitch + x * 4;
-                const auto* q = static_cast<const Uint8*>(b.pixels) + y * b.pitch + x * 4;
-                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30)
-                    ++changed;
-                ++count;
-            }
-        }
-        return static_cast<double>(changed) / count;
-    }
-
     std::unique_ptr<engine::Display> display;
 };
 
@@ -71,7 +55,7 @@ TEST_F(HeroStatsScreenshotTest, AttributesAndSkillsPages) {
     Advance(1.0);
     const Surface skills = DrawAndSave("herostats-skills.png");
     ASSERT_TRUE(skills);
-    EXPECT_GT(LowerHalfChanged(*attributes, *skills), 0.05);
+    EXPECT_GT(ShareOfPixelsChanged(*attributes, *skills, skills->h / 2, skills->h), 0.05);
 }
 
 }  // namespace

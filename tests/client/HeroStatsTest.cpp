@@ -126,6 +126,15 @@ TEST_F(HeroStatsTest, LearningSendsTheSkillsOwnIDAndADimmedButtonSendsNothing) {
     EXPECT_EQ(std::get<std::int64_t>(sent[0].values[1]), 11) << "the skill ID, not its place";
     EXPECT_EQ(TextOf("lv", "skill1"), "LV:1") << "the server changes the level";
 
+    // The description box shows while the skill's icon is held.
+    const auto icon = Part("icon", "skill1");
+    const engine::Vec2 onIcon = icon->convertToWorldSpace({10.0f, 10.0f});
+    director().touchDispatcher().touchBegan(1, onIcon);
+    EXPECT_TRUE(Part("descBox", "skill1")->isVisible());
+    EXPECT_EQ(TextOf("text", "descBox"), "伤害100");
+    director().touchDispatcher().touchEnded(1, onIcon);
+    EXPECT_FALSE(Part("descBox", "skill1")->isVisible());
+
     // The cost's sign moves with the width of the number.
     const float signBefore = Part("moneySign", "skill1")->position().x;
     Receive("MSG_SC_HEROSKILL", Ints({1, 9, 1, 0}));

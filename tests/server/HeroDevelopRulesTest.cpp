@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "game/ScriptCodec.h"
 #include "tests/server/ServerHarness.h"
 
 namespace servertest {
@@ -22,26 +21,19 @@ constexpr std::size_t kInfoBits = 7;
 constexpr std::size_t kInfoSkill2 = 15;
 constexpr std::size_t kInfoStrength = 28;
 
-void WriteScript(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    std::string text = "h1\r\nh2\r\n";
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    std::ofstream(path, std::ios::binary) << scriptcodec::Encode(text);
-}
-
 // Hero 1 (one star, souls 501, skills 1 to 3) with six pieces at rank 0 that a level 1 hero
 // wears, and at rank 1 pieces 611 (level 1) and 612 (level 5). There is no rank 2.
 server::ServerConfig DevelopConfig(const std::filesystem::path& dir) {
     server::ServerConfig config = TestConfig(dir);
-    const auto scripts = dir / "assets" / "scripts";
+    const auto root = dir / "assets";
     std::vector<std::string> goods = {"501,Alpha soul,soul,1+2+100,,,,,,drop"};
     for (int slot = 1; slot <= 6; ++slot) {
         goods.push_back(std::to_string(600 + slot) + ",Piece,equip,4+5+100,1,,,,2+10+2,shop");
         goods.push_back(std::to_string(610 + slot) + ",Better,equip,4+5+100," +
                         (slot == 2 ? "5" : "1") + ",,,,2+30+2,shop");
     }
-    WriteScript(scripts / "Goods.script", goods);
-    WriteScript(scripts / "JinJie.script",
+    WriteScript(root, "Goods.script", goods);
+    WriteScript(root, "JinJie.script",
                 {"1,0,601,602,603,604,605,606", "1,1,611,612,613,614,615,616"});
     std::ofstream(dir / "giftcodes.txt", std::ios::app)
         << "KIT,400000,0,601+1+602+1+603+1+604+1+605+1+606+1+611+1+612+1+501+40\n"
