@@ -1,11 +1,11 @@
 #include "client/GameScene/SelArenaLayer.h"
 
-#include <any>
 #include <array>
 
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
+#include "client/GameScene/ModeScreen.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/popup/ConfirmBox.h"
@@ -14,7 +14,6 @@
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/Button.h"
@@ -99,30 +98,6 @@ void OnBuyTouched() {
 // ---------------------------------------------------------------------------------------------
 // Building
 
-std::shared_ptr<engine::ui::Text> AddText(engine::Node& parent, int tag, const char* name,
-                                          engine::Vec2 position, int fontSize,
-                                          engine::Vec2 anchor = {0.0f, 0.5f}) {
-    auto text = engine::ui::Text::create("", fontSize);
-    text->setName(name);
-    text->setAnchorPoint(anchor);
-    text->setPosition(position);
-    parent.addChild(text, 0, tag);
-    return text;
-}
-
-std::shared_ptr<engine::ui::Button> AddButton(engine::Node& parent, int tag, const char* name,
-                                              const std::string& image, engine::Vec2 position,
-                                              std::function<void()> onClick) {
-    auto button = engine::ui::Button::create(image);
-    button->setName(name);
-    button->setAnchorPoint({0.5f, 0.5f});
-    button->setPosition(position);
-    button->addClickEventListener(
-        [onClick = std::move(onClick)](engine::ui::Widget&) { onClick(); });
-    parent.addChild(button, 0, tag);
-    return button;
-}
-
 void BuildTeamRow(SelArenaLayer& screen, float rowY) {
     auto row = engine::Node::create();
     row->setName("team");
@@ -136,8 +111,8 @@ void BuildTeamRow(SelArenaLayer& screen, float rowY) {
         cell->setVisible(false);
         row->addChild(cell, 0, slot);
     }
-    AddButton(*row, SELARENA_TEAM_BUTTON, "teamBtn", "arenaLayer/teamBtn.png",
-              {left + kTeamButtonX, rowY + 10.0f}, OnTeamTouched);
+    AddModeButton(*row, SELARENA_TEAM_BUTTON, "teamBtn", "arenaLayer/teamBtn.png",
+                  {left + kTeamButtonX, rowY + 10.0f}, OnTeamTouched);
     auto strength =
         engine::LabelAtlas::create("0", kBlueDigits, kBlueDigitWidth, kBlueDigitHeight, '0');
     strength->setName("strength");
@@ -169,17 +144,17 @@ void BuildInfoBand(SelArenaLayer& screen, float bandTop) {
     screen.addChild(noRank, 0, SELARENA_TAG_NORANK);
     screen.noRank = noRank;
     screen.countLine =
-        AddText(screen, SELARENA_TAG_COUNT, "count", {left + kMargin, lower}, kInfoFontSize);
+        AddModeText(screen, SELARENA_TAG_COUNT, "count", {left + kMargin, lower}, kInfoFontSize);
 
-    AddButton(screen, SELARENA_TAG_RANKLIST, "rankList", "arenaLayer/rankBtn.png",
-              {left + 330.0f, upper}, OnRankListTouched);
+    AddModeButton(screen, SELARENA_TAG_RANKLIST, "rankList", "arenaLayer/rankBtn.png",
+                  {left + 330.0f, upper}, OnRankListTouched);
     // The honour shop opens from here once the shop popups exist.
-    AddButton(screen, SELARENA_TAG_SHOP, "shop", "arenaLayer/getPrizeBtn1.png",
-              {left + 490.0f, upper}, [] {});
-    AddButton(screen, SELARENA_TAG_REFRESH, "refresh", "arenaLayer/refreshBtn.png",
-              {left + 330.0f, lower}, [] { SendPkSortRefresh(); });
-    AddButton(screen, SELARENA_TAG_BUY, "buy", "arenaLayer/buyBtn.png", {left + 490.0f, lower},
-              OnBuyTouched);
+    AddModeButton(screen, SELARENA_TAG_SHOP, "shop", "arenaLayer/getPrizeBtn1.png",
+                  {left + 490.0f, upper}, [] {});
+    AddModeButton(screen, SELARENA_TAG_REFRESH, "refresh", "arenaLayer/refreshBtn.png",
+                  {left + 330.0f, lower}, [] { SendPkSortRefresh(); });
+    AddModeButton(screen, SELARENA_TAG_BUY, "buy", "arenaLayer/buyBtn.png", {left + 490.0f, lower},
+                  OnBuyTouched);
 }
 
 void BuildCards(SelArenaLayer& screen, float cardsTop) {
@@ -189,8 +164,9 @@ void BuildCards(SelArenaLayer& screen, float cardsTop) {
         card->setPosition(VisibleRect::center().x,
                           cardsTop - kCardStep * (static_cast<float>(i) + 0.5f));
         card->setVisible(false);
-        AddButton(*card, SELARENA_CARD_FIGHT, "fight", "arenaLayer/fightBtn.png",
-                  {ARENA_CARD_WIDTH - 80.0f, ARENA_CARD_HEIGHT / 2.0f}, [i] { OnFightTouched(i); });
+        AddModeButton(*card, SELARENA_CARD_FIGHT, "fight", "arenaLayer/fightBtn.png",
+                      {ARENA_CARD_WIDTH - 80.0f, ARENA_CARD_HEIGHT / 2.0f},
+                      [i] { OnFightTouched(i); });
         screen.addChild(card, 0, SELARENA_TAG_ENEMY1 + i);
         screen.cards[static_cast<std::size_t>(i)] = card;
     }
@@ -199,16 +175,7 @@ void BuildCards(SelArenaLayer& screen, float cardsTop) {
 std::shared_ptr<SelArenaLayer> BuildScreen() {
     auto screen = engine::Node::make<SelArenaLayer>();
     screen->setName("SelArenaLayer");
-    auto back = engine::Sprite::create("arenaLayer/back.png");
-    back->setName("back");
-    back->setAnchorPoint({0.5f, 0.0f});
-    back->setPosition(VisibleRect::bottom() + engine::Vec2{0.0f, BOTTOMMENU_HEIGHT});
-    screen->addChild(back, -1);
-    auto title = engine::Sprite::create("arenaLayer/titleBar.png");
-    title->setName("title");
-    title->setAnchorPoint({0.5f, 1.0f});
-    title->setPosition(VisibleRect::top());
-    screen->addChild(title, 0, SELARENA_TAG_TITLE);
+    AddModeScreenFrame(*screen, "arenaLayer", SELARENA_TAG_TITLE);
 
     const float teamTop = VisibleRect::top().y - kTitleBarHeight;
     BuildTeamRow(*screen, teamTop - kTeamRowHeight / 2.0f);
@@ -216,10 +183,7 @@ std::shared_ptr<SelArenaLayer> BuildScreen() {
     BuildInfoBand(*screen, bandTop);
     BuildCards(*screen, bandTop - kInfoBandHeight);
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_SELARENA);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) { UpdateArenaHero(); });
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveModeScreen(*screen, GAMELAYER_SELARENA, UpdateArenaHero);
     return screen;
 }
 
@@ -238,10 +202,11 @@ std::shared_ptr<engine::ui::Panel> CreateArenaOpponentCard() {
     head->setPosition(70.0f, ARENA_CARD_HEIGHT / 2.0f);
     card->addChild(head, 0, SELARENA_CARD_HEAD);
     const float textLeft = 140.0f;
-    AddText(*card, SELARENA_CARD_NAME, "name", {textLeft, 112.0f}, kCardFontSize);
-    AddText(*card, SELARENA_CARD_RANK, "rank", {textLeft + 180.0f, 112.0f}, kCardFontSize);
-    AddText(*card, SELARENA_CARD_LEVEL, "level", {textLeft, 82.0f}, kCardFontSize);
-    AddText(*card, SELARENA_CARD_STRENGTH, "strength", {textLeft + 120.0f, 82.0f}, kCardFontSize);
+    AddModeText(*card, SELARENA_CARD_NAME, "name", {textLeft, 112.0f}, kCardFontSize);
+    AddModeText(*card, SELARENA_CARD_RANK, "rank", {textLeft + 180.0f, 112.0f}, kCardFontSize);
+    AddModeText(*card, SELARENA_CARD_LEVEL, "level", {textLeft, 82.0f}, kCardFontSize);
+    AddModeText(*card, SELARENA_CARD_STRENGTH, "strength", {textLeft + 120.0f, 82.0f},
+                kCardFontSize);
     auto heroes = engine::Node::create();
     heroes->setName("heroes");
     for (int place = 1; place <= kTeamSlots; ++place) {

@@ -1,11 +1,11 @@
 #include "client/GameScene/SelBattleFieldLayer.h"
 
 #include <algorithm>
-#include <any>
 #include <string>
 
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
+#include "client/GameScene/ModeScreen.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/popup/BattleFieldHeroSel.h"
@@ -15,7 +15,6 @@
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/Button.h"
@@ -106,29 +105,6 @@ void OnResetTouched() {
 // ---------------------------------------------------------------------------------------------
 // Building
 
-std::shared_ptr<engine::ui::Text> AddText(engine::Node& parent, int tag, const char* name,
-                                          engine::Vec2 position,
-                                          engine::Vec2 anchor = {0.0f, 0.5f}) {
-    auto text = engine::ui::Text::create("", kFontSize);
-    text->setName(name);
-    text->setAnchorPoint(anchor);
-    text->setPosition(position);
-    parent.addChild(text, 0, tag);
-    return text;
-}
-
-std::shared_ptr<engine::ui::Button> AddButton(engine::Node& parent, int tag, const char* name,
-                                              const std::string& image, engine::Vec2 position,
-                                              void (*onClick)()) {
-    auto button = engine::ui::Button::create(image);
-    button->setName(name);
-    button->setAnchorPoint({0.5f, 0.5f});
-    button->setPosition(position);
-    button->addClickEventListener([onClick](engine::ui::Widget&) { onClick(); });
-    parent.addChild(button, 0, tag);
-    return button;
-}
-
 std::shared_ptr<engine::LabelAtlas> AddDigits(engine::Node& parent, int tag, const char* name,
                                               engine::Vec2 position) {
     auto digits = engine::LabelAtlas::create("", kYellowDigits, kDigitWidth, kDigitHeight, '0');
@@ -184,8 +160,8 @@ void BuildStageBand(SelBattleFieldLayer& screen, float top) {
     screen.stage =
         AddDigits(screen, SELBATTLEFIELD_TAG_STAGE, "stage", {VisibleRect::left().x + kMargin, y});
     screen.stage->setScale(kStageDigitScale);
-    screen.clear = AddText(screen, SELBATTLEFIELD_TAG_CLEAR, "clear",
-                           {VisibleRect::left().x + kMargin + 100.0f, y});
+    screen.clear = AddModeText(screen, SELBATTLEFIELD_TAG_CLEAR, "clear",
+                               {VisibleRect::left().x + kMargin + 100.0f, y}, kFontSize);
     screen.clear->setString(strBattleFieldClear);
     screen.clear->setVisible(false);
 }
@@ -199,9 +175,11 @@ void BuildEnemy(SelBattleFieldLayer& screen, float top) {
     head->setAnchorPoint({0.5f, 0.5f});
     head->setPosition(left + 80.0f, top - 60.0f);
     enemy->addChild(head, 0, SELBATTLEFIELD_ENEMY_HEAD);
-    AddText(*enemy, SELBATTLEFIELD_ENEMY_NAME, "name", {left + 160.0f, top - 25.0f});
-    AddText(*enemy, SELBATTLEFIELD_ENEMY_LEVEL, "level", {left + 160.0f, top - 60.0f});
-    AddText(*enemy, SELBATTLEFIELD_ENEMY_STRENGTH, "strength", {left + 160.0f, top - 95.0f});
+    AddModeText(*enemy, SELBATTLEFIELD_ENEMY_NAME, "name", {left + 160.0f, top - 25.0f}, kFontSize);
+    AddModeText(*enemy, SELBATTLEFIELD_ENEMY_LEVEL, "level", {left + 160.0f, top - 60.0f},
+                kFontSize);
+    AddModeText(*enemy, SELBATTLEFIELD_ENEMY_STRENGTH, "strength", {left + 160.0f, top - 95.0f},
+                kFontSize);
     for (int place = 1; place <= kPlaces; ++place) {
         auto node = CreatePlace(place, false);
         node->setPosition(PlaceX(place), top - 160.0f);
@@ -230,8 +208,8 @@ void BuildPrizeBand(SelBattleFieldLayer& screen, float top) {
     AddDigits(*prize, SELBATTLEFIELD_PRIZE_MEDAL, "medal", {left + kMargin + 235.0f, y});
     screen.addChild(prize, 0, SELBATTLEFIELD_TAG_PRIZE);
     screen.prize = prize;
-    screen.action = AddButton(screen, SELBATTLEFIELD_TAG_ACTION, "action", kFightImage,
-                              {VisibleRect::right().x - 100.0f, y}, OnActionTouched);
+    screen.action = AddModeButton(screen, SELBATTLEFIELD_TAG_ACTION, "action", kFightImage,
+                                  {VisibleRect::right().x - 100.0f, y}, OnActionTouched);
 }
 
 void BuildTeam(SelBattleFieldLayer& screen, float top) {
@@ -242,8 +220,8 @@ void BuildTeam(SelBattleFieldLayer& screen, float top) {
         node->setPosition(PlaceX(place), top - 60.0f);
         team->addChild(node, 0, place);
     }
-    AddButton(*team, SELBATTLEFIELD_TEAM_BUTTON, "teamBtn", "battleFieldLayer/teamBtn.png",
-              {VisibleRect::right().x - 70.0f, top - 60.0f}, OnTeamTouched);
+    AddModeButton(*team, SELBATTLEFIELD_TEAM_BUTTON, "teamBtn", "battleFieldLayer/teamBtn.png",
+                  {VisibleRect::right().x - 70.0f, top - 60.0f}, OnTeamTouched);
     screen.addChild(team, 0, SELBATTLEFIELD_TAG_TEAM);
     screen.team = team;
 }
@@ -252,31 +230,23 @@ void BuildBottom(SelBattleFieldLayer& screen, float top) {
     const float left = VisibleRect::left().x;
     const float upper = top - 35.0f;
     const float lower = top - 90.0f;
-    AddButton(screen, SELBATTLEFIELD_TAG_RULES, "rules", "battleFieldLayer/ruleBtn.png",
-              {left + 100.0f, upper}, [] { AddPopupAboveScreens(CreateBattleFieldRuleLayer()); });
+    AddModeButton(screen, SELBATTLEFIELD_TAG_RULES, "rules", "battleFieldLayer/ruleBtn.png",
+                  {left + 100.0f, upper},
+                  [] { AddPopupAboveScreens(CreateBattleFieldRuleLayer()); });
     // The medal shop opens from here once the shop popups exist.
-    AddButton(screen, SELBATTLEFIELD_TAG_SHOP, "shop", "battleFieldLayer/shopBtn.png",
-              {left + 260.0f, upper}, [] {});
-    screen.resetLine =
-        AddText(screen, SELBATTLEFIELD_TAG_RESETLINE, "resetLine", {left + kMargin, lower});
+    AddModeButton(screen, SELBATTLEFIELD_TAG_SHOP, "shop", "battleFieldLayer/shopBtn.png",
+                  {left + 260.0f, upper}, [] {});
+    screen.resetLine = AddModeText(screen, SELBATTLEFIELD_TAG_RESETLINE, "resetLine",
+                                   {left + kMargin, lower}, kFontSize);
     screen.reset =
-        AddButton(screen, SELBATTLEFIELD_TAG_RESET, "reset", "battleFieldLayer/resetBtn.png",
-                  {VisibleRect::right().x - 100.0f, lower}, OnResetTouched);
+        AddModeButton(screen, SELBATTLEFIELD_TAG_RESET, "reset", "battleFieldLayer/resetBtn.png",
+                      {VisibleRect::right().x - 100.0f, lower}, OnResetTouched);
 }
 
 std::shared_ptr<SelBattleFieldLayer> BuildScreen() {
     auto screen = engine::Node::make<SelBattleFieldLayer>();
     screen->setName("SelBattleFieldLayer");
-    auto back = engine::Sprite::create("battleFieldLayer/back.png");
-    back->setName("back");
-    back->setAnchorPoint({0.5f, 0.0f});
-    back->setPosition(VisibleRect::bottom() + engine::Vec2{0.0f, BOTTOMMENU_HEIGHT});
-    screen->addChild(back, -1);
-    auto title = engine::Sprite::create("battleFieldLayer/titleBar.png");
-    title->setName("title");
-    title->setAnchorPoint({0.5f, 1.0f});
-    title->setPosition(VisibleRect::top());
-    screen->addChild(title, 0, SELBATTLEFIELD_TAG_TITLE);
+    AddModeScreenFrame(*screen, "battleFieldLayer", SELBATTLEFIELD_TAG_TITLE);
 
     float top = VisibleRect::top().y - kTitleBarHeight;
     BuildStageBand(*screen, top);
@@ -289,11 +259,7 @@ std::shared_ptr<SelBattleFieldLayer> BuildScreen() {
     top -= kTeamBlockHeight;
     BuildBottom(*screen, top);
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_SELBATTLEFIELD);
-    center.addObserver(screen.get(), "OpenLayer" + id,
-                       [](const std::any&) { UpdateBattleFieldHero(); });
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveModeScreen(*screen, GAMELAYER_SELBATTLEFIELD, UpdateBattleFieldHero);
     return screen;
 }
 

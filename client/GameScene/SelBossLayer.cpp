@@ -1,11 +1,11 @@
 #include "client/GameScene/SelBossLayer.h"
 
 #include <algorithm>
-#include <any>
 
 #include "client/GameScene/ChallengeBattleLayer.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
+#include "client/GameScene/ModeScreen.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
@@ -16,9 +16,7 @@
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
@@ -131,47 +129,24 @@ void BuildTeamRow(SelBossLayer& screen, float rowY) {
         cell->setVisible(false);
         row->addChild(cell, 0, slot);
     }
-    auto button = engine::ui::Button::create("selBoss/teamBtn.png");
-    button->setName("teamBtn");
-    button->setAnchorPoint({0.5f, 0.5f});
-    button->setPosition(VisibleRect::left().x + kTeamButtonX, rowY);
-    button->addClickEventListener([](engine::ui::Widget&) { OnTeamTouched(); });
-    row->addChild(button, 0, SELBOSS_TEAM_BUTTON);
+    AddModeButton(*row, SELBOSS_TEAM_BUTTON, "teamBtn", "selBoss/teamBtn.png",
+                  {VisibleRect::left().x + kTeamButtonX, rowY}, OnTeamTouched);
     screen.addChild(row, 0, SELBOSS_TAG_TEAM);
     screen.teamRow = row;
 }
 
 void BuildBottom(SelBossLayer& screen) {
     const float bandY = VisibleRect::bottom().y + BOTTOMMENU_HEIGHT + kCountBandHeight / 2.0f;
-    auto count = engine::ui::Text::create("", kCountFontSize);
-    count->setName("count");
-    count->setAnchorPoint({0.0f, 0.5f});
-    count->setPosition(VisibleRect::left().x + kListLeft, bandY);
-    screen.addChild(count, 0, SELBOSS_TAG_COUNT);
-    screen.countLine = count;
-
-    auto buy = engine::ui::Button::create("selBoss/buyBtn.png");
-    buy->setName("buy");
-    buy->setAnchorPoint({0.5f, 0.5f});
-    buy->setPosition(VisibleRect::right().x - 90.0f, bandY);
-    buy->addClickEventListener([](engine::ui::Widget&) { OnBuyTouched(); });
-    screen.addChild(buy, 0, SELBOSS_TAG_BUY);
+    screen.countLine = AddModeText(screen, SELBOSS_TAG_COUNT, "count",
+                                   {VisibleRect::left().x + kListLeft, bandY}, kCountFontSize);
+    AddModeButton(screen, SELBOSS_TAG_BUY, "buy", "selBoss/buyBtn.png",
+                  {VisibleRect::right().x - 90.0f, bandY}, OnBuyTouched);
 }
 
 std::shared_ptr<SelBossLayer> BuildScreen() {
     auto screen = engine::Node::make<SelBossLayer>();
     screen->setName("SelBossLayer");
-    auto back = engine::Sprite::create("selBoss/back.png");
-    back->setName("back");
-    back->setAnchorPoint({0.5f, 0.0f});
-    back->setPosition(VisibleRect::bottom() + engine::Vec2{0.0f, BOTTOMMENU_HEIGHT});
-    screen->addChild(back, -1);
-
-    auto title = engine::Sprite::create("selBoss/titleBar.png");
-    title->setName("title");
-    title->setAnchorPoint({0.5f, 1.0f});
-    title->setPosition(VisibleRect::top());
-    screen->addChild(title, 0, SELBOSS_TAG_TITLE);
+    AddModeScreenFrame(*screen, "selBoss", SELBOSS_TAG_TITLE);
 
     const float teamTop = VisibleRect::top().y - kTitleBarHeight;
     BuildTeamRow(*screen, teamTop - kTeamRowHeight / 2.0f);
@@ -187,10 +162,7 @@ std::shared_ptr<SelBossLayer> BuildScreen() {
 
     BuildBottom(*screen);
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_SELBOSS);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) { ShowBossPrize(); });
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveModeScreen(*screen, GAMELAYER_SELBOSS, ShowBossPrize);
     return screen;
 }
 
