@@ -21,6 +21,7 @@ namespace {
 const std::string kNotReady = "首领挑战还没有开放";
 const std::string kFightRunning = "正在挑战首领，请等战斗结束";
 const std::string kNoFight = "没有正在进行的首领战斗";
+const std::string kNoBattle = "没有正在进行的战斗";
 
 std::string Who(std::int64_t actorID) {
     return "player " + std::to_string(actorID);
@@ -308,9 +309,10 @@ void BossService::endFight(Session& session, BattleOutcome outcome, const BossPr
 }
 
 void BossService::onEndBattle(Session& session, const protocol::Message& request) {
+    // The battlefield's fights (type 3) are not played by this server yet.
+    if (IntField(request, 0) != kBossBattleType) return SendFloat(session, kNoBattle);
     Account* account = accountOf(session);
-    if (IntField(request, 0) != kBossBattleType || !account || !account->fight)
-        return SendFloat(session, kNoFight);
+    if (!account || !account->fight) return SendFloat(session, kNoFight);
     account->fight->timer.cancel();
     session.log(Who(account->actorID) + " left the boss fight of map " +
                 std::to_string(account->fight->mapID));

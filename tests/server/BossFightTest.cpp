@@ -129,6 +129,7 @@ TEST(BossFightTest, RefusedFightsAndTeamsChangeNothing) {
     for (const auto& [mapID, reason] : maps)
         EXPECT_EQ(Refusal(client, "MSG_CS_PKBOSSSETMAP", {mapID}), reason) << mapID;
     EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {1}), "没有正在进行的首领战斗");
+    EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {3}), "没有正在进行的战斗");
 
     // Five fights, each left at once: the challenges are spent at the start, and a second
     // fight while one runs is refused.
