@@ -59,9 +59,14 @@ private:
         std::int64_t actorID = 0;
         BossState state;
         std::shared_ptr<Fight> fight;  // the fight under way, if any
+        // Fires when the next game day starts, to send that day's challenges.
+        std::shared_ptr<asio::steady_timer> dayTimer;
     };
 
     Account* accountOf(Session& session);
+    // At the start of the next game day the challenges of the new day go out unasked (they
+    // are stored with the next change; rolling the day again changes nothing).
+    void armDayTimer(Session& session, Account& account);
     // The session of a fight that is still its account's fight under way.
     std::shared_ptr<Session> liveSession(const Fight& fight);
     // Stores the boss state (and the account, when it changed) and answers once it is durable.
@@ -116,7 +121,10 @@ void BossService::onLogin(Session& session) {
             if (!s.player || s.player->actor.actorID != actorID) return;
             BossState state = stored->value_or(BossState{});
             RollBossDay(state, now);  // stored with the next change; rolling again changes nothing
-            accounts_[s.id()] = Account{actorID, state, nullptr};
+            auto& account = accounts_[s.id()];
+            account = Account{actorID, state, nullptr,
+                              std::make_shared<asio::steady_timer>(server_.io())};
+            armDayTimer(s, account);
             // After the idle part of the login, which holds the session until it has answered.
             std::weak_ptr<Session> weak = s.weak_from_this();
             s.whenReady([weak, state] {
@@ -127,6 +135,27 @@ void BossService::onLogin(Session& session) {
             });
         },
         DbPatience::Retry);
+}
+
+void BossService::armDayTimer(Session& session, Account& account) {
+    std::int64_t now = ctx_.clock.nowSeconds();
+    double untilNextDay = static_cast<double>(kSecondsPerDay - now % kSecondsPerDay);
+    std::weak_ptr<BossService> self = weak_from_this();
+    std::weak_ptr<Session> weak = session.weak_from_this();
+    ScheduleStreamStep(*account.dayTimer, untilNextDay, ctx_.clock.scale(), weak, [self, weak] {
+        auto service = self.lock();
+        auto live = weak.lock();
+        if (!service || !live || !live->isActive()) return;
+        Account* account = service->accountOf(*live);
+        if (!account) return;
+        BossState rolled = account->state;
+        RollBossDay(rolled, service->ctx_.clock.nowSeconds());
+        if (rolled.day != account->state.day) {
+            account->state = rolled;
+            live->send(BossChallengesMessage(rolled));
+        }
+        service->armDayTimer(*live, *account);
+    });
 }
 
 void BossService::storeState(Session& session, const BossState& state,

@@ -297,5 +297,21 @@ TEST(BossFightTest, ALaterGameDayRestoresTheChallenges) {
     }
 }
 
+// At this time scale a game day passes in under five seconds: its start sends the new day's
+// counts without a request.
+TEST(BossFightTest, TheChallengesOfANewDayArriveUnasked) {
+    TempDir dir;
+    RunningServer server(BossConfig(dir.path(), 20000));
+    TestClient client(server.gamePort());
+    BossLogin(client, server.codeFor(kDevice));
+    client.send("MSG_CS_BUYBOSS", {});
+    auto bought = Challenges(client.readUntil("MSG_SC_BOSSNUM"));
+    ASSERT_EQ(bought.size(), 2u);
+    ASSERT_EQ(bought[1], 1);
+    EXPECT_EQ(Challenges(client.readUntil("MSG_SC_BOSSNUM")),
+              (std::vector<std::int64_t>{bought[0], 0}))
+        << "the purchases start again; the challenges kept stay";
+}
+
 }  // namespace
 }  // namespace servertest
