@@ -6,6 +6,7 @@
 #include "server/Messages.h"
 #include "server/ServerLog.h"
 #include "server/StreamStep.h"
+#include "server/TaskProgress.h"
 #include "server/rules/Progression.h"
 #include "server/rules/Rules.h"
 
@@ -416,19 +417,21 @@ void IdleBattleService::finishBattle(Runner& runner) {
     for (int goodsID : prize.goods)
         ++goods[goodsID];
     AccountChanges changes = ApplyIdleGains(next, state, prize.money, prize.exp, goods, ctx_.data);
+    const TaskProgress progress = CountProgress(ctx_, next, TaskEvent::BattleWon, won ? 1 : 0);
     state.lastSeen = ctx_.clock.nowSeconds();
     BattleOutcome outcome = battle.outcome;
     // A prize is announced once it is stored; a locked database delays it, never drops it.
     server_.store(
         *session,
-        [this, won, next, state, changes](PlayerStore& store) {
+        [this, won, next, state, changes, progress](PlayerStore& store) {
             if (won) store.saveActor(next.actor);
             for (const auto& [goodsID, count] : changes.goods)
                 store.setGoodsCount(next.actor.actorID, goodsID, count);
             store_.save(next.actor.actorID, state);
+            progress.save(store);
         },
-        [this, shared, won, next, state, changes, prize, outcome](Session& s,
-                                                                  const DbOutcome& stored) {
+        [this, shared, won, next, state, changes, prize, outcome, progress](
+            Session& s, const DbOutcome& stored) {
             if (!liveSession(*shared)) return;
             Runner& r = *shared;
             r.battle.reset();
@@ -445,6 +448,7 @@ void IdleBattleService::finishBattle(Runner& runner) {
                 for (int goodsID : prize.goods)
                     s.send(BattlePrizeMessage(kIdleBattleType, kPrizeGoods, goodsID));
                 SendAccountChanges(s, next, state, changes);
+                progress.send(s);
             }
             s.send(BattleWaitMessage(kIdleBattleType, kIdleWaitSeconds));
             schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);

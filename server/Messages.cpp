@@ -268,4 +268,44 @@ MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize) {
     return builder;
 }
 
+namespace {
+
+void SetRewards(MessageBuilder& builder, const std::array<TaskReward, 2>& rewards) {
+    for (const TaskReward& reward : rewards)
+        builder.add("goods").set("goodsID", reward.goodsID).set("goodsNum", reward.count);
+}
+
+}  // namespace
+
+MessageBuilder TaskEntryMessage(TaskKind kind, const TaskRow& row, const TaskEntryState& state) {
+    MessageBuilder builder(kind == TaskKind::Daily ? "MSG_SC_TASKDATA" : "MSG_SC_ACHIEVEDATA");
+    builder.set("id", row.id)
+        .set("title", row.title)
+        .set("desc", row.desc)
+        .set("proc", state.proc)
+        .set("canGet", state.canGet ? 1 : 0);
+    SetRewards(builder, row.rewards);
+    return builder;
+}
+
+MessageBuilder TaskPrizeMessage(TaskKind kind, const std::string& title,
+                                const std::array<TaskReward, 2>& rewards, bool doubled) {
+    MessageBuilder builder(kind == TaskKind::Daily ? "MSG_SC_TASKPRIZE" : "MSG_SC_ACHIEVEPRIZE");
+    builder.set("title", title).set("isDouble", doubled ? 1 : 0);
+    SetRewards(builder, rewards);
+    return builder;
+}
+
+MessageBuilder SignInMessage(int month, int daysInMonth, int signNum, bool canSign) {
+    MessageBuilder builder("MSG_SC_QIANDAO");
+    builder.set("month", month).set("signNum", signNum).set("canSign", canSign ? 1 : 0);
+    const auto& rewards = SignInRewards();
+    for (int day = 1; day <= kMaxMonthDays; ++day) {
+        const TaskReward reward =
+            day <= daysInMonth ? rewards[static_cast<std::size_t>(day - 1)] : TaskReward{};
+        builder.add("goods").set("goodsID", reward.goodsID).set("goodsNum", reward.count);
+    }
+    return builder;
+}
+
 }  // namespace server

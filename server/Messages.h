@@ -12,6 +12,7 @@
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
 #include "server/Player.h"
+#include "server/TaskBook.h"
 
 namespace server {
 
@@ -66,5 +67,13 @@ MessageBuilder BossTeamMessage(const Team& team);
 MessageBuilder BossChallengesMessage(const BossState& state);
 // The prize places hold the goods before the bonus; a lost fight has none.
 MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize);
+
+// Tasks, achievements and sign-in: one entry's state (MSG_SC_TASKDATA for a daily task,
+// MSG_SC_ACHIEVEDATA for an achievement), the notice of a reward just given, and the month's
+// sign-in calendar (days beyond daysInMonth are sent empty).
+MessageBuilder TaskEntryMessage(TaskKind kind, const TaskRow& row, const TaskEntryState& state);
+MessageBuilder TaskPrizeMessage(TaskKind kind, const std::string& title,
+                                const std::array<TaskReward, 2>& rewards, bool doubled);
+MessageBuilder SignInMessage(int month, int daysInMonth, int signNum, bool canSign);
 
 }  // namespace server

@@ -1,10 +1,13 @@
 #pragma once
-// The player's state as the server keeps it: the account record, the heroes and the bag.
+// The player's state as the server keeps it: the account record, the heroes, the bag and the
+// task book.
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include "server/TaskBook.h"
 
 namespace server {
 
@@ -43,6 +46,7 @@ struct Player {
     Actor actor;
     std::map<int, Hero> heroes;  // owned heroes by hero ID
     std::map<int, int> bag;      // goods ID -> count, counts above 0 only
+    TaskBook tasks;              // daily tasks, achievements and sign-in
 };
 
 }  // namespace server

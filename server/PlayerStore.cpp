@@ -82,6 +82,30 @@ const std::vector<std::string_view>& Migrations() {
             bought      INTEGER NOT NULL
         );
         )sql",
+        // Daily tasks, achievements and the monthly sign-in (server/TaskStore.cpp).
+        R"sql(
+        CREATE TABLE task_state (
+            actor_id       INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            day            INTEGER NOT NULL,
+            last_login_day INTEGER NOT NULL,
+            sign_month     INTEGER NOT NULL,
+            sign_num       INTEGER NOT NULL,
+            last_sign_day  INTEGER NOT NULL
+        );
+        CREATE TABLE task_counts (
+            actor_id INTEGER NOT NULL REFERENCES accounts(actor_id),
+            scope    INTEGER NOT NULL,
+            event    INTEGER NOT NULL,
+            count    INTEGER NOT NULL,
+            PRIMARY KEY (actor_id, scope, event)
+        );
+        CREATE TABLE task_claims (
+            actor_id INTEGER NOT NULL REFERENCES accounts(actor_id),
+            scope    INTEGER NOT NULL,
+            entry_id INTEGER NOT NULL,
+            PRIMARY KEY (actor_id, scope, entry_id)
+        );
+        )sql",
     };
     return migrations;
 }
@@ -170,6 +194,7 @@ struct PlayerStore::Statements {
 PlayerStore::PlayerStore(const std::filesystem::path& path) : db_(path) {
     migrate();
     sql_ = std::make_unique<Statements>(db_.handle());
+    tasks_ = std::make_unique<TaskStore>(db_);
 }
 
 PlayerStore::~PlayerStore() = default;
@@ -234,6 +259,7 @@ Player PlayerStore::loadRest(Actor actor) {
     while (bag.step()) {
         player.bag[static_cast<int>(bag.columnInt(0))] = static_cast<int>(bag.columnInt(1));
     }
+    player.tasks = tasks_->load(player.actor.actorID);
     return player;
 }
 

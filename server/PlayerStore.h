@@ -12,6 +12,7 @@
 
 #include "server/Player.h"
 #include "server/Sqlite.h"
+#include "server/TaskStore.h"
 
 namespace server {
 
@@ -28,6 +29,8 @@ public:
     Transaction begin() { return Transaction(db_); }
     // For rule modules that keep tables of their own (their tables come from the migrations).
     Database& database() { return db_; }
+    // The task books (loaded with every player).
+    TaskStore& tasks() { return *tasks_; }
 
     std::optional<Player> loadByDevice(std::string_view device);
     std::optional<Player> loadByActorID(std::int64_t actorID);
@@ -54,6 +57,7 @@ private:
 
     Database db_;
     std::unique_ptr<Statements> sql_;
+    std::unique_ptr<TaskStore> tasks_;
 };
 
 }  // namespace server

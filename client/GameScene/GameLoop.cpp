@@ -23,6 +23,7 @@ MsgHandlerTable BuildMsgHandlerTable() {
     RegisterAccountMsgHandlers(table);
     RegisterBattleMsgHandlers(table);
     RegisterCounterMsgHandlers(table);
+    RegisterTaskMsgHandlers(table);
     return table;
 }
 

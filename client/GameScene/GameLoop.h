@@ -53,6 +53,9 @@ void RegisterAccountMsgHandlers(MsgHandlerTable& table);
 void RegisterBattleMsgHandlers(MsgHandlerTable& table);
 // The handlers of the counters idle play reads (IDs 250 and 257).
 void RegisterCounterMsgHandlers(MsgHandlerTable& table);
+// The handlers of the achievements, tasks, sign-in and their reward notices (233, 234, 236, 238,
+// 239).
+void RegisterTaskMsgHandlers(MsgHandlerTable& table);
 
 // Puts the unit back to its initial state and builds the handler table.
 void InitGameLoopUnit();

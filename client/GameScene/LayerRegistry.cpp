@@ -11,6 +11,7 @@
 #include "client/GameScene/SelArenaLayer.h"
 #include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
+#include "client/GameScene/TaskLayer.h"
 #include "client/popup/ArenaSortlist.h"
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ConfirmBox.h"
@@ -19,6 +20,8 @@
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
 #include "client/popup/ReConnecting.h"
+#include "client/popup/SignIn.h"
+#include "client/popup/TaskFinish.h"
 
 namespace {
 
@@ -46,12 +49,18 @@ constexpr std::array kRows{
     PopupRow("popup/ArenaSortlist", InitArenaSortlistUnit),
     PopupRow("popup/ChallengePrize", InitChallengePrizeUnit),
     PopupRow("popup/HeroStats", InitHeroStatsUnit),
+    PopupRow("popup/TaskFinish", InitTaskFinishUnit),
+    PopupRow("popup/SignIn", InitSignInUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
               CreateIdleBattleLayer, InitIdleBattleLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_HERO, "GameScene/HeroLayer", CreateHeroLayer,
               InitHeroLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_TASK, "GameScene/TaskLayer", CreateTaskLayer,
+              InitTaskLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_ACHIEVEMENT, "GameScene/TaskLayer",
+              CreateAchievementLayer, InitAchievementLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_SELBOSS, "GameScene/SelBossLayer", CreateSelBossLayer,
               InitSelBossLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_BOSSBATTLE, "GameScene/ChallengeBattleLayer",

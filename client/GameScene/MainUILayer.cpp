@@ -12,6 +12,7 @@
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/InfoBoxBig.h"
+#include "client/popup/SignIn.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
 #include "engine/NotificationCenter.h"
@@ -264,9 +265,18 @@ std::shared_ptr<engine::LabelAtlas> MakeDigits(int value, const char* image, int
     return digits;
 }
 
+// The sign-in button opens the sign-in popup above the screens.
+void WireSignInButton(engine::Node& topBar) {
+    if (auto button = std::dynamic_pointer_cast<engine::ui::Button>(
+            topBar.getChildByTag(MAINUI_TOP_SIGNIN))) {
+        button->addClickEventListener(
+            [](engine::ui::Widget&) { AddPopupAboveScreens(CreateSignInLayer()); });
+    }
+}
+
 void AddTopBarButtons(engine::Node& topBar) {
-    // The gold purchase, VIP and sign-in popups are not part of the game yet; these buttons
-    // open nothing.
+    // The gold purchase and VIP popups are not part of the game yet; these buttons open
+    // nothing.
     for (const TopBarButton& entry : kTopBarButtons) {
         auto button = MakeButton(entry.normal, entry.pressed, entry.name);
         button->setPosition(entry.pos);
@@ -315,6 +325,7 @@ void AddTopBar(engine::Node& root) {
                      0, MAINUI_TOP_VIP);
 
     AddTopBarButtons(*topBar);
+    WireSignInButton(*topBar);
     root.addChild(topBar, 0, MAINUI_TAG_TOPBAR);
 }
 

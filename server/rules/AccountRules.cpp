@@ -164,6 +164,7 @@ void RegisterAllRules(GameServer& server) {
     RegisterHeroRules(server);
     RegisterGoodsRules(server);
     RegisterHeroDevelopRules(server);
+    RegisterTaskRules(server);
     // After the account: its login part needs the heroes.
     auto idle = RegisterIdleBattleRules(server);
     RegisterBossRules(server, idle);  // after idle play: its login part answers after idle's

@@ -19,6 +19,8 @@ void RegisterHeroDevelopRules(GameServer& server);
 class IdleBattleService;
 // Boss fights open maps of idle play, so they reach its state through the idle service.
 void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle);
+// Daily tasks, achievements and sign-in; before idle play, whose login part copies the player.
+void RegisterTaskRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

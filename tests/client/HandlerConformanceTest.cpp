@@ -18,6 +18,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
+#include "engine/ui/Text.h"
 #include "protocol/Catalogue.h"
 #include "tests/client/BattleFixture.h"
 
@@ -107,6 +108,48 @@ std::vector<FieldRule> Only(std::vector<FieldRule> all, const std::set<std::stri
 
 std::vector<FieldRule> Team(const std::string& record) {
     return {Kept("heroID[#]", record + ".{1}")};
+}
+
+std::vector<FieldRule> TaskEntryRules(const std::string& record) {
+    const std::string entry = record + ".{key}.";
+    return {Ignored("id", "the key the entry is kept under"),
+            Kept("title", entry + "title"),
+            Kept("desc", entry + "desc"),
+            Kept("proc", entry + "proc"),
+            Kept("canGet", entry + "canGet"),
+            Kept("goods[#].goodsID", entry + "goods.{1}.goodsID"),
+            Kept("goods[#].goodsNum", entry + "goods.{1}.count")};
+}
+
+// A reward line of the reward popup reads "<name> x <count>(+100%)": the goods ID gives the
+// name, the count the number.
+std::vector<FieldRule> PrizeNoticeRules(const std::string& goodsName) {
+    const auto namePart = [](const Json& line) {
+        const std::string text = line.get<std::string>();
+        return Json(text.substr(0, text.find(" x ")));
+    };
+    const auto countPart = [](const Json& line) {
+        const std::string text = line.get<std::string>();
+        const std::size_t from = text.find(" x ") + 3;
+        return Json(text.substr(from, text.find('(') - from));
+    };
+    return {
+        Kept("title", "screen.taskFinish.title"),
+        {"goods[#].goodsID",
+         "screen.taskFinish.line{1}",
+         [goodsName](const Value&) { return Json(goodsName); },
+         namePart,
+         {}},
+        {"goods[#].goodsNum",
+         "screen.taskFinish.line{1}",
+         [](const Value& v) { return Json(std::to_string(Number(v))); },
+         countPart,
+         {}},
+        Kept("isDouble", "screen.taskFinish.vipLine",
+             [](const Value&) {
+                 return FormatText(strVIPDoublePrize, g_actorData.vipRank.value_or(0));
+             }),
+    };
 }
 
 constexpr const char* kBattleType = "the battle type routes the message to its screen";
@@ -301,6 +344,21 @@ std::vector<Row> Rows() {
          {Ignored("battleType", kBattleType),
           Kept("seconds", "screen.wait", Around("", strWaitBattle))},
          {{"battleType", 0}, {"seconds", 9}}},
+        // Tasks, achievements and sign-in.
+        {"MSG_SC_ACHIEVEDATA", TaskEntryRules("g_achievementData"), {}, "id"},
+        {"MSG_SC_TASKDATA", TaskEntryRules("g_taskData"), {}, "id"},
+        {"MSG_SC_QIANDAO",
+         {Kept("month", "g_signinData.month"),
+          Kept("goods[#].goodsID", "g_signinData.prizeList.{1}.goodsID"),
+          Kept("goods[#].goodsNum", "g_signinData.prizeList.{1}.count"),
+          Kept("signNum", "g_signinData.signNum"), Kept("canSign", "g_signinData.canSign")}},
+        // Goods 5001 stands for boss challenges in an achievement prize; goods 7 is "Sword".
+        {"MSG_SC_ACHIEVEPRIZE",
+         PrizeNoticeRules(strBossNum),
+         {{"goods[0].goodsID", 5001}, {"goods[1].goodsID", 5001}}},
+        {"MSG_SC_TASKPRIZE",
+         PrizeNoticeRules("Sword"),
+         {{"goods[0].goodsID", 7}, {"goods[1].goodsID", 7}}},
         // Counters.
         {"MSG_SC_BUYQUICKBATTLE", {Kept("buyNum", "g_buyQuickBattle")}},
         {"MSG_SC_BOSSNUM",
@@ -420,12 +478,14 @@ protected:
     //   screen.hit.change|critical|missed        the newest hit number on the battle layer
     //   screen.skill                             the newest skill text on the battle layer
     //   screen.wait                              the wait countdown on the battle layer
+    //   screen.taskFinish.title|line1|line2|vipLine  a text of the reward popup
     static std::optional<Json> Screen(const std::string& path) {
         if (path == "screen.flowText") return NewestFlowText(gameFlowText.get());
         if (path == "screen.battleFlowText") return NewestFlowText(GetIdleBattleFlowText());
         if (path.starts_with("screen.report.")) return ReportLine(std::stoi(path.substr(14)));
         if (path.starts_with("screen.battle.")) return BattleRecordValue(path.substr(14));
         if (path.starts_with("screen.hit.")) return HitNumber(path.substr(11));
+        if (path.starts_with("screen.taskFinish.")) return TaskFinishText(path.substr(18));
         if (path == "screen.skill") return NewestLabelText("skillText");
         if (path == "screen.wait") {
             const auto* label = dynamic_cast<engine::Label*>(
@@ -433,6 +493,18 @@ protected:
             if (label) return label->string();
         }
         return std::nullopt;
+    }
+
+    // A text of the reward popup shown: "title", "line1", "line2", "vipLine".
+    static std::optional<Json> TaskFinishText(const std::string& name) {
+        const auto popups = Popups("TaskFinish");
+        if (popups.empty()) return std::nullopt;
+        const auto panel = popups.back()->getChildByName("panel");
+        const auto* text =
+            panel ? dynamic_cast<const engine::ui::Text*>(panel->getChildByName(name).get())
+                  : nullptr;
+        if (!text) return std::nullopt;
+        return text->string();
     }
 
     static std::optional<Json> NewestFlowText(const FlowTextView* view) {
@@ -516,6 +588,9 @@ protected:
         const std::vector<Value> values = DistinctValues(row.fixed).build(*spec);
         const auto payload = protocol::EncodePayload(row.message, values);
         ASSERT_TRUE(payload) << payload.error;
+        // An open reward popup keeps later rewards from showing: each row starts without one.
+        for (const auto& popup : Popups("TaskFinish"))
+            popup->removeFromParent();
         Receive(row.message, values);
         const NetPackReadout readout = GetLastPackReadout();
         EXPECT_EQ(readout.size, static_cast<int>(payload.value->size()));

@@ -51,7 +51,7 @@ TEST(IdleBattleTest, LoginSendsTheIdleStateAfterTheHeroes) {
     auto messages = IdleLogin(client, server.codeFor(kDevice));
     auto names = Names(messages);
     std::vector<std::string> tail(names.end() - 6, names.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"MSG_SC_HEROINFO", "MSG_SC_CANGUAJIMAPID",
+    EXPECT_EQ(tail, (std::vector<std::string>{"MSG_SC_QIANDAO", "MSG_SC_CANGUAJIMAPID",
                                               "MSG_SC_GUAJIMAP", "MSG_SC_GUAJIHERO",
                                               "MSG_SC_BUYQUICKBATTLE", "MSG_SC_GUAJICOUNT"}));
     EXPECT_EQ(Int(*Find(messages, "MSG_SC_CANGUAJIMAPID"), 0), 1);
@@ -100,6 +100,7 @@ TEST(IdleBattleTest, BattlesStreamWithPrizesLevelUpsAndAreStored) {
         bool resultSeen = false;
         for (std::size_t i = start + 1; i < stream.size(); ++i) {
             const auto& m = stream[i];
+            if (m.name == "MSG_SC_TASKDATA" || m.name == "MSG_SC_ACHIEVEDATA") continue;
             auto v = Ints(m);
             if (m.name.rfind("MSG_SC_BATTLE", 0) == 0) {
                 EXPECT_EQ(v[0], 0) << m.name;

@@ -20,10 +20,15 @@ TEST_F(LoginTest, NewAccountGetsTheLoginSequenceWithStartingState) {
     TestClient client(server.gamePort());
     auto messages = client.login(server.codeFor(kDevice));
 
-    EXPECT_EQ(Names(messages),
-              (std::vector<std::string>{"MSG_SC_USERID", "MSG_SC_USERLOGINRET", "MSG_SC_ACTORINFO",
-                                        "MSG_SC_PACKAGEINFO", "MSG_SC_HEROINFO"}));
-    ASSERT_EQ(messages.size(), 5u);
+    // The account, bag and heroes, then the tasks and achievements (server/TaskBook.cpp) and
+    // the sign-in calendar.
+    std::vector<std::string> expected{"MSG_SC_USERID", "MSG_SC_USERLOGINRET", "MSG_SC_ACTORINFO",
+                                      "MSG_SC_PACKAGEINFO", "MSG_SC_HEROINFO"};
+    expected.insert(expected.end(), 5, "MSG_SC_TASKDATA");
+    expected.insert(expected.end(), 7, "MSG_SC_ACHIEVEDATA");
+    expected.push_back("MSG_SC_QIANDAO");
+    EXPECT_EQ(Names(messages), expected);
+    ASSERT_EQ(messages.size(), expected.size());
     EXPECT_EQ(Text(messages[0], 0), kDevice);
     EXPECT_NE(Int(messages[1], 0), 0);
 

@@ -32,7 +32,7 @@ TEST(ManyClientsTest, InterleavedPlayersEachGetTheirOwnAnswers) {
     }
     std::set<std::int64_t> actorIDs;
     for (auto& client : clients) {
-        auto messages = client->readUntil("MSG_SC_HEROINFO");
+        auto messages = client->readUntil("MSG_SC_QIANDAO");
         ASSERT_NE(Find(messages, "MSG_SC_ACTORINFO"), nullptr);
         actorIDs.insert(Int(*Find(messages, "MSG_SC_ACTORINFO"), 0));
     }

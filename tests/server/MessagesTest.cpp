@@ -61,6 +61,9 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
     hero.rank = 5;
     hero.skillLv = {21, 22, 23};
 
+    const server::TaskRow task{
+        4, "T", "D", server::TaskEvent::BattleWon, 10, {{{898, 5}, {311, 2}}}};
+
     struct Case {
         std::function<MessageBuilder()> build;
         std::string decoded;
@@ -159,6 +162,20 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
          "goodsID[4]=0 goodsID[5]=0 goodsID[6]=0 goodsID[7]=0 goodsID[8]=0 goodsID[9]=0 "
          "goodsNum[0]=0 goodsNum[1]=0 goodsNum[2]=0 goodsNum[3]=0 goodsNum[4]=0 goodsNum[5]=0 "
          "goodsNum[6]=0 goodsNum[7]=0 goodsNum[8]=0 goodsNum[9]=0 haveBox=0 openBox=0"},
+        {[&] {
+             return server::TaskEntryMessage(server::TaskKind::Daily, task, {"3/10", true});
+         },
+         R"(MSG_SC_TASKDATA id=4 title="T" desc="D" proc="3/10" canGet=1 )"
+         "goods[0].goodsID=898 goods[0].goodsNum=5 goods[1].goodsID=311 goods[1].goodsNum=2"},
+        {[&] { return server::TaskEntryMessage(server::TaskKind::Achievement, task, {}); },
+         R"(MSG_SC_ACHIEVEDATA id=4 title="T" desc="D" proc="" canGet=0 )"
+         "goods[0].goodsID=898 goods[0].goodsNum=5 goods[1].goodsID=311 goods[1].goodsNum=2"},
+        {[&] { return server::TaskPrizeMessage(server::TaskKind::Daily, "T", task.rewards, true); },
+         R"(MSG_SC_TASKPRIZE title="T" goods[0].goodsID=898 goods[0].goodsNum=5 )"
+         "goods[1].goodsID=311 goods[1].goodsNum=2 isDouble=1"},
+        {[&] { return server::TaskPrizeMessage(server::TaskKind::Achievement, "A", {}, false); },
+         R"(MSG_SC_ACHIEVEPRIZE title="A" goods[0].goodsID=0 goods[0].goodsNum=0 )"
+         "goods[1].goodsID=0 goods[1].goodsNum=0 isDouble=0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decoded(c.build()), c.decoded);
@@ -235,6 +252,20 @@ TEST(ServerMessages, BattleEventsKeepTheirFieldsApart) {
                            "buffID[2]=3 buffID[3]=0 buffID[4]=5 buffID[5]=0 buffID[6]=7 "
                            "buffID[7]=8",
                        }));
+}
+
+// A month of 30 days sends its 30 prizes and an empty 31st day, after the month number.
+TEST(ServerMessages, SignInCalendarSendsTheDaysOfTheMonth) {
+    const std::string decoded = Decoded(server::SignInMessage(11, 30, 4, true));
+    EXPECT_EQ(decoded.rfind("MSG_SC_QIANDAO month=11 goods[0].goodsID=", 0), 0u) << decoded;
+    const auto& day30 = server::SignInRewards()[29];
+    EXPECT_NE(decoded.find("goods[29].goodsID=" + std::to_string(day30.goodsID) +
+                           " goods[29].goodsNum=" + std::to_string(day30.count)),
+              std::string::npos)
+        << decoded;
+    EXPECT_NE(decoded.find("goods[30].goodsID=0 goods[30].goodsNum=0 signNum=4 canSign=1"),
+              std::string::npos)
+        << decoded;
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
     std::vector<protocol::Message> messages;
     while (auto message = read(deadline)) {
         messages.push_back(*message);
-        if (message->name == "MSG_SC_HEROINFO" || message->name == "MSG_SC_SERVERMSG") break;
+        if (message->name == "MSG_SC_QIANDAO" || message->name == "MSG_SC_SERVERMSG") break;
         if (message->name == "MSG_SC_USERLOGINRET" && Int(*message, 0) == 0) break;
     }
     return messages;

@@ -86,8 +86,8 @@ public:
     std::vector<protocol::Message> readUntil(std::string_view name);
     // True when the server closes the connection (reading past any messages still queued).
     bool waitClosed();
-    // Logs in with the code and returns every message up to and including the hero list (or
-    // up to a refusal).
+    // Logs in with the code and returns every message up to and including the sign-in calendar,
+    // the last of the state sent at once (or up to a refusal); idle play follows on its own.
     std::vector<protocol::Message> login(const std::string& code);
     void close();
 

@@ -130,10 +130,12 @@ std::vector<ImageSpec> Images() {
         {"taskLayer/finishOKBtn.png", Kind::Button, 140, 60, "确定"},
         {"taskLayer/upperLabel.png", Kind::Title, 300, 60, "任务"},
         {"taskLayer/VIPDbl.png", Kind::Icon, 80, 40, "VIP双倍"},
-        {"taskLayer/singleBase.png", Kind::Panel, 580, 130, ""},
+        {"taskLayer/singleBase.png", Kind::Panel, 526, 129, ""},
+        {"taskLayer/getPrizeBtn.png", Kind::Icon, 100, 44, "领取"},
         {"achievementLayer/upperLabel.png", Kind::Title, 300, 60, "成就"},
         {"achievementLayer/VIPDbl.png", Kind::Icon, 80, 40, "VIP双倍"},
-        {"achievementLayer/singleBase.png", Kind::Panel, 580, 130, ""},
+        {"achievementLayer/singleBase.png", Kind::Panel, 518, 130, ""},
+        {"achievementLayer/getPrizeBtn.png", Kind::Icon, 100, 44, "领取"},
         {"actorInfo/changeHeadBtn1.png", Kind::Button, 140, 60, "换头像"},
         {"actorInfo/changeHeadBtn2.png", Kind::Button, 140, 60, "换头像"},
         {"actorInfo/changeNameBtn1.png", Kind::Button, 140, 60, "改名"},
@@ -145,7 +147,7 @@ std::vector<ImageSpec> Images() {
         {"actorInfo/titleImage.png", Kind::Title, 300, 60, "玩家信息"},
         {"SignIn/itemBaseCur.png", Kind::Panel, 100, 100, ""},
         {"SignIn/itemBaseNormal.png", Kind::Panel, 100, 100, ""},
-        {"SignIn/itemGotImage.png", Kind::Icon, 80, 80, "已领"},
+        {"SignIn/itemGotImage.png", Kind::Icon, 56, 56, "已领"},
         {"SignIn/titleImage.png", Kind::Title, 300, 60, "签到"},
         {"SignIn/VIPDbl.png", Kind::Icon, 80, 40, "VIP双倍"},
         {"vip/cdkeyBase.png", Kind::Panel, 375, 295, ""},
@@ -211,6 +213,9 @@ std::vector<NumberedSpec> NumberedImages(const GeneratorSettings& settings) {
         {"vip/pay%d.png", 1, 7, 100, 100, false},
         {"goodsDetail/combinePath%d.png", 1, 6, 400, 160, false},
         {"mapicon/%d.png", 1, 36, 90, 90, false},
+        // Icons of the daily tasks and achievements, by entry ID.
+        {"taskLayer/%d.png", 1, 10, 90, 90, false},
+        {"achievementLayer/%d.png", 1, 10, 90, 90, false},
     };
 }
 
