@@ -1,13 +1,15 @@
 // Idle battles end to end (tests/client/EndToEndFixture.h): a new account puts its hero into
 // the idle team through the team popup, and wins battles whose experience and gold reach the
 // main screen's top bar; a new account redeems a gift code of soul goods and calls a hero from
-// the roster.
+// the roster; a daily task reward is taken after battles won.
 
 #include <fstream>
 
 #include "client/GameScene/HeroLayer.h"
+#include "client/GameScene/TaskLayer.h"
 #include "client/functions.h"
 #include "engine/text/Label.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/ScrollView.h"
 #include "game/HeroCall.h"
 #include "tests/client/EndToEndFixture.h"
@@ -113,6 +115,40 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountCallsAHeroFromGiftedSoulGoods) {
     // It left the callable group: the owned heroes now start the grid where it stood.
     EXPECT_EQ(g_packageData.count(g_heroInfo.at(calledHero).goodsID), 0u);
     EXPECT_LE(cell()->position().y, callableRowY);
+}
+
+// The daily task of ten idle battles won becomes claimable from real battles; a touch on it in
+// the task screen takes its reward once: the reward popup, the goods in the bag, the entry gone.
+TEST_F(IdleBattleEndToEndTest, ATaskRewardIsClaimedAfterWinningBattles) {
+    static constexpr int kBattleTask = 2;  // ten idle battles won today
+    EnterGame();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(FramesUntil([] { return g_taskData.contains(kBattleTask); }));
+    EXPECT_EQ(g_taskData.at(kBattleTask).proc, "0/10");
+    if (const auto notice = gameScene->getChildByName("InfoBoxBig"))
+        Tap(notice->getChildByName("ok"));
+
+    ASSERT_TRUE(FramesUntil([] { return g_taskData.at(kBattleTask).canGet > 0; }))
+        << "progress " << g_taskData.at(kBattleTask).proc;
+    EXPECT_EQ(g_taskData.at(kBattleTask).proc, "10/10");
+    EXPECT_TRUE(gameMenuLayer->getChildByTag(GAMELAYER_TASK)
+                    ->getChildByTag(REDSIGN_BASETAG + MSG_SC_TASKDATA));
+    const GoodsCount reward = g_taskData.at(kBattleTask).goods[0];
+    const int held = g_packageData.contains(reward.goodsID) ? g_packageData.at(reward.goodsID) : 0;
+
+    Tap(gameMenuLayer->getChildByTag(GAMELAYER_TASK));
+    ASSERT_TRUE(gameScene->getChildByTag(GAMELAYER_TASK)->isVisible());
+    std::shared_ptr<engine::Node> item;
+    for (const auto& entry : GetTaskList()->items())
+        if (entry->tag() == kBattleTask) item = entry;
+    Tap(item);
+    ASSERT_TRUE(FramesUntil([] { return gameScene->getChildByName("TaskFinish") != nullptr; }));
+    EXPECT_FALSE(g_taskData.contains(kBattleTask)) << "a taken reward leaves the list";
+    ASSERT_TRUE(g_packageData.contains(reward.goodsID));
+    // Battles go on meanwhile and may drop goods of their own, never fewer.
+    EXPECT_GE(g_packageData.at(reward.goodsID), held + reward.count);
+    for (const auto& entry : GetTaskList()->items())
+        EXPECT_NE(entry->tag(), kBattleTask);
 }
 
 }  // namespace
