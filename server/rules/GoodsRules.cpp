@@ -5,6 +5,7 @@
 
 #include "game/Combine.h"
 #include "protocol/MessageIds.h"
+#include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
 
 namespace server {
@@ -50,16 +51,18 @@ void HandleCombineGoods(GameServer& server, Session& session, const protocol::Me
     for (const auto& [goodsID, pieces] : made->materials)
         AddGoods(next, goodsID, -pieces);
     AddGoods(next, productID, 1);
+    const TaskProgress progress = CountProgress(ctx, next, TaskEvent::GoodsCombined, 1);
     const auto changed = ChangedCounts(next, *made, productID);
     const int price = made->price;
     server.store(
         session,
-        [next, changed](PlayerStore& store) {
+        [next, changed, progress](PlayerStore& store) {
             for (const auto& [goodsID, count] : changed)
                 store.setGoodsCount(next.actor.actorID, goodsID, count);
             store.saveActor(next.actor);
+            progress.save(store);
         },
-        [next, changed, price, productID](Session& s, const DbOutcome& outcome) {
+        [next, changed, price, productID, progress](Session& s, const DbOutcome& outcome) {
             if (!outcome.ok) return SendBusy(s);
             s.player = next;
             s.log("player " + std::to_string(next.actor.actorID) + " combined goods " +
@@ -67,6 +70,7 @@ void HandleCombineGoods(GameServer& server, Session& session, const protocol::Me
             if (price != 0) s.send(ActorMoneyMessage(next.actor.money));
             for (const auto& [goodsID, count] : changed)
                 s.send(ActorGoodsMessage(goodsID, count));
+            progress.send(s);
         });
 }
 

@@ -62,6 +62,12 @@ TEST_F(GoodsRulesTest, OneCombinationSpendsItsMaterialsAndGoldAndIsKept) {
     // Materials first, the product last.
     const std::vector<std::pair<std::int64_t, std::int64_t>> expected{{701, 1}, {702, 0}, {710, 1}};
     EXPECT_EQ(counts, expected);
+    // The combination counts for the daily task of combining (task 4, one piece).
+    const auto task = client->read();
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->name, "MSG_SC_TASKDATA");
+    EXPECT_EQ(Int(*task, 0), 4);
+    EXPECT_EQ(Text(*task, 3), "1/1");
 
     const auto [bag, money] = storedState();
     EXPECT_EQ(money, kStartMoney - 500);
