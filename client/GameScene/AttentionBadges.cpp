@@ -36,17 +36,6 @@ constexpr engine::Color3B kNewbieMagenta{255, 50, 255};
 constexpr int kNewbieTitleSize = 32;
 constexpr int kNewbieTextSize = 24;
 
-// Badges sit at the top-right corner of their widget.
-void PlaceBadge(int key, bool show, engine::Node* parent) {
-    if (!parent) return;
-    const engine::Size size = parent->contentSize();
-    UpdateRedSign(key, show, parent, {size.width, size.height});
-}
-
-engine::Node* MenuButton(int screenID) {
-    return gameMenuLayer ? gameMenuLayer->getChildByTag(screenID).get() : nullptr;
-}
-
 engine::Node* IdleScreenWidget(int tag) {
     if (!gameScene) return nullptr;
     const auto screen = gameScene->getChildByTag(GAMELAYER_IDLEBATTLE);
@@ -90,6 +79,16 @@ bool HasEquipTip(const std::array<int, 6>& states) {
 
 }  // namespace
 
+void PlaceRedSign(int key, bool show, engine::Node* widget) {
+    if (!widget) return;
+    const engine::Size size = widget->contentSize();
+    UpdateRedSign(key, show, widget, {size.width, size.height});
+}
+
+engine::Node* BottomMenuButton(int screenID) {
+    return gameMenuLayer ? gameMenuLayer->getChildByTag(screenID).get() : nullptr;
+}
+
 std::array<int, 6> EquipTipStatusOf(int heroID) {
     std::array<int, 6> states{};
     const auto hero = g_heroData.find(heroID);
@@ -112,11 +111,11 @@ void CheckEquipTips() {
         g_heroEquipTipStatus[heroID] = states;
         const bool tip = HasEquipTip(states);
         anyTip = anyTip || tip;
-        PlaceBadge(MSG_SC_HEROEQUIP, tip, GetHeroLayerCell(heroID));
+        PlaceRedSign(MSG_SC_HEROEQUIP, tip, GetHeroLayerCell(heroID));
     }
     OnUpdateHeroLayerGoodsTip();
     OnUpdateHeroStatsGoodsTip();
-    PlaceBadge(MSG_SC_HEROEQUIP, anyTip, MenuButton(GAMELAYER_HERO));
+    PlaceRedSign(MSG_SC_HEROEQUIP, anyTip, BottomMenuButton(GAMELAYER_HERO));
 }
 
 void RefreshEquipTips() {
@@ -162,7 +161,7 @@ void ShowIdleNewbieNotice() {
     }
     AddPopupAboveScreens(box);
     g_isIdleNewbie = 1;
-    PlaceBadge(MSG_SC_USERLOGINRET, true, MenuButton(GAMELAYER_IDLEBATTLE));
+    PlaceRedSign(MSG_SC_USERLOGINRET, true, BottomMenuButton(GAMELAYER_IDLEBATTLE));
 }
 
 void RunMapNewbieRule() {
@@ -175,8 +174,8 @@ void RunMapNewbieRule() {
         return;
     }
     const bool show = g_isMapNewbie > 0;
-    PlaceBadge(MSG_SC_GUAJIMAP, show, MenuButton(GAMELAYER_IDLEBATTLE));
-    PlaceBadge(MSG_SC_GUAJIMAP, show, IdleScreenWidget(IDLEBATTLE_TAG_TABMAP));
+    PlaceRedSign(MSG_SC_GUAJIMAP, show, BottomMenuButton(GAMELAYER_IDLEBATTLE));
+    PlaceRedSign(MSG_SC_GUAJIMAP, show, IdleScreenWidget(IDLEBATTLE_TAG_TABMAP));
 }
 
 void RunNameNewbieRule() {
@@ -189,7 +188,7 @@ void RunNameNewbieRule() {
     } else {
         return;
     }
-    PlaceBadge(MSG_SC_ACTORNAME, g_isNameNewbie > 0, MainScreenName());
+    PlaceRedSign(MSG_SC_ACTORNAME, g_isNameNewbie > 0, MainScreenName());
 }
 
 bool TeamHasRoomForOwnedHero(const std::array<int, 5>& team) {
@@ -204,12 +203,12 @@ bool TeamHasRoomForOwnedHero(const std::array<int, 5>& team) {
 
 void RunIdleTeamRule() {
     const bool holds = TeamHasRoomForOwnedHero(g_curSelHero);
-    PlaceBadge(MSG_SC_GUAJIHERO, holds, MenuButton(GAMELAYER_IDLEBATTLE));
-    PlaceBadge(MSG_SC_GUAJIHERO, holds, IdleScreenWidget(IDLEBATTLE_TAG_TEAM));
+    PlaceRedSign(MSG_SC_GUAJIHERO, holds, BottomMenuButton(GAMELAYER_IDLEBATTLE));
+    PlaceRedSign(MSG_SC_GUAJIHERO, holds, IdleScreenWidget(IDLEBATTLE_TAG_TEAM));
 }
 
 void RunBossTeamRule() {
-    PlaceBadge(MSG_SC_PKBOSSHERO, TeamHasRoomForOwnedHero(g_curBossHero), BossTeamButton());
+    PlaceRedSign(MSG_SC_PKBOSSHERO, TeamHasRoomForOwnedHero(g_curBossHero), BossTeamButton());
 }
 
 void RunTeamRules() {

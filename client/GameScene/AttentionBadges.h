@@ -12,6 +12,16 @@
 
 #include <array>
 
+namespace engine {
+class Node;
+}
+
+// Adds (show) or removes the badge keyed by key at the top-right corner of widget, where every
+// badge sits; nothing without a widget.
+void PlaceRedSign(int key, bool show, engine::Node* widget);
+// The bottom menu's button of screen screenID (1 to 6); null while the menu is not built.
+engine::Node* BottomMenuButton(int screenID);
+
 // Delay from the last bag or hero message to the equipment tip check.
 inline constexpr double EQUIPTIP_CHECK_DELAY = 0.2;
 // Tag of the pending check's action on the game scene's base layer.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/Net.h"
+#include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainUILayer.h"
@@ -29,17 +30,6 @@ constexpr int kProcWidth = 32;
 constexpr int kSignInDays = 31;
 // Goods ID that stands for boss challenges in an achievement prize.
 constexpr int kBossChallengeGoodsID = 5001;
-
-// Badges sit at the top-right corner of their button.
-void PlaceBadge(int key, bool show, engine::Node* button) {
-    if (!button) return;
-    const engine::Size size = button->contentSize();
-    UpdateRedSign(key, show, button, {size.width, size.height});
-}
-
-engine::Node* MenuButton(int screenID) {
-    return gameMenuLayer ? gameMenuLayer->getChildByTag(screenID).get() : nullptr;
-}
 
 engine::Node* SignInButton() {
     if (!gameScene) return nullptr;
@@ -76,14 +66,14 @@ int ReadTaskEntry(std::map<int, TaskData>& entries) {
 void OnRecvAchieveData() {
     const int id = ReadTaskEntry(g_achievementData);
     UpdateAchievementInfo(id);
-    PlaceBadge(MSG_SC_ACHIEVEDATA, AnyClaimable(g_achievementData),
-               MenuButton(GAMELAYER_ACHIEVEMENT));
+    PlaceRedSign(MSG_SC_ACHIEVEDATA, AnyClaimable(g_achievementData),
+                 BottomMenuButton(GAMELAYER_ACHIEVEMENT));
 }
 
 void OnRecvTaskData() {
     const int id = ReadTaskEntry(g_taskData);
     UpdateTaskInfo(id);
-    PlaceBadge(MSG_SC_TASKDATA, AnyClaimable(g_taskData), MenuButton(GAMELAYER_TASK));
+    PlaceRedSign(MSG_SC_TASKDATA, AnyClaimable(g_taskData), BottomMenuButton(GAMELAYER_TASK));
 }
 
 void OnRecvQiandao() {
@@ -98,7 +88,7 @@ void OnRecvQiandao() {
     g_signinData.signNum = GetRecvLong();
     g_signinData.canSign = GetRecvLong();
     OnUpdateSignInData();
-    PlaceBadge(MSG_SC_QIANDAO, *g_signinData.canSign > 0, SignInButton());
+    PlaceRedSign(MSG_SC_QIANDAO, *g_signinData.canSign > 0, SignInButton());
 }
 
 // "name x count", "(+100%)" added when doubled; empty for no goods. Boss challenges (5001)
