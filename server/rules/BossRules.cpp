@@ -13,6 +13,7 @@
 #include "server/BossStore.h"
 #include "server/IdleBattleService.h"
 #include "server/StreamStep.h"
+#include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
 
 namespace server {
@@ -302,19 +303,21 @@ void BossService::finishFight(Fight& fight) {
     int openBefore = state.openMapID;
     OpenIdleMapAfterBoss(state, fight.mapID, ctx_.data);
     changes.openMap = changes.openMap || state.openMapID != openBefore;
+    const TaskProgress progress = CountProgress(ctx_, next, TaskEvent::BossBeaten, 1);
     std::int64_t actorID = next.actor.actorID;
     int mapID = fight.mapID;
     // The result goes out once the prize is stored; a locked database delays it, never drops it.
     server_.store(
         *session,
-        [this, next, state, changes, idle](PlayerStore& store) {
+        [this, next, state, changes, idle, progress](PlayerStore& store) {
             store.saveActor(next.actor);
             for (const auto& [goodsID, count] : changes.goods)
                 store.setGoodsCount(next.actor.actorID, goodsID, count);
             if (idle) idleStore_.save(next.actor.actorID, state);
+            progress.save(store);
         },
-        [this, next, state, changes, idle, prize, actorID, mapID](Session& s,
-                                                                  const DbOutcome& stored) {
+        [this, next, state, changes, idle, prize, actorID, mapID, progress](
+            Session& s, const DbOutcome& stored) {
             Account* account = accountOf(s);
             if (!account || !account->fight) return;
             if (!stored.ok) {
@@ -327,6 +330,7 @@ void BossService::finishFight(Fight& fight) {
             s.log(Who(actorID) + " beat the boss of map " + std::to_string(mapID));
             endFight(s, BattleOutcome::Won, prize);
             SendAccountChanges(s, next, state, changes);
+            progress.send(s);
         },
         DbPatience::Retry);
 }
