@@ -48,6 +48,10 @@ std::filesystem::path ServerConfig::effectiveGiftCodesFile() const {
     return giftCodesFile.empty() ? dataDir / "giftcodes.txt" : giftCodesFile;
 }
 
+std::filesystem::path ServerConfig::effectivePayKeyFile() const {
+    return payKeyFile.empty() ? dataDir / "pay.key" : payKeyFile;
+}
+
 std::vector<std::filesystem::path> ServerConfig::effectiveAssetRoots() const {
     if (!assetRoots.empty()) return assetRoots;
     return {MOONSTAR_SOURCE_ASSETS, MOONSTAR_BUILD_ASSETS};
@@ -95,6 +99,8 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
         config.assetRoots.emplace_back(value);
     } else if (key == "gift_codes") {
         config.giftCodesFile = value;
+    } else if (key == "pay_key") {
+        config.payKeyFile = value;
     } else if (key == "time_scale") {
         auto parsed = ParsePositive(value);
         if (!parsed) return badValue();
@@ -186,6 +192,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         {"--update-dir", "update_dir"},
         {"--update-key", "update_key"},
         {"--gift-codes", "gift_codes"},
+        {"--pay-key", "pay_key"},
         {"--login-timeout", "login_timeout"},
     };
     CommandLine result;
@@ -240,7 +247,7 @@ std::string UsageText() {
            "                       [--http-port N] [--bind ADDR] [--time-scale X]\n"
            "                       [--maintenance TEXT] [--assets DIR]... [--update-dir DIR]\n"
            "                       [--update-key FILE]\n"
-           "                       [--gift-codes FILE] [--login-timeout SECONDS]\n"
+           "                       [--gift-codes FILE] [--pay-key FILE] [--login-timeout SECONDS]\n"
            "A port of 0 chooses a free port; the chosen ports are printed as\n"
            "'listening game=PORT http=PORT'.\n";
 }

@@ -23,6 +23,9 @@ struct ServerConfig {
     // the build's generated assets.
     std::vector<std::filesystem::path> assetRoots;
     std::filesystem::path giftCodesFile;     // empty: <dataDir>/giftcodes.txt
+    // Secret that signs the store stand-in's payment receipts; empty: <dataDir>/pay.key (made
+    // at the first start, like the account secret).
+    std::filesystem::path payKeyFile;
     double timeScale = 1.0;                  // game time runs this many times faster (tests)
     std::optional<std::string> maintenance;  // when set, every login gets this notice
     std::string notice;                      // rich-text notice of the server list
@@ -50,6 +53,7 @@ struct ServerConfig {
     std::filesystem::path effectiveUpdateDir() const;
     std::filesystem::path effectiveUpdateKeyFile() const;
     std::filesystem::path effectiveGiftCodesFile() const;
+    std::filesystem::path effectivePayKeyFile() const;
     std::vector<std::filesystem::path> effectiveAssetRoots() const;
     std::string effectiveAdvertisedIp() const;
 };

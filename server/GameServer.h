@@ -22,6 +22,7 @@
 #include "server/GiftCodes.h"
 #include "server/PlayerStore.h"
 #include "server/Session.h"
+#include "server/StoreCheckout.h"
 
 namespace server {
 
@@ -34,6 +35,7 @@ struct ServerContext {
     PlayerStore& store;
     const GameClock& clock;
     const AccountKey& accountKey;
+    const AccountKey& payKey;  // signs the store stand-in's payment receipts
 };
 
 enum class Lane { Answer, Stream };
@@ -58,6 +60,8 @@ public:
     Dispatcher& dispatcher() { return dispatcher_; }
     std::vector<LoginSender>& loginSequence() { return loginSequence_; }
     DbWriter& writer() { return writer_; }
+    // The store stand-in's checkout, set by the payment rules (empty until then).
+    StoreCheckout& storeCheckout() { return storeCheckout_; }
 
     // Runs `work` on the database writer for the session, holding the session's later work
     // until `then` ran here. `then` runs only while the session is still active; with a failed
@@ -101,6 +105,7 @@ private:
     asio::steady_timer sweepTimer_;
     Dispatcher dispatcher_;
     std::vector<LoginSender> loginSequence_;
+    StoreCheckout storeCheckout_;
     std::vector<std::function<void(Session&)>> closeListeners_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
     std::unordered_map<std::int64_t, std::uint64_t> online_;  // actor ID -> session ID

@@ -2,10 +2,13 @@
 
 #include <httplib.h>
 
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 #include "server/ServerLog.h"
@@ -21,6 +24,22 @@ std::string OneLine(std::string text) {
 }
 
 constexpr std::size_t kFileChunk = 64 * 1024;
+
+// A form field holding a decimal integer; nothing when absent or not a number.
+template <typename Int>
+std::optional<Int> IntParam(const httplib::Request& req, const char* name) {
+    if (!req.has_param(name)) return std::nullopt;
+    const std::string text = req.get_param_value(name);
+    Int value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+void Answer(httplib::Response& res, int status, const std::string& body) {
+    res.status = status;
+    res.set_content(body, "text/plain; charset=utf-8");
+}
 
 // The file goes out in chunks read as the client takes them, never whole in memory.
 void ServeFile(const std::filesystem::path& path, const char* contentType, httplib::Response& res) {
@@ -58,7 +77,7 @@ std::string ServerListText(const ServerConfig& config, unsigned short gamePort) 
 }
 
 HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList,
-                         std::string serverListSignature)
+                         std::string serverListSignature, StoreCheckout checkout)
     : http_(std::make_unique<httplib::Server>()),
       bind_(config.bind),
       requestedPort_(config.httpPort),
@@ -66,7 +85,8 @@ HttpService::HttpService(const ServerConfig& config, const AccountKey& key, std:
       key_(key),
       serverList_(std::move(serverList)),
       serverListSignature_(std::move(serverListSignature)),
-      storeLogins_(config.storeLoginsPerMinute) {
+      storeLogins_(config.storeLoginsPerMinute),
+      checkout_(std::move(checkout)) {
     auto timeout =
         std::chrono::milliseconds(static_cast<std::int64_t>(config.httpTimeoutSeconds * 1000));
     http_->set_read_timeout(timeout);
@@ -118,6 +138,30 @@ void HttpService::routes() {
         }
         // The code goes to the client only; it is never logged.
         res.set_content(MakeAccountCode(key_, device), "text/plain");
+    });
+    // The store's checkout: the account code names the device account, whose player must be
+    // the one paying; the payment rules write the order, and the answer is its ID.
+    http_->Post("/store/pay", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string code = req.has_param("code") ? req.get_param_value("code") : "";
+        auto verified = VerifyAccountCode(key_, code);
+        if (auto* refusal = std::get_if<CodeRefusal>(&verified)) {
+            return Answer(res, 403, refusal->reason);
+        }
+        const auto actor = IntParam<std::int64_t>(req, "actor");
+        const auto offer = IntParam<int>(req, "offer");
+        const auto amount = IntParam<int>(req, "amount");
+        if (!actor || !offer || !amount) return Answer(res, 400, "malformed payment");
+        if (!checkout_) return Answer(res, 503, "payments are closed");
+        StorePayRequest request;
+        request.device = std::get<std::string>(verified);
+        request.actorID = *actor;
+        request.offer = *offer;
+        request.amount = *amount;
+        request.note = req.has_param("note") ? req.get_param_value("note") : "";
+        const StorePayAnswer answer = checkout_(request);
+        ServerLog("store payment of player " + std::to_string(*actor) + " for offer " +
+                  std::to_string(*offer) + ": " + std::to_string(answer.status));
+        Answer(res, answer.status, answer.body);
     });
 }
 

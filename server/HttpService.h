@@ -2,7 +2,8 @@
 // The HTTP side of the reference server, on a listener thread and a pool of workers: the update
 // files ("ver.txt", "update.zip", streamed from disk), the server list ("server.txt", and
 // "server.txt.sig", its signature with the update key, when the server has that key) and the
-// store stand-in's account service ("POST /store/login", limited per address). Reads and writes
+// store stand-in's account service ("POST /store/login", limited per address) and payment
+// service ("POST /store/pay", which settles an order for the account's player). Reads and writes
 // time out, so slow clients cannot hold the workers. It touches only what it was given at start
 // and the update folder.
 
@@ -15,6 +16,7 @@
 #include "server/AccountCode.h"
 #include "server/Config.h"
 #include "server/RateLimiter.h"
+#include "server/StoreCheckout.h"
 
 namespace httplib {
 class Server;
@@ -28,9 +30,9 @@ std::string ServerListText(const ServerConfig& config, unsigned short gamePort);
 
 class HttpService {
 public:
-    // An empty signature serves no "server.txt.sig".
+    // An empty signature serves no "server.txt.sig"; an empty checkout refuses every payment.
     HttpService(const ServerConfig& config, const AccountKey& key, std::string serverList,
-                std::string serverListSignature);
+                std::string serverListSignature, StoreCheckout checkout = {});
     ~HttpService();
 
     // Binds (port 0: a free port) and serves on a thread of its own. Throws on failure.
@@ -49,6 +51,7 @@ private:
     std::string serverList_;
     std::string serverListSignature_;
     RateLimiter storeLogins_;
+    StoreCheckout checkout_;
     std::thread thread_;
     std::atomic<bool> ended_ = false;
     unsigned short port_ = 0;

@@ -308,4 +308,15 @@ MessageBuilder SignInMessage(int month, int daysInMonth, int signNum, bool canSi
     return builder;
 }
 
+MessageBuilder PayInfoMessage(const PayInfo& info) {
+    MessageBuilder builder("MSG_SC_PAYINFO");
+    builder.set("payValue", info.payValue)
+        .set("canBuyTicket", info.canBuyTicket)
+        .set("ticketDesc", info.ticketDesc)
+        .set("isLimitPay1", info.limitUsed[0])
+        .set("isLimitPay2", info.limitUsed[1])
+        .set("isLimitPay3", info.limitUsed[2]);
+    return builder;
+}
+
 }  // namespace server

@@ -4,6 +4,7 @@
 // each one with distinct values and reads it back by name, so a field written in another's
 // place, a missing field or a misnamed one is found there and never reaches a client.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -75,5 +76,14 @@ MessageBuilder TaskEntryMessage(TaskKind kind, const TaskRow& row, const TaskEnt
 MessageBuilder TaskPrizeMessage(TaskKind kind, const std::string& title,
                                 const std::array<TaskReward, 2>& rewards, bool doubled);
 MessageBuilder SignInMessage(int month, int daysInMonth, int signNum, bool canSign);
+
+// Payment: the total paid and the state of the recharge offers.
+struct PayInfo {
+    int payValue = 0;
+    int canBuyTicket = 0;    // above 0: the ticket offer may be bought
+    std::string ticketDesc;  // shown for the ticket offer when not empty
+    std::array<int, 3> limitUsed{};
+};
+MessageBuilder PayInfoMessage(const PayInfo& info);
 
 }  // namespace server

@@ -106,6 +106,30 @@ const std::vector<std::string_view>& Migrations() {
             PRIMARY KEY (actor_id, scope, entry_id)
         );
         )sql",
+        // Recharges: the orders the store stand-in settled (credited once, by the receipt the
+        // store signed) and what the recharges left behind (the ticket's days, limited extras).
+        R"sql(
+        CREATE TABLE pay_orders (
+            order_id   TEXT PRIMARY KEY,
+            actor_id   INTEGER NOT NULL REFERENCES accounts(actor_id),
+            offer      INTEGER NOT NULL,
+            amount     INTEGER NOT NULL,
+            note       TEXT NOT NULL,
+            receipt    TEXT NOT NULL,
+            created_at INTEGER NOT NULL,
+            settled_at INTEGER,
+            credited   INTEGER NOT NULL DEFAULT 0
+        );
+        CREATE INDEX pay_orders_pending ON pay_orders(actor_id) WHERE settled_at IS NULL;
+        CREATE TABLE pay_state (
+            actor_id        INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            ticket_end_day  INTEGER NOT NULL,
+            ticket_paid_day INTEGER NOT NULL,
+            limit1          INTEGER NOT NULL,
+            limit2          INTEGER NOT NULL,
+            limit3          INTEGER NOT NULL
+        );
+        )sql",
     };
     return migrations;
 }

@@ -24,6 +24,9 @@ ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)), clock_(c
     auto key = LoadOrCreateAccountKey(config_.dataDir / "account.key", error);
     if (!key) throw std::runtime_error(error);
     key_ = *key;
+    auto payKey = LoadOrCreateAccountKey(config_.effectivePayKeyFile(), error);
+    if (!payKey) throw std::runtime_error(error);
+    payKey_ = *payKey;
 
     data_ = LoadGameData(config_.effectiveAssetRoots(), error);
     if (!data_) throw std::runtime_error(error);
@@ -40,7 +43,7 @@ ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)), clock_(c
         std::chrono::milliseconds(static_cast<std::int64_t>(config_.dbBusyTimeoutSeconds * 1000)));
     SetServerLogRate(config_.logLinesPerSecond);
     game_ = std::make_unique<GameServer>(
-        io_, ServerContext{config_, *data_, *gifts_, *store_, clock_, key_});
+        io_, ServerContext{config_, *data_, *gifts_, *store_, clock_, key_, payKey_});
     RegisterAllRules(*game_);
 }
 
@@ -70,7 +73,13 @@ void ServerApp::start() {
     }
     std::string list = ServerListText(config_, game_->port());
     std::string signature = SignServerList(list);
-    http_ = std::make_unique<HttpService>(config_, key_, std::move(list), std::move(signature));
+    // The store's checkout runs on the HTTP workers; the payment rules hand it to the writer.
+    http_ = std::make_unique<HttpService>(
+        config_, key_, std::move(list), std::move(signature),
+        [this](const StorePayRequest& request) {
+            const StoreCheckout& checkout = game_->storeCheckout();
+            return checkout ? checkout(request) : StorePayAnswer{503, "payments are closed"};
+        });
     http_->start();
 }
 

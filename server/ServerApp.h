@@ -45,6 +45,7 @@ private:
     ServerConfig config_;
     asio::io_context io_;
     AccountKey key_{};
+    AccountKey payKey_{};  // signs payment receipts
     std::optional<GameData> data_;
     std::optional<GiftCodeTable> gifts_;
     std::unique_ptr<PlayerStore> store_;

@@ -168,6 +168,7 @@ void RegisterAllRules(GameServer& server) {
     // After the account: its login part needs the heroes.
     auto idle = RegisterIdleBattleRules(server);
     RegisterBossRules(server, idle);  // after idle play: its login part answers after idle's
+    RegisterPayRules(server);         // last: its login part answers after all the others
 }
 
 }  // namespace server

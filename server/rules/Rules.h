@@ -21,6 +21,8 @@ class IdleBattleService;
 void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle);
 // Daily tasks, achievements and sign-in; before idle play, whose login part copies the player.
 void RegisterTaskRules(GameServer& server);
+// Crediting paid recharge orders; also sets the server's store checkout.
+void RegisterPayRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

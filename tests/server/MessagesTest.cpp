@@ -176,6 +176,11 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
         {[&] { return server::TaskPrizeMessage(server::TaskKind::Achievement, "A", {}, false); },
          R"(MSG_SC_ACHIEVEPRIZE title="A" goods[0].goodsID=0 goods[0].goodsNum=0 )"
          "goods[1].goodsID=0 goods[1].goodsNum=0 isDouble=0"},
+        {[] {
+             return server::PayInfoMessage({41, 42, "月卡剩余3天", {43, 44, 45}});
+         },
+         R"(MSG_SC_PAYINFO payValue=41 canBuyTicket=42 ticketDesc="月卡剩余3天" isLimitPay1=43 )"
+         "isLimitPay2=44 isLimitPay3=45"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decoded(c.build()), c.decoded);

@@ -190,6 +190,11 @@ std::optional<protocol::Message> TestClient::read() {
 }
 
 std::optional<protocol::Message> TestClient::read(Clock::time_point deadline) {
+    if (!held_.empty()) {
+        protocol::Message message = std::move(held_.front());
+        held_.pop_front();
+        return message;
+    }
     if (fd_ < 0 || !fill(protocol::kFrameHeaderSize, deadline)) return std::nullopt;
     std::size_t length = buffer_[0] | (buffer_[1] << 8) | (buffer_[2] << 16) |
                          (static_cast<std::size_t>(buffer_[3]) << 24);
@@ -233,9 +238,21 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
     std::vector<protocol::Message> messages;
     while (auto message = read(deadline)) {
         messages.push_back(*message);
-        if (message->name == "MSG_SC_QIANDAO" || message->name == "MSG_SC_SERVERMSG") break;
-        if (message->name == "MSG_SC_USERLOGINRET" && Int(*message, 0) == 0) break;
+        if (message->name == "MSG_SC_SERVERMSG") return messages;
+        if (message->name == "MSG_SC_USERLOGINRET" && Int(*message, 0) == 0) return messages;
+        if (message->name == "MSG_SC_QIANDAO") break;
     }
+    // The payment state ends the login; what came between is read later, as it would have
+    // been without it.
+    std::deque<protocol::Message> between;
+    while (auto message = read(deadline)) {
+        if (message->name == "MSG_SC_PAYINFO") {
+            loginPayInfo_ = std::move(*message);
+            break;
+        }
+        between.push_back(std::move(*message));
+    }
+    held_ = std::move(between);
     return messages;
 }
 

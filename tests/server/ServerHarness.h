@@ -4,6 +4,7 @@
 // client that speaks through the catalogue.
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -87,9 +88,12 @@ public:
     // True when the server closes the connection (reading past any messages still queued).
     bool waitClosed();
     // Logs in with the code and returns every message up to and including the sign-in calendar,
-    // the last of the state sent at once (or up to a refusal); idle play follows on its own.
+    // the last of the state sent at once (or up to a refusal); idle play follows on its own. It
+    // also reads on to the payment state that ends the login and keeps it (loginPayInfo); the
+    // messages that came before it are handed out by the next reads.
     std::vector<protocol::Message> login(const std::string& code);
     void close();
+    const std::optional<protocol::Message>& loginPayInfo() const { return loginPayInfo_; }
 
 private:
     bool fill(std::size_t bytes, Clock::time_point deadline);
@@ -97,6 +101,8 @@ private:
     int fd_ = -1;
     bool peerClosed_ = false;
     std::vector<std::uint8_t> buffer_;
+    std::deque<protocol::Message> held_;  // read during the login, handed out first
+    std::optional<protocol::Message> loginPayInfo_;
 };
 
 const protocol::Message* Find(const std::vector<protocol::Message>& messages,
