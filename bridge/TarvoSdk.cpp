@@ -16,6 +16,7 @@
 
 #include "bridge/Net.h"
 #include "bridge/TarvoSheet.h"
+#include "bridge/TarvoStoreHttp.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Scheduler.h"
@@ -145,30 +146,33 @@ struct LoginResult {
     std::string detail;  // why it failed, for the debug log
 };
 
-std::size_t CollectReply(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* reply = static_cast<std::string*>(user);
-    const std::size_t bytes = size * count;
-    if (reply->size() + bytes > kMaxReplyBytes) return 0;
-    reply->append(data, bytes);
-    return bytes;
-}
+}  // namespace
 
-int StopWhenAsked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
-// POSTs the device account to the store service; runs on the worker thread.
-LoginResult RequestAccountCode(const std::string& url, const std::string& device, bool fresh,
-                               const std::atomic<bool>& stop) {
-    LoginResult result;
+StoreReply PostStoreForm(const std::string& url, const std::string& body,
+                         const std::atomic<bool>& stop, std::size_t maxReplyBytes) {
+    StoreReply result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
-        result.detail = "curl_easy_init failed";
+        result.error = "curl_easy_init failed";
         return result;
     }
+    static std::once_flag curlInit;
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    struct Sink {
+        std::string* reply;
+        std::size_t limit;
+    } sink{&result.body, maxReplyBytes};
+    auto collect = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
+        auto* s = static_cast<Sink*>(user);
+        const std::size_t bytes = size * count;
+        if (s->reply->size() + bytes > s->limit) return 0;
+        s->reply->append(data, bytes);
+        return bytes;
+    };
+    auto stopWhenAsked = +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+    };
     CURL* h = curl.get();
-    const std::string body = "device=" + device + "&fresh=" + (fresh ? "1" : "0");
-    std::string reply;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
@@ -176,31 +180,61 @@ LoginResult RequestAccountCode(const std::string& url, const std::string& device
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop);
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
-        result.detail = std::string("request failed: ") + curl_easy_strerror(rc);
+        result.error = std::string("request failed: ") + curl_easy_strerror(rc);
         return result;
     }
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) {
-        result.detail = "store service answered " + std::to_string(status);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    while (!result.body.empty() && (result.body.back() == '\n' || result.body.back() == '\r'))
+        result.body.pop_back();
+    return result;
+}
+
+std::string FormValue(std::string_view value) {
+    std::string encoded;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : value) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+namespace {
+
+// POSTs the device account to the store service; runs on the worker thread.
+LoginResult RequestAccountCode(const std::string& url, const std::string& device, bool fresh,
+                               const std::atomic<bool>& stop) {
+    LoginResult result;
+    const std::string body = "device=" + device + "&fresh=" + (fresh ? "1" : "0");
+    StoreReply reply = PostStoreForm(url, body, stop, kMaxReplyBytes);
+    if (!reply.error.empty()) {
+        result.detail = reply.error;
         return result;
     }
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
-        reply.pop_back();
-    if (!IsAccountCodeFor(reply, device)) {
+    if (reply.status != 200) {
+        result.detail = "store service answered " + std::to_string(reply.status);
+        return result;
+    }
+    if (!IsAccountCodeFor(reply.body, device)) {
         result.detail = "store service answered no account code for this device";
-        sodium_memzero(reply.data(), reply.size());
+        sodium_memzero(reply.body.data(), reply.body.size());
         return result;
     }
     result.ok = true;
-    result.code = std::move(reply);
+    result.code = std::move(reply.body);
     return result;
 }
 
@@ -230,8 +264,6 @@ public:
         scheduler.unschedule(this, kRetryKey);
         engine::UserDefault::instance().setStringForKey(kDeviceKey, device);
         RememberAccount(device);
-        static std::once_flag curlInit;
-        std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         status = TARVO_STATUS_RUNNING;
         const std::uint64_t job = ++job_;
         auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -413,6 +445,7 @@ bool TarvoBusy() {
 
 void ResetTarvoSdk() {
     CloseTarvoSheet();
+    ResetTarvoPay();
     SetTarvoClock(nullptr);
     TheSdk().Forget();
     SetUserCode("");

@@ -59,10 +59,25 @@ std::string TarvoStoreBaseUrl();
 // The stored device account (empty before the first login).
 std::string TarvoDeviceId();
 
+// The store's payment service. Shows the store's payment sheet (bridge/TarvoSheet.h) for the
+// offer: its title, the price (amount in hundredths) and "支付" / "取消". Paying asks the store
+// service ("POST <store base>/store/pay", with the account code, the actor ID, the offer, the
+// amount and the order note) to settle the order; once it is settled the pay success callback
+// runs on the main thread (the client's OnPaySuccess) and the sheet says so. A refused or
+// failed payment, or a cancelled sheet, calls nothing; the sheet tells the player why. One
+// payment at a time: a call while one is shown or running does nothing. The user ID and the
+// player's name are the game's own and are not sent.
+void TarvoSdkPay(const std::string& userID, const std::string& amount, const std::string& title,
+                 const std::string& offer, const std::string& name, const std::string& actorID,
+                 const std::string& note);
+void SetTarvoPaySuccessCallback(std::function<void()> callback);
+// True while a payment request runs in the background (tests wait on it).
+bool TarvoPayBusy();
+
 // Delivers a finished login to the main thread; run every frame while a login is under way.
 void TarvoPoll();
 // True while a login request runs in the background (tests wait on it).
 bool TarvoBusy();
-// Forgets the login, the callbacks, the clock, a shown sheet and any running request (used
-// between tests). The stored device accounts stay.
+// Forgets the login, the callbacks, the clock, a shown sheet and any running login or payment
+// request (used between tests). The stored device accounts stay.
 void ResetTarvoSdk();

@@ -275,3 +275,61 @@ TEST_F(TarvoSdkTest, QuitAsksFirstAndOnlyTheConfirmationRunsTheQuitHandler) {
 }
 
 }  // namespace
+
+// The payment sheet: the offer and its price, paying settles the order with the store service
+// and only a settled order reaches the game; cancelling or a refusal reports nothing.
+TEST_F(TarvoSdkTest, PaymentSheetSettlesWithTheStoreAndReportsOnlyAPaidOrder) {
+    std::vector<httplib::Params> orders;
+    std::atomic<int> answer{200};
+    http_.SetPost("/store/pay", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        orders.push_back(req.params);
+        res.status = answer.load();
+        res.set_content(answer.load() == 200 ? "0123456789abcdef" : "refused", "text/plain");
+    });
+    int paid = 0;
+    SetTarvoPaySuccessCallback([&] { ++paid; });
+    RunScene();
+    TarvoLogin();
+    Finish();
+    const auto pay = [] {
+        TarvoSdkPay("dev", "100000", "10000钻石", "7", "Ann", "52", "3_52_7");
+    };
+
+    pay();
+    ASSERT_TRUE(IsTarvoSheetShown());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"支付 1000.00元", "取消"}));
+    pay();  // one payment at a time
+    Tap("cancel");
+    EXPECT_FALSE(IsTarvoSheetShown());
+    EXPECT_FALSE(TarvoPayBusy());
+
+    pay();
+    Tap("option1");
+    ASSERT_TRUE(testhttp::WaitFor([] { return !TarvoPayBusy(); }));
+    engine::Director::instance().step(1.0 / 60.0);
+    EXPECT_EQ(paid, 1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"确定"})) << "the store says it is paid";
+    Tap("cancel");
+    {
+        std::lock_guard lock(mutex_);
+        ASSERT_EQ(orders.size(), 1u);
+        const auto value = [&](const char* key) {
+            auto it = orders[0].find(key);
+            return it == orders[0].end() ? std::string("(none)") : it->second;
+        };
+        EXPECT_EQ(value("code"), GetUserCode());
+        EXPECT_EQ(value("actor"), "52");
+        EXPECT_EQ(value("offer"), "7");
+        EXPECT_EQ(value("amount"), "100000");
+        EXPECT_EQ(value("note"), "3_52_7");
+    }
+
+    answer = 409;
+    pay();
+    Tap("option1");
+    ASSERT_TRUE(testhttp::WaitFor([] { return !TarvoPayBusy(); }));
+    engine::Director::instance().step(1.0 / 60.0);
+    EXPECT_EQ(paid, 1) << "a refused payment reaches nothing";
+    EXPECT_TRUE(IsTarvoSheetShown()) << "the store tells why";
+}
