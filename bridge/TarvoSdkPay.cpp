@@ -132,9 +132,9 @@ Pay& ThePay() {
 
 }  // namespace
 
-void TarvoSdkPay(const std::string& /*userID*/, const std::string& amount,
-                 const std::string& title, const std::string& offer, const std::string& /*name*/,
-                 const std::string& actorID, const std::string& note) {
+void TarvoSdkPay(const std::string& /*userID*/, const std::string& amount, const std::string& title,
+                 const std::string& offer, const std::string& /*name*/, const std::string& actorID,
+                 const std::string& note) {
     engine::Log("TarvoSdkPay, offer " + offer);
     Pay& pay = ThePay();
     if (!pay.Idle()) return;

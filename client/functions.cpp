@@ -354,10 +354,13 @@ std::shared_ptr<engine::ui::Text> AddPopupText(engine::Node& root, std::string_v
     return label;
 }
 
-std::shared_ptr<engine::ui::Button> AddPopupButton(engine::Node& root, const char* name,
-                                                   const std::string& image, engine::Vec2 position,
-                                                   std::function<void()> onClick) {
-    auto button = engine::ui::Button::create(image + "1.png", image + "2.png");
+namespace {
+
+std::shared_ptr<engine::ui::Button> AddMenuButton(engine::Node& root, const char* name,
+                                                  const std::string& normal,
+                                                  const std::string& pressed, engine::Vec2 position,
+                                                  std::function<void()> onClick) {
+    auto button = engine::ui::Button::create(normal, pressed);
     button->setName(name);
     button->setAnchorPoint({0.5f, 0.5f});
     button->setPosition(position);
@@ -366,6 +369,22 @@ std::shared_ptr<engine::ui::Button> AddPopupButton(engine::Node& root, const cha
         [onClick = std::move(onClick)](engine::ui::Widget&) { onClick(); });
     root.addChild(button);
     return button;
+}
+
+}  // namespace
+
+std::shared_ptr<engine::ui::Button> AddPopupButton(engine::Node& root, const char* name,
+                                                   const std::string& image, engine::Vec2 position,
+                                                   std::function<void()> onClick) {
+    return AddMenuButton(root, name, image + "1.png", image + "2.png", position,
+                         std::move(onClick));
+}
+
+std::shared_ptr<engine::ui::Button> AddPopupImageButton(engine::Node& root, const char* name,
+                                                        const std::string& image,
+                                                        engine::Vec2 position,
+                                                        std::function<void()> onClick) {
+    return AddMenuButton(root, name, image, "", position, std::move(onClick));
 }
 
 void InitFunctionsUnit() {}

@@ -96,5 +96,11 @@ std::shared_ptr<engine::ui::Button> AddPopupButton(engine::Node& root, const cha
                                                    const std::string& image, engine::Vec2 position,
                                                    std::function<void()> onClick);
 
+// The same for a button drawn with one image in both states.
+std::shared_ptr<engine::ui::Button> AddPopupImageButton(engine::Node& root, const char* name,
+                                                        const std::string& image,
+                                                        engine::Vec2 position,
+                                                        std::function<void()> onClick);
+
 // Puts the unit back to its initial state (it keeps none beyond what the engine holds).
 void InitFunctionsUnit();

@@ -7,11 +7,11 @@ namespace {
 
 struct Offer {
     int price;
-    int diamonds;   // credited for the price (for the ticket: its first day)
-    int bonus;      // the ordinary extra
-    int firstExtra; // the extra of a player's first payment
-    int limitSlot;  // 1..3, or 0
-    int limitExtra; // the limited extra while it is open
+    int diamonds;    // credited for the price (for the ticket: its first day)
+    int bonus;       // the ordinary extra
+    int firstExtra;  // the extra of a player's first payment
+    int limitSlot;   // 1..3, or 0
+    int limitExtra;  // the limited extra while it is open
 };
 
 constexpr std::array<Offer, kRechargeOffers> kOffers{{

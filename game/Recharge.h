@@ -31,8 +31,8 @@ enum class RechargeKind {
 };
 
 struct RechargeState {
-    int payValue = 0;                       // total paid so far
-    bool hasTicketDesc = false;             // the server's ticket text is not empty
+    int payValue = 0;                             // total paid so far
+    bool hasTicketDesc = false;                   // the server's ticket text is not empty
     std::array<int, kLimitedOffers> limitUsed{};  // isLimitPay1..3: 0 while still open
 };
 

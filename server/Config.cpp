@@ -192,8 +192,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         {"--update-dir", "update_dir"},
         {"--update-key", "update_key"},
         {"--gift-codes", "gift_codes"},
-        {"--pay-key", "pay_key"},
         {"--login-timeout", "login_timeout"},
+        {"--pay-key", "pay_key"},
     };
     CommandLine result;
     std::vector<std::pair<std::string, std::string>> overrides;

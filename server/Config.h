@@ -22,7 +22,7 @@ struct ServerConfig {
     // Folders holding "scripts/*.script", searched in order; empty: the source assets, then
     // the build's generated assets.
     std::vector<std::filesystem::path> assetRoots;
-    std::filesystem::path giftCodesFile;     // empty: <dataDir>/giftcodes.txt
+    std::filesystem::path giftCodesFile;  // empty: <dataDir>/giftcodes.txt
     // Secret that signs the store stand-in's payment receipts; empty: <dataDir>/pay.key (made
     // at the first start, like the account secret).
     std::filesystem::path payKeyFile;

@@ -24,6 +24,7 @@ MsgHandlerTable BuildMsgHandlerTable() {
     RegisterBattleMsgHandlers(table);
     RegisterCounterMsgHandlers(table);
     RegisterTaskMsgHandlers(table);
+    RegisterPayMsgHandlers(table);
     return table;
 }
 

@@ -57,5 +57,8 @@ void RegisterCounterMsgHandlers(MsgHandlerTable& table);
 // 239).
 void RegisterTaskMsgHandlers(MsgHandlerTable& table);
 
+// The handler of the payment state (ID 241).
+void RegisterPayMsgHandlers(MsgHandlerTable& table);
+
 // Puts the unit back to its initial state and builds the handler table.
 void InitGameLoopUnit();

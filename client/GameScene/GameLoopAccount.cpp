@@ -17,6 +17,7 @@
 #include "client/GameScene/MainUILayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
+#include "client/popup/ActorInfo.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -163,11 +164,13 @@ void OnRecvActorName() {
     g_actorData.strName = GetRecvString(32);
     UpdateActorData(ACTORDATA_NAME);
     RunNameNewbieRule();
+    UpdateActorInfoLayer();
 }
 
 void OnRecvActorFace() {
     g_actorData.headID = GetRecvLong();
     UpdateActorData(ACTORDATA_HEAD);
+    UpdateActorInfoLayer();
 }
 
 void OnRecvActorLevel() {
@@ -177,6 +180,7 @@ void OnRecvActorLevel() {
     // experience bar redrawn (UpdateActorData 6).
     g_actorData.level = level;
     UpdateActorData(ACTORDATA_LEVEL);
+    UpdateActorInfoLayer();
     g_actorData.nextExp = nextExp;
     UpdateActorData(ACTORDATA_EXP);
     UpdateIdleStatsData();

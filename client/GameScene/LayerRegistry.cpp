@@ -12,6 +12,9 @@
 #include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
 #include "client/GameScene/TaskLayer.h"
+#include "client/popup/ActorChangeHead.h"
+#include "client/popup/ActorInfo.h"
+#include "client/popup/ActorRename.h"
 #include "client/popup/ArenaSortlist.h"
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ConfirmBox.h"
@@ -22,6 +25,8 @@
 #include "client/popup/ReConnecting.h"
 #include "client/popup/SignIn.h"
 #include "client/popup/TaskFinish.h"
+#include "client/popup/UseCdkey.h"
+#include "client/popup/VIPDesc.h"
 
 namespace {
 
@@ -51,6 +56,11 @@ constexpr std::array kRows{
     PopupRow("popup/HeroStats", InitHeroStatsUnit),
     PopupRow("popup/TaskFinish", InitTaskFinishUnit),
     PopupRow("popup/SignIn", InitSignInUnit),
+    PopupRow("popup/ActorInfo", InitActorInfoUnit),
+    PopupRow("popup/ActorRename", InitActorRenameUnit),
+    PopupRow("popup/ActorChangeHead", InitActorChangeHeadUnit),
+    PopupRow("popup/VIPDesc", InitVIPDescUnit),
+    PopupRow("popup/UseCdkey", InitUseCdkeyUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",

@@ -11,8 +11,10 @@
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/ActorInfo.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/SignIn.h"
+#include "client/popup/VIPDesc.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
 #include "engine/NotificationCenter.h"
@@ -265,21 +267,25 @@ std::shared_ptr<engine::LabelAtlas> MakeDigits(int value, const char* image, int
     return digits;
 }
 
-// The sign-in button opens the sign-in popup above the screens.
-void WireSignInButton(engine::Node& topBar) {
-    if (auto button = std::dynamic_pointer_cast<engine::ui::Button>(
-            topBar.getChildByTag(MAINUI_TOP_SIGNIN))) {
-        button->addClickEventListener(
-            [](engine::ui::Widget&) { AddPopupAboveScreens(CreateSignInLayer()); });
+// The gold purchase popup is not part of the game yet; its button opens nothing.
+void OnTopBarButton(int tag) {
+    switch (tag) {
+        case MAINUI_TOP_DIAMONDPLUS:
+        case MAINUI_TOP_PAY:
+            return AddPopupAboveScreens(CreateVIPDescLayer());
+        case MAINUI_TOP_SIGNIN:
+            return AddPopupAboveScreens(CreateSignInLayer());
+        default:
+            return;
     }
 }
 
 void AddTopBarButtons(engine::Node& topBar) {
-    // The gold purchase and VIP popups are not part of the game yet; these buttons open
-    // nothing.
     for (const TopBarButton& entry : kTopBarButtons) {
         auto button = MakeButton(entry.normal, entry.pressed, entry.name);
         button->setPosition(entry.pos);
+        const int tag = entry.tag;
+        button->addClickEventListener([tag](engine::ui::Widget&) { OnTopBarButton(tag); });
         topBar.addChild(button, 0, entry.tag);
     }
 }
@@ -295,13 +301,13 @@ void AddTopBar(engine::Node& root) {
     name->setTextColor(kNameColor);
     topBar->addChild(name, 0, MAINUI_TOP_NAME);
 
-    // The profile popup is not part of the game yet: the portrait takes touches but opens
-    // nothing.
     auto head = engine::ui::ImageView::create(HeadImage(g_actorData.headID));
     head->setName("portrait");
     head->setAnchorPoint({0.5f, 0.5f});
     head->setPosition(kHeadPos);
     head->setTouchEnabled(true);
+    head->addClickEventListener(
+        [](engine::ui::Widget&) { AddPopupAboveScreens(CreateActorInfoLayer()); });
     topBar->addChild(head, 0, MAINUI_TOP_HEAD);
 
     topBar->addChild(MakeLabel(LevelText(g_actorData.level), "level", kLevelPos), 0,
@@ -325,7 +331,6 @@ void AddTopBar(engine::Node& root) {
                      0, MAINUI_TOP_VIP);
 
     AddTopBarButtons(*topBar);
-    WireSignInButton(*topBar);
     root.addChild(topBar, 0, MAINUI_TAG_TOPBAR);
 }
 

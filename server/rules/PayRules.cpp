@@ -148,10 +148,9 @@ void RegisterPayRules(GameServer& server) {
     server.storeCheckout() = [service](const StorePayRequest& request) {
         return service->checkout(request);
     };
-    server.dispatcher().on(MSG_CS_PAYOVER, Access::LoggedIn,
-                           [service](Session& s, const protocol::Message&) {
-                               service->settle(s, true);
-                           });
+    server.dispatcher().on(
+        MSG_CS_PAYOVER, Access::LoggedIn,
+        [service](Session& s, const protocol::Message&) { service->settle(s, true); });
     // Once the login's other steps are done: they change the player too, and each step works
     // on the player as the one before left it.
     server.loginSequence().push_back([service](Session& s, const Player&) {

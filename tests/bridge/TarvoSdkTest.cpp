@@ -292,9 +292,7 @@ TEST_F(TarvoSdkTest, PaymentSheetSettlesWithTheStoreAndReportsOnlyAPaidOrder) {
     RunScene();
     TarvoLogin();
     Finish();
-    const auto pay = [] {
-        TarvoSdkPay("dev", "100000", "10000钻石", "7", "Ann", "52", "3_52_7");
-    };
+    const auto pay = [] { TarvoSdkPay("dev", "100000", "10000钻石", "7", "Ann", "52", "3_52_7"); };
 
     pay();
     ASSERT_TRUE(IsTarvoSheetShown());

@@ -364,6 +364,12 @@ std::vector<Row> Rows() {
         {"MSG_SC_BOSSNUM",
          {Kept("fightBossNum", "g_fightBossNum"), Kept("buyFightBossNum", "g_buyFightBossNum")}},
         {"MSG_SC_CANGUAJIMAPID", {Kept("mapID", "g_canIdleMapID")}, {{"mapID", 4}}},
+        // Payment.
+        {"MSG_SC_PAYINFO",
+         {Kept("payValue", "g_actorData.payValue"), Kept("canBuyTicket", "g_payData.canBuyTicket"),
+          Kept("ticketDesc", "g_payData.ticketDesc"), Kept("isLimitPay1", "g_payData.isLimitPay1"),
+          Kept("isLimitPay2", "g_payData.isLimitPay2"),
+          Kept("isLimitPay3", "g_payData.isLimitPay3")}},
     };
 }
 

@@ -22,9 +22,9 @@ TEST(Recharge, TheDescriptionFollowsTheFirstRuleThatApplies) {
     };
     const Case cases[] = {
         {2, neverPaid, RechargeKind::First},  // whatever the offer state holds
-        {7, neverPaid, RechargeKind::First},  {2, paid, RechargeKind::Ordinary},
-        {2, used, RechargeKind::Ticket},      {3, paid, RechargeKind::Limited},
-        {5, used, RechargeKind::Ordinary},    {7, used, RechargeKind::Limited},
+        {7, neverPaid, RechargeKind::First}, {2, paid, RechargeKind::Ordinary},
+        {2, used, RechargeKind::Ticket},     {3, paid, RechargeKind::Limited},
+        {5, used, RechargeKind::Ordinary},   {7, used, RechargeKind::Limited},
         {4, paid, RechargeKind::Ordinary},
     };
     for (const Case& c : cases)

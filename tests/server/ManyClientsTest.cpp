@@ -32,7 +32,7 @@ TEST(ManyClientsTest, InterleavedPlayersEachGetTheirOwnAnswers) {
     }
     std::set<std::int64_t> actorIDs;
     for (auto& client : clients) {
-        auto messages = client->readUntil("MSG_SC_QIANDAO");
+        auto messages = client->readUntil("MSG_SC_PAYINFO");  // the end of the login
         ASSERT_NE(Find(messages, "MSG_SC_ACTORINFO"), nullptr);
         actorIDs.insert(Int(*Find(messages, "MSG_SC_ACTORINFO"), 0));
     }

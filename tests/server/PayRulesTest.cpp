@@ -34,11 +34,12 @@ protected:
 
     httplib::Result checkout(int offer, int amount, const std::string& code,
                              std::int64_t actor = 0) {
-        httplib::Params form{{"code", code},
-                             {"actor", std::to_string(actor ? actor : actorID)},
-                             {"offer", std::to_string(offer)},
-                             {"amount", std::to_string(amount)},
-                             {"note", "1_" + std::to_string(actorID) + "_" + std::to_string(offer)}};
+        httplib::Params form{
+            {"code", code},
+            {"actor", std::to_string(actor ? actor : actorID)},
+            {"offer", std::to_string(offer)},
+            {"amount", std::to_string(amount)},
+            {"note", "1_" + std::to_string(actorID) + "_" + std::to_string(offer)}};
         return http->Post("/store/pay", form);
     }
     httplib::Result checkout(int offer) {
@@ -110,9 +111,8 @@ TEST_F(PayRulesTest, TheCheckoutRefusesWhatTheStoreWouldNotCharge) {
     const std::string code = server->codeFor(kDevice);
     // Another device's player, so that its actor ID is not this account's.
     TestClient other(server->gamePort());
-    const auto otherID = Int(*Find(other.login(server->codeFor("00000000000000b2")),
-                                   "MSG_SC_ACTORINFO"),
-                             0);
+    const auto otherID =
+        Int(*Find(other.login(server->codeFor("00000000000000b2")), "MSG_SC_ACTORINFO"), 0);
     struct Case {
         const char* what;
         int offer;

@@ -1,0 +1,103 @@
+#include "client/popup/ActorRename.h"
+
+#include <random>
+
+#include "bridge/UiHelpers.h"
+#include "client/GameScene/GameScene.h"
+#include "client/functions.h"
+#include "client/maindef.h"
+#include "client/popup/ConfirmBox.h"
+#include "client/requests.h"
+#include "client/scripts.h"
+#include "client/strings.h"
+#include "engine/Layer.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
+
+namespace {
+
+constexpr engine::Size kPanelSize{354.0f, 300.0f};
+constexpr engine::Size kFieldSize{300.0f, 50.0f};
+constexpr engine::Color3B kFieldColor{0, 252, 255};
+constexpr int kFontSize = 24;
+constexpr engine::Vec2 kTitlePos{177.0f, 265.0f};
+constexpr engine::Vec2 kFieldPos{150.0f, 180.0f};
+constexpr engine::Vec2 kRandPos{310.0f, 180.0f};
+constexpr engine::Vec2 kOkPos{92.0f, 60.0f};
+constexpr engine::Vec2 kCancelPos{262.0f, 60.0f};
+
+std::weak_ptr<engine::Layer> s_popup;
+
+void Close() {
+    CloseIME();
+    if (const auto popup = s_popup.lock()) popup->removeFromParent();
+    s_popup.reset();
+}
+
+std::shared_ptr<engine::ui::TextField> Field() {
+    const auto popup = s_popup.lock();
+    const auto panel = popup ? popup->getChildByName("panel") : nullptr;
+    return panel ? panel->getChildByTag<engine::ui::TextField>(ACTORRENAME_TAG_FIELD) : nullptr;
+}
+
+void SendFieldAndClose() {
+    const auto field = Field();
+    SendRename(field ? field->string() : std::string());
+    Close();
+}
+
+void OnOk() {
+    const bool hasName = !g_actorData.strName.empty() && g_actorData.strName[0] != '\0';
+    if (!hasName) return SendFieldAndClose();
+    // The box sends the text the field holds when it is confirmed.
+    AddPopupAboveScreens(CreateConfirmBoxLayer(SendFieldAndClose, strActorRenameConfirm));
+}
+
+}  // namespace
+
+std::string RandomActorName() {
+    static std::mt19937 random{std::random_device{}()};
+    std::string name;
+    for (const auto& words : g_RandNameInfo) {
+        if (words.empty()) continue;
+        std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+        name += words[pick(random)];
+    }
+    return name;
+}
+
+std::shared_ptr<engine::Layer> CreateActorRenameLayer() {
+    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
+    auto root = engine::Layer::create();
+    root->setName("ActorRename");
+    s_popup = root;
+    AddPopupBackdrop(*root, Close);
+    auto panel = AddPopupPanel(*root, kPanelSize, "tipBox/confirmBoxBase.png");
+    auto title = engine::ui::Text::create(strActorRenameTitle, kFontSize);
+    title->setAnchorPoint({0.5f, 0.5f});
+    title->setPosition(kTitlePos);
+    panel->addChild(title);
+
+    auto field = engine::ui::TextField::create(strChangeName, kFontSize, kFieldSize);
+    field->setMaxLength(ACTORRENAME_MAX_CHARS);
+    field->setOneLine(true);
+    field->setTextColor(kFieldColor);
+    field->setTextHorizontalAlignment(engine::TextHAlign::Center);
+    field->setAnchorPoint({0.5f, 0.5f});
+    field->setPosition(kFieldPos);
+    field->setTouchPriority(engine::kMenuTouchPriority);
+    panel->addChild(field, 0, ACTORRENAME_TAG_FIELD);
+
+    AddPopupImageButton(*panel, "randName", "actorInfo/randNameBtn.png", kRandPos, [] {
+        if (auto f = Field()) f->setString(RandomActorName());
+    });
+    AddPopupButton(*panel, "ok", "okBtn", kOkPos, OnOk);
+    AddPopupButton(*panel, "cancel", "cancelBtn", kCancelPos, Close);
+    return root;
+}
+
+void InitActorRenameUnit() {
+    s_popup.reset();
+}

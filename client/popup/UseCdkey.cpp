@@ -1,0 +1,80 @@
+#include "client/popup/UseCdkey.h"
+
+#include <string>
+
+#include "bridge/UiHelpers.h"
+#include "client/functions.h"
+#include "client/requests.h"
+#include "engine/Layer.h"
+#include "engine/TouchDispatcher.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/TextField.h"
+
+namespace {
+
+constexpr engine::Size kPanelSize{375.0f, 295.0f};
+constexpr engine::Size kFieldArea{300.0f, 47.0f};
+constexpr engine::Color3B kFieldColor{255, 186, 0};
+constexpr int kFontSize = 32;
+constexpr engine::Vec2 kFieldPos{187.5f, 170.0f};
+constexpr engine::Vec2 kClosePos{345.0f, 265.0f};
+constexpr engine::Vec2 kPastePos{102.0f, 60.0f};
+constexpr engine::Vec2 kUsePos{273.0f, 60.0f};
+
+std::weak_ptr<engine::Layer> s_popup;
+
+void Close() {
+    CloseIME();
+    if (const auto popup = s_popup.lock()) popup->removeFromParent();
+    s_popup.reset();
+}
+
+std::shared_ptr<engine::ui::TextField> Field() {
+    const auto popup = s_popup.lock();
+    const auto panel = popup ? popup->getChildByName("panel") : nullptr;
+    return panel ? panel->getChildByTag<engine::ui::TextField>(USECDKEY_TAG_FIELD) : nullptr;
+}
+
+void Paste() {
+    CloseIME();
+    if (auto field = Field()) field->setString(GetParseString());
+}
+
+void Use() {
+    const auto field = Field();
+    if (field && !field->string().empty()) SendGetGift(field->string());
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Layer> CreateUseCdkeyLayer() {
+    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
+    auto root = engine::Layer::create();
+    root->setName("UseCdkey");
+    s_popup = root;
+    AddPopupBackdrop(*root, Close);
+    auto panel = AddPopupPanel(*root, kPanelSize, "vip/cdkeyBase.png");
+
+    auto field = engine::ui::TextField::create("", kFontSize, kFieldArea);
+    field->setMaxLength(USECDKEY_MAX_CHARS);
+    field->setOneLine(true);
+    field->setTextColor(kFieldColor);
+    field->setTextHorizontalAlignment(engine::TextHAlign::Center);
+    field->setAnchorPoint({0.5f, 0.5f});
+    field->setPosition(kFieldPos);
+    field->setTouchPriority(engine::kMenuTouchPriority);
+    // The keyboard may have moved or grown the field; closing it puts the area back.
+    field->addEventListener([](engine::ui::TextField& sender, engine::ui::TextFieldEventType type) {
+        if (type == engine::ui::TextFieldEventType::Detach) sender.setContentSize(kFieldArea);
+    });
+    panel->addChild(field, 0, USECDKEY_TAG_FIELD);
+
+    AddPopupImageButton(*panel, "close", "vip/cdkeyCloseBtn.png", kClosePos, Close);
+    AddPopupImageButton(*panel, "paste", "vip/cdkeyParseBtn.png", kPastePos, Paste);
+    AddPopupImageButton(*panel, "use", "vip/cdkeyUseBtn.png", kUsePos, Use);
+    return root;
+}
+
+void InitUseCdkeyUnit() {
+    s_popup.reset();
+}
