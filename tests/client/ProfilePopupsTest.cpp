@@ -48,18 +48,18 @@ protected:
     void LogIn(const std::string& name, int level = 20, int payValue = 0) {
         g_serverList = {{1, "一区", 1, "127.0.0.1", 1}, {3, "三区", 1, "127.0.0.1", 2}};
         g_lastSelServer = 2;
-        Receive("MSG_SC_ACTORINFO", {std::int64_t{52}, name, std::int64_t{7},
-                                     std::int64_t{level}, std::int64_t{100}, std::int64_t{200},
-                                     std::int64_t{0}, std::int64_t{10}, std::int64_t{0},
-                                     std::int64_t{0}, std::int64_t{payValue}});
+        Receive("MSG_SC_ACTORINFO",
+                {std::int64_t{52}, name, std::int64_t{7}, std::int64_t{level}, std::int64_t{100},
+                 std::int64_t{200}, std::int64_t{0}, std::int64_t{10}, std::int64_t{0},
+                 std::int64_t{0}, std::int64_t{payValue}});
         server.ClearSent();
     }
 
     void PayInfo(int payValue, int canBuyTicket, const std::string& ticketDesc,
                  std::array<int, 3> limits) {
-        Receive("MSG_SC_PAYINFO", {std::int64_t{payValue}, std::int64_t{canBuyTicket},
-                                   ticketDesc, std::int64_t{limits[0]},
-                                   std::int64_t{limits[1]}, std::int64_t{limits[2]}});
+        Receive("MSG_SC_PAYINFO",
+                {std::int64_t{payValue}, std::int64_t{canBuyTicket}, ticketDesc,
+                 std::int64_t{limits[0]}, std::int64_t{limits[1]}, std::int64_t{limits[2]}});
     }
 
     template <class T = engine::Node>
@@ -119,9 +119,9 @@ TEST_F(ProfilePopupsTest, ThePortraitOpensTheProfileWhichTheAccountMessagesRedra
     Receive("MSG_SC_ACTORFACE", Ints({12}));
     EXPECT_EQ(InPanel<engine::ui::ImageView>("ActorInfo", ACTORINFO_TAG_HEAD)->imageName(),
               "head/12.png");
-    EXPECT_EQ(std::dynamic_pointer_cast<engine::ui::ImageView>(TopBarChild(MAINUI_TOP_HEAD))
-                  ->imageName(),
-              "head/12.png");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<engine::ui::ImageView>(TopBarChild(MAINUI_TOP_HEAD))->imageName(),
+        "head/12.png");
     Receive("MSG_SC_ACTORNAME", {std::string("Star")});
     EXPECT_EQ(InPanel<engine::ui::Text>("ActorInfo", ACTORINFO_TAG_NAME)->string(), "Star");
     Receive("MSG_SC_ACTORLEVEL", Ints({21, 500}));
@@ -135,9 +135,7 @@ TEST_F(ProfilePopupsTest, ThePortraitOpensTheProfileWhichTheAccountMessagesRedra
 TEST_F(ProfilePopupsTest, TheNameBadgeFollowsTheNameNewbieRule) {
     LogIn("", 50);
     AddPopupAboveScreens(CreateActorInfoLayer());
-    const auto badge = [this] {
-        return InPanel("ActorInfo", REDSIGN_BASETAG + MSG_SC_ACTORNAME);
-    };
+    const auto badge = [this] { return InPanel("ActorInfo", REDSIGN_BASETAG + MSG_SC_ACTORNAME); };
     EXPECT_TRUE(badge()) << "level 50 without a name";
     Receive("MSG_SC_ACTORNAME", {std::string("Named")});
     EXPECT_FALSE(badge());
@@ -194,9 +192,7 @@ TEST_F(ProfilePopupsTest, ThirteenHeroesFillFourRowsAndTheLastIsReachedByScrolli
     const auto view = InPanel<engine::ui::ScrollView>("ActorChangeHead", "heads");
     ASSERT_TRUE(view);
     EXPECT_EQ(view->innerContainerSize().height, 4 * ACTORCHANGEHEAD_CELL_STEP);
-    const auto cellAt = [&](int heroID) {
-        return view->innerContainer()->getChildByTag(heroID);
-    };
+    const auto cellAt = [&](int heroID) { return view->innerContainer()->getChildByTag(heroID); };
     EXPECT_EQ(cellAt(1)->position(), (engine::Vec2{0.0f, 3 * ACTORCHANGEHEAD_CELL_STEP}));
     EXPECT_EQ(cellAt(4)->position().x, 3 * ACTORCHANGEHEAD_CELL_STEP);
     EXPECT_EQ(cellAt(13)->position(), (engine::Vec2{0.0f, 0.0f}));
@@ -299,8 +295,8 @@ TEST_F(VipPopupTest, OfferDescriptionsFollowThePaymentState) {
 
 TEST_F(VipPopupTest, TheVipLevelComesFromTheTotalPaid) {
     LogIn("Moon");
-    const std::pair<int, int> cases[] = {{0, 0}, {99, 0}, {100, 1}, {1099, 10}, {1100, 11},
-                                         {999999, 11}};
+    const std::pair<int, int> cases[] = {{0, 0},     {99, 0},    {100, 1},
+                                         {1099, 10}, {1100, 11}, {999999, 11}};
     for (auto [paid, level] : cases) {
         PayInfo(paid, 1, "", {0, 0, 0});
         EXPECT_EQ(g_actorData.vipRank, level) << paid;
