@@ -1,7 +1,8 @@
 // The real client, headless in this process on the manual clock and driven by taps, against the
 // reference server running as a process of its own: update check, server selection, login, the
-// main screen, a rename round trip, a reconnection after the background, and a kick by a
-// second login of the same account.
+// main screen, a rename round trip, a reconnection after the background, a kick by a second
+// login of the same account, and the profile, a gift code and a recharge through the store's
+// payment sheet.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,19 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bridge/TarvoSheet.h"
+#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/popup/ActorInfo.h"
+#include "client/popup/ActorRename.h"
+#include "client/popup/UseCdkey.h"
 #include "client/requests.h"
+#include "engine/Layer.h"
+#include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 #include "tests/client/LoginFixture.h"
 #include "tests/e2e/E2EHelpers.h"
 #include "tests/server/ServerHarness.h"
@@ -30,6 +41,7 @@ protected:
         testhttp::WriteFile(serverData_.path() / "updates" / "ver.txt",
                             testhttp::VersionFileFor(zip, 12, key_, std::nullopt));
 
+        testhttp::WriteFile(serverData_.path() / "giftcodes.txt", "WELCOME2026,0,88,\n");
         // The server signs its list with the key this client trusts.
         key_.WriteSecretKeyFile(serverData_.path() / "update_sign.key");
         server_ = std::make_unique<ChildProcess>(
@@ -80,6 +92,24 @@ protected:
     static std::shared_ptr<engine::Node> TopBar() {
         auto main = gameScene ? gameScene->getChildByTag(GAMELAYER_MAINUI) : nullptr;
         return main ? main->getChildByTag(MAINUI_TAG_TOPBAR) : nullptr;
+    }
+
+    // The panel of the popup of that name shown in the game scene, or null.
+    static std::shared_ptr<engine::Node> PopupPanel(std::string_view name) {
+        auto popup = gameScene ? gameScene->getChildByName(name) : nullptr;
+        return popup ? popup->getChildByName("panel") : nullptr;
+    }
+    static bool Floating(const std::string& text) {
+        for (const auto& item : gameFlowText->liveItems())
+            if (dynamic_cast<engine::Label&>(*item->children().front()).string() == text)
+                return true;
+        return false;
+    }
+    // Taps the button of the store's sheet.
+    static void TapSheet(std::string_view name) {
+        auto sheet = gameScene->getChildByName("TarvoSheet");
+        ASSERT_TRUE(sheet);
+        Tap(sheet->getChildByName("panel")->getChildByName(name));
     }
 
     TempDir serverData_;
@@ -152,6 +182,82 @@ TEST_F(PlayThroughTest, SecondLoginOfTheSameAccountKicksTheFirst) {
     // The first client loses its link and waits in the reconnection popup.
     ASSERT_TRUE(StepUntil([] { return CountChildrenNamed(*gameScene, "ReConnecting") == 1; }));
     EXPECT_TRUE(log_.contains("link break"));
+}
+
+// The profile round trips, a gift code that works once, and a recharge paid through the store's
+// payment sheet that raises the VIP level and the diamonds; a payment notice the store did not
+// settle, or one sent again, credits nothing.
+TEST_F(PlayThroughTest, ProfileGiftCodeAndRechargeThroughTheStore) {
+    PlayToTheMainScreen();
+    if (HasFatalFailure()) return;
+    // A new player is first told about idle play.
+    while (auto notice = gameScene->getChildByName("InfoBoxBig"))
+        Tap(notice->getChildByName("ok"));
+    Tap(TopBar()->getChildByTag(MAINUI_TOP_HEAD));
+    ASSERT_TRUE(PopupPanel("ActorInfo"));
+
+    // The first name: sent at once, redrawn in the profile by the server's answer.
+    Tap(PopupPanel("ActorInfo")->getChildByName("changeName"));
+    ASSERT_TRUE(PopupPanel("ActorRename"));
+    PopupPanel("ActorRename")
+        ->getChildByTag<engine::ui::TextField>(ACTORRENAME_TAG_FIELD)
+        ->setString("星旅人");
+    Tap(PopupPanel("ActorRename")->getChildByName("ok"));
+    ASSERT_TRUE(StepUntil([] {
+        return PopupPanel("ActorInfo")
+                   ->getChildByTag<engine::ui::Text>(ACTORINFO_TAG_NAME)
+                   ->string() == "星旅人";
+    }));
+
+    // The portrait of the one hero owned; the answer puts it back in the mirror.
+    const int portrait = g_actorData.headID;
+    g_actorData.headID = 0;
+    Tap(PopupPanel("ActorInfo")->getChildByName("changeHead"));
+    auto heads = PopupPanel("ActorChangeHead")->getChildByName<engine::ui::ScrollView>("heads");
+    ASSERT_EQ(heads->innerContainer()->children().size(), 1u);
+    Tap(heads->innerContainer()->children().front());
+    ASSERT_TRUE(StepUntil([portrait] { return g_actorData.headID == portrait; }));
+    Tap(PopupPanel("ActorInfo")->getChildByName("close"));
+
+    // A gift code, once.
+    const int diamonds = g_actorData.diamond;
+    Tap(TopBar()->getChildByTag(MAINUI_TOP_PAY));
+    ASSERT_TRUE(PopupPanel("VIPDesc"));
+    Tap(PopupPanel("VIPDesc")->getChildByName("cdkey"));
+    PopupPanel("UseCdkey")
+        ->getChildByTag<engine::ui::TextField>(USECDKEY_TAG_FIELD)
+        ->setString("welcome2026");
+    Tap(PopupPanel("UseCdkey")->getChildByName("use"));
+    ASSERT_TRUE(StepUntil([diamonds] { return g_actorData.diamond == diamonds + 88; }));
+    Tap(PopupPanel("UseCdkey")->getChildByName("use"));
+    ASSERT_TRUE(StepUntil([] { return Floating("这个礼包码已经使用过了"); }));
+    EXPECT_EQ(g_actorData.diamond, diamonds + 88);
+    Tap(PopupPanel("UseCdkey")->getChildByName("close"));
+
+    // A notice of a payment the store never settled credits nothing.
+    SendPayOver();
+    ASSERT_TRUE(StepUntil([] { return Floating("没有需要处理的充值订单"); }));
+    EXPECT_EQ(g_actorData.payValue, 0);
+
+    // Offer 1 through the store's sheet: 10 paid, VIP 1, 100 diamonds and the first recharge's
+    // 100.
+    auto offers = PopupPanel("VIPDesc")->getChildByName<engine::ui::ScrollView>("offers");
+    Tap(offers->innerContainer()->getChildByName("offer1"));
+    ASSERT_TRUE(IsTarvoSheetShown());
+    TapSheet("option1");
+    ASSERT_TRUE(StepUntil([] { return g_actorData.vipRank == 1; }));
+    EXPECT_EQ(g_actorData.payValue, 10);
+    ASSERT_TRUE(StepUntil([diamonds] { return g_actorData.diamond == diamonds + 88 + 200; }));
+    EXPECT_EQ(TopBar()->getChildByTag<engine::LabelAtlas>(MAINUI_TOP_VIP)->string(), "1");
+    TapSheet("cancel");  // the store's "paid" sheet
+
+    // The same notice again credits nothing.
+    ASSERT_TRUE(StepUntil([] { return !Floating("没有需要处理的充值订单"); }));
+    SendPayOver();
+    ASSERT_TRUE(StepUntil([] { return Floating("没有需要处理的充值订单"); }));
+    Ticks(10);
+    EXPECT_EQ(g_actorData.payValue, 10);
+    EXPECT_EQ(g_actorData.diamond, diamonds + 88 + 200);
 }
 
 }  // namespace
