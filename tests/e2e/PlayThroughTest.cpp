@@ -191,8 +191,8 @@ TEST_F(PlayThroughTest, ProfileGiftCodeAndRechargeThroughTheStore) {
     PlayToTheMainScreen();
     if (HasFatalFailure()) return;
     // A new player is first told about idle play.
-    while (auto notice = gameScene->getChildByName("InfoBoxBig"))
-        Tap(notice->getChildByName("ok"));
+    for (int i = 0; i < 3 && gameScene->getChildByName("InfoBoxBig"); ++i)
+        Tap(gameScene->getChildByName("InfoBoxBig")->getChildByName("ok"));
     Tap(TopBar()->getChildByTag(MAINUI_TOP_HEAD));
     ASSERT_TRUE(PopupPanel("ActorInfo"));
 
