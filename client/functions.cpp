@@ -18,6 +18,7 @@
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 
 namespace {
 
@@ -385,6 +386,21 @@ std::shared_ptr<engine::ui::Button> AddPopupImageButton(engine::Node& root, cons
                                                         engine::Vec2 position,
                                                         std::function<void()> onClick) {
     return AddMenuButton(root, name, image, "", position, std::move(onClick));
+}
+
+std::shared_ptr<engine::ui::TextField> AddPopupTextField(
+    engine::Node& root, int tag, const std::string& placeholder, int fontSize, engine::Size size,
+    std::size_t maxChars, engine::Color3B color, engine::Vec2 position) {
+    auto field = engine::ui::TextField::create(placeholder, fontSize, size);
+    field->setMaxLength(maxChars);
+    field->setOneLine(true);
+    field->setTextColor(color);
+    field->setTextHorizontalAlignment(engine::TextHAlign::Center);
+    field->setAnchorPoint({0.5f, 0.5f});
+    field->setPosition(position);
+    field->setTouchPriority(engine::kMenuTouchPriority);
+    root.addChild(field, 0, tag);
+    return field;
 }
 
 void InitFunctionsUnit() {}

@@ -18,6 +18,7 @@ class Button;
 class ImageView;
 class Panel;
 class Text;
+class TextField;
 }  // namespace ui
 }  // namespace engine
 
@@ -101,6 +102,12 @@ std::shared_ptr<engine::ui::Button> AddPopupImageButton(engine::Node& root, cons
                                                         const std::string& image,
                                                         engine::Vec2 position,
                                                         std::function<void()> onClick);
+
+// A popup's one-line text field, tagged tag, centred at position and typed into at the menu
+// priority: at most maxChars characters, centred text of the colour.
+std::shared_ptr<engine::ui::TextField> AddPopupTextField(
+    engine::Node& root, int tag, const std::string& placeholder, int fontSize, engine::Size size,
+    std::size_t maxChars, engine::Color3B color, engine::Vec2 position);
 
 // Puts the unit back to its initial state (it keeps none beyond what the engine holds).
 void InitFunctionsUnit();

@@ -80,15 +80,8 @@ std::shared_ptr<engine::Layer> CreateActorRenameLayer() {
     title->setPosition(kTitlePos);
     panel->addChild(title);
 
-    auto field = engine::ui::TextField::create(strChangeName, kFontSize, kFieldSize);
-    field->setMaxLength(ACTORRENAME_MAX_CHARS);
-    field->setOneLine(true);
-    field->setTextColor(kFieldColor);
-    field->setTextHorizontalAlignment(engine::TextHAlign::Center);
-    field->setAnchorPoint({0.5f, 0.5f});
-    field->setPosition(kFieldPos);
-    field->setTouchPriority(engine::kMenuTouchPriority);
-    panel->addChild(field, 0, ACTORRENAME_TAG_FIELD);
+    AddPopupTextField(*panel, ACTORRENAME_TAG_FIELD, strChangeName, kFontSize, kFieldSize,
+                      ACTORRENAME_MAX_CHARS, kFieldColor, kFieldPos);
 
     AddPopupImageButton(*panel, "randName", "actorInfo/randNameBtn.png", kRandPos, [] {
         if (auto f = Field()) f->setString(RandomActorName());

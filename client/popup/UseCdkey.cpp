@@ -55,19 +55,12 @@ std::shared_ptr<engine::Layer> CreateUseCdkeyLayer() {
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "vip/cdkeyBase.png");
 
-    auto field = engine::ui::TextField::create("", kFontSize, kFieldArea);
-    field->setMaxLength(USECDKEY_MAX_CHARS);
-    field->setOneLine(true);
-    field->setTextColor(kFieldColor);
-    field->setTextHorizontalAlignment(engine::TextHAlign::Center);
-    field->setAnchorPoint({0.5f, 0.5f});
-    field->setPosition(kFieldPos);
-    field->setTouchPriority(engine::kMenuTouchPriority);
+    auto field = AddPopupTextField(*panel, USECDKEY_TAG_FIELD, "", kFontSize, kFieldArea,
+                                   USECDKEY_MAX_CHARS, kFieldColor, kFieldPos);
     // The keyboard may have moved or grown the field; closing it puts the area back.
     field->addEventListener([](engine::ui::TextField& sender, engine::ui::TextFieldEventType type) {
         if (type == engine::ui::TextFieldEventType::Detach) sender.setContentSize(kFieldArea);
     });
-    panel->addChild(field, 0, USECDKEY_TAG_FIELD);
 
     AddPopupImageButton(*panel, "close", "vip/cdkeyCloseBtn.png", kClosePos, Close);
     AddPopupImageButton(*panel, "paste", "vip/cdkeyParseBtn.png", kPastePos, Paste);
