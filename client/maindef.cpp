@@ -38,6 +38,11 @@ void SetPackageGoodsCount(int goodsID, int count) {
     }
 }
 
+int GetPackageGoodsCount(int goodsID) {
+    const auto held = g_packageData.find(goodsID);
+    return held != g_packageData.end() ? held->second : 0;
+}
+
 void ResetHeroDataToUnowned(int heroCount) {
     g_heroData.clear();
     for (int heroID = 1; heroID <= heroCount; ++heroID)

@@ -115,6 +115,8 @@ void SetActorPayValue(ActorData& actor, int payValue);
 
 // Sets one goods' count in g_packageData; a count of 0 or less removes the entry.
 void SetPackageGoodsCount(int goodsID, int count);
+// The bag's count of one goods, 0 when it holds none.
+int GetPackageGoodsCount(int goodsID);
 
 // ---------------------------------------------------------------------------------------------
 // Heroes

@@ -81,6 +81,11 @@ void LoadRandNameInfo() {
 
 }  // namespace
 
+const tables::GoodsInfo* FindGoodsInfo(int goodsID) {
+    const auto found = g_goodsInfo.find(goodsID);
+    return found != g_goodsInfo.end() ? &found->second : nullptr;
+}
+
 void InitScriptsUnit() {
     g_goodsInfo.clear();
     g_enchantGoodsInfo = tables::EnchantGoodsInfo{};

@@ -17,6 +17,9 @@ extern tables::EnchantExpTable g_enchantExpInfo;
 extern tables::VIPTable g_VIPInfo;
 extern tables::RandNameInfo g_RandNameInfo;
 
+// The goods' record in g_goodsInfo, null when the table lacks it.
+const tables::GoodsInfo* FindGoodsInfo(int goodsID);
+
 // Every table empty (g_enchantGoodsInfo with an empty goodsList, three empty name lists).
 void InitScriptsUnit();
 

@@ -15,9 +15,12 @@
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/PackageLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
 #include "client/popup/ActorInfo.h"
+#include "client/popup/GoodsCombine.h"
+#include "client/popup/GoodsDetail.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -157,6 +160,7 @@ void OnRecvPackageInfo() {
         }
     }
     g_packageData = std::move(bag);
+    ReflushGoodsInfo();
     RefreshEquipTips();
 }
 
@@ -208,7 +212,10 @@ void OnRecvActorGoods() {
     const int goodsID = GetRecvWord();
     const int goodsNum = GetRecvWord();
     SetPackageGoodsCount(goodsID, goodsNum);
+    UpdateGoodsInfo(goodsID, goodsNum);
     OnHeroUpdateGoods(goodsID, goodsNum);
+    OnGoodsDetailUpdateGoods();
+    OnGoodsCombineUpdateGoods();
     RefreshEquipTips();
 }
 

@@ -8,6 +8,7 @@
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/PackageLayer.h"
 #include "client/GameScene/SelArenaLayer.h"
 #include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
@@ -19,6 +20,9 @@
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
+#include "client/popup/GoodsCombine.h"
+#include "client/popup/GoodsDetail.h"
+#include "client/popup/GoodsSource.h"
 #include "client/popup/HeroStats.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
@@ -61,10 +65,15 @@ constexpr std::array kRows{
     PopupRow("popup/ActorChangeHead", InitActorChangeHeadUnit),
     PopupRow("popup/VIPDesc", InitVIPDescUnit),
     PopupRow("popup/UseCdkey", InitUseCdkeyUnit),
+    PopupRow("popup/GoodsCombine", InitGoodsCombineUnit),
+    PopupRow("popup/GoodsDetail", InitGoodsDetailUnit),
+    PopupRow("popup/GoodsSource", InitGoodsSourceUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
               CreateIdleBattleLayer, InitIdleBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_PACKAGE, "GameScene/PackageLayer", CreatePackageLayer,
+              InitPackageLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_HERO, "GameScene/HeroLayer", CreateHeroLayer,
               InitHeroLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_TASK, "GameScene/TaskLayer", CreateTaskLayer,

@@ -30,6 +30,7 @@
 #include "engine/render/Display.h"
 #include "engine/ui/CellGrid.h"
 #include "engine/ui/Panel.h"
+#include "tests/bench/BenchGameScene.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,20 +57,13 @@ std::vector<int> BagGoods(std::size_t offset) {
 }  // namespace
 
 int main() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    engine::SetLogToStderr(false);
-    engine::Director& director = engine::Director::instance();
-    director.reset();
-    auto display = engine::Display::create({engine::BackendKind::None, 640, 1136});
-    MainInit();
-    OnLoginSuccess();
-    director.step(kFrame);  // the screens are built
-    NetLoopback server;
-    NetConnect("127.0.0.1", 9100);
-    if (GetNetStatus() != NET_STATUS_CONNECTED || g_goodsInfo.empty()) {
+    BenchGameScene scene;
+    if (!scene.Enter()) {
         std::fprintf(stderr, "bench_screens: no game scene\n");
         return 1;
     }
+    engine::Director& director = engine::Director::instance();
+    engine::Display* display = scene.display.get();
     director.advance(1.0);  // whatever the entry started settles
 
     const auto drawnBefore = director.framesDrawn();
@@ -90,7 +84,9 @@ int main() {
                                  1 + static_cast<int>(index % 99));
         });
     bag->setPosition(40, 200);
-    // Shown as the bag screen will be: an exclusive screen in place of the main screen.
+    // Shown as the bag screen is: an exclusive screen in place of the main screen. The game's
+    // own bag screen (measured in bench_bag) gives its tag up to this bare grid.
+    director.runningScene()->getChildByTag(GAMELAYER_PACKAGE)->removeFromParent();
     auto screen = engine::Layer::create();
     screen->setVisible(false);
     screen->addChild(bag);

@@ -36,8 +36,8 @@ inline Surface ReadRgbaFrame(engine::Display& display) {
     return Surface(raw ? SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0) : nullptr);
 }
 
-// Share of the pixels in rows [firstRow, endRow) of two same-sized RGBA frames that differ
-// clearly (by more than 30 over the three colour channels).
+// Share of the pixels of rows [firstRow, endRow) that differ (by more than 30 over the three
+// colours) between two RGBA frames of one size.
 inline double ShareOfPixelsChanged(const SDL_Surface& a, const SDL_Surface& b, int firstRow,
                                    int endRow) {
     int changed = 0;
