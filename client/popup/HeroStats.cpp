@@ -10,6 +10,7 @@
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/GoodsDetail.h"
 #include "client/popup/InfoBoxSmall.h"
 #include "client/requests.h"
 #include "client/scripts.h"
@@ -336,9 +337,14 @@ void Refresh(HeroStatsPopup& popup) {
 // ---------------------------------------------------------------------------------------------
 // Touches
 
-void OnSlotTouched(int /*heroID*/, int /*slot*/) {
-    // The goods detail popup that wears or combines the slot's goods opens here once it is
-    // part of the game.
+// The goods detail popup for the slot's goods at the hero's current rank: it wears the goods,
+// leads to combining it or only describes it.
+void OnSlotTouched(int heroID, int slot) {
+    const HeroData* hero = HeroOf(heroID);
+    if (!hero) return;
+    const std::optional<int> goodsID = game::RankSlotGoods(g_jinjieInfo, heroID, hero->rank, slot);
+    if (!goodsID) return;
+    AddPopupAboveScreens(CreateGoodsDetailLayer(*goodsID, heroID, slot));
 }
 
 void OnStarUpTouched(int heroID) {

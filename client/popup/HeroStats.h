@@ -13,7 +13,8 @@
 // Attributes page: "strGrow", "intGrow", "agiGrow", "soulBar", "soulText", "soulPlus",
 // "starUp", "prop1" to "prop10". Skills page: rows "skill1" to "skill3", each with "icon",
 // "descBox" (shown while the icon is pressed), "name", "lv", "moneySign", "cost", "learn",
-// "desc". The skill badge (key MSG_SC_HEROSKILL) hangs on the panel.
+// "desc". The skill badge (key MSG_SC_HEROSKILL) hangs on the panel. Touching a slot opens the
+// goods detail popup for the slot's goods at the hero's rank, which wears or combines it.
 
 #include <memory>
 #include <optional>

@@ -208,6 +208,26 @@ TEST_F(HeroStatsTest, RankUpOnlyWithAllSixSlotsWornAndWornSlotsShowTheirEnchantS
     EXPECT_FALSE(Touchable(Part<Button>("rankUp")));
 }
 
+TEST_F(HeroStatsTest, ASlotOpensTheGoodsDetailOfItsGoodsAtTheHerosRank) {
+    g_jinjieInfo[tables::JinJieKey(1, 2)] = {606, 605, 604, 603, 602, 601};
+    ReceiveBag({{605, 1}});
+    ReceiveHero({.rank = 2});
+    AddPopupAboveScreens(CreateHeroStatsLayer(1));
+    Tap(Part("slot2"));
+    const auto details = Popups("GoodsDetail");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<engine::ui::Text>(Find(details[0], "name"))->string(),
+              "装备605");
+    server.ClearSent();
+    Tap(Find(details[0], "equip"));
+    const auto sent = server.TakeSentMessages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "MSG_CS_EQUIP");
+    EXPECT_EQ(std::get<std::int64_t>(sent[0].values[0]), 1);
+    EXPECT_EQ(std::get<std::int64_t>(sent[0].values[1]), 1) << "slot 2 travels as index 1";
+    EXPECT_EQ(Popups("HeroStats").size(), 1u) << "the details stay open";
+}
+
 struct StarCase {
     int star;
     int souls;

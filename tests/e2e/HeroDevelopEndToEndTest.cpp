@@ -1,8 +1,8 @@
 // Developing a hero end to end: the reference server's executable on 127.0.0.1 and the whole
 // client in this process over real sockets. A new account redeems a kit (four pieces of its
 // hero's first equipment, the materials of a fifth, soul goods and gold), combines and wears all
-// six pieces, ranks the hero up and stars it up from the hero details popup, and the roster
-// shows the hero stronger than it started.
+// six pieces through the slots' goods detail and combine popups, ranks the hero up and stars it
+// up from the hero details popup, and the roster shows the hero stronger than it started.
 //
 // Both sides read the shipped data tables, with one change written to the writable directory
 // (which both search first): the first two ranks of the first hero's equipment can be worn from
@@ -141,14 +141,27 @@ TEST_F(HeroDevelopEndToEndTest, CombineAndWearSixPiecesRankUpStarUpAndTheRosterS
     ASSERT_TRUE(rankUp);
     EXPECT_FALSE(rankUp->isEnabled());
 
-    // One piece combined from its materials, then all six worn.
-    SendComGoods(madeGoods);
-    ASSERT_TRUE(FramesUntil([&] { return g_packageData.contains(madeGoods); }))
-        << "the combination was not made";
+    // Each slot opens its goods' detail: slot 2's piece is combined from its materials through
+    // the combine path first; then every piece is worn with the detail's equip button.
     for (int slot = 1; slot <= 6; ++slot) {
-        SendEquip(kHero, slot - 1);
+        SCOPED_TRACE(slot);
+        Tap(Find(details, "slot" + std::to_string(slot)));
+        const auto detail = Popup("GoodsDetail");
+        ASSERT_TRUE(detail) << "the goods detail popup";
+        if (slot == kCombinedSlot) {
+            Tap(Find(detail, "combinePath"));
+            const auto combine = Popup("GoodsCombine");
+            ASSERT_TRUE(combine) << "the goods combine popup";
+            Tap(Find(combine, "combine"));
+            ASSERT_TRUE(FramesUntil([&] {
+                return g_packageData.contains(madeGoods) && !Popup("GoodsCombine");
+            })) << "the combination was not made";
+            ASSERT_TRUE(FramesUntil([&] { return Find(detail, "equip") != nullptr; }));
+        }
+        Tap(Find(detail, "equip"));
         ASSERT_TRUE(FramesUntil([slot] { return Hero().hasEquip[SlotIndex(slot)] > 0; }))
             << "slot " << slot << " was not worn";
+        EXPECT_FALSE(Popup("GoodsDetail"));
     }
     ASSERT_TRUE(FramesUntil([&] { return rankUp->isEnabled(); })) << "the popup was not redrawn";
     const int wornStrength = Hero().strength;
