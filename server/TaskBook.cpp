@@ -121,6 +121,12 @@ bool RollTaskDay(TaskBook& book, std::int64_t day) {
     return true;
 }
 
+bool RollTaskDayWhilePlaying(TaskBook& book, std::int64_t day) {
+    if (!RollTaskDay(book, day)) return false;
+    CountTaskEvent(book, TaskEvent::Login, 1);
+    return true;
+}
+
 bool CountTaskEvent(TaskBook& book, TaskEvent event, int n) {
     if (n <= 0) return false;
     if (event == TaskEvent::Login) {

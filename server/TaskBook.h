@@ -82,6 +82,9 @@ int DaysInGameMonth(std::int64_t gameSeconds);
 
 // Starts a new day: the daily counts and claims are cleared. True when the day changed.
 bool RollTaskDay(TaskBook& book, std::int64_t day);
+// The same for a player who is playing: a new day reached while logged in counts as that day's
+// login, so the daily login task can be done without logging in again.
+bool RollTaskDayWhilePlaying(TaskBook& book, std::int64_t day);
 // Adds n events (n <= 0 adds none); a login counts only on the first call of a day. True when a
 // count changed.
 bool CountTaskEvent(TaskBook& book, TaskEvent event, int n);

@@ -41,7 +41,7 @@ TaskProgress CountProgress(const ServerContext& ctx, Player& player, TaskEvent e
     progress.now_ = ctx.clock.nowSeconds();
     const TaskBook before = player.tasks;
     TaskBook& book = player.tasks;
-    progress.newDay_ = RollTaskDay(book, GameDay(progress.now_));
+    progress.newDay_ = RollTaskDayWhilePlaying(book, GameDay(progress.now_));
     CountTaskEvent(book, event, n);
     progress.changed_ = book != before;
     progress.entries_ = ChangedEntries(before, book);

@@ -70,7 +70,7 @@ void HandleClaim(GameServer& server, Session& session, const protocol::Message& 
 
     Player next = *session.player;
     const std::int64_t now = ctx.clock.nowSeconds();
-    RollTaskDay(next.tasks, GameDay(now));
+    RollTaskDayWhilePlaying(next.tasks, GameDay(now));
     if (IsClaimed(next.tasks, kind, row->id)) return SendFloat(session, kAlreadyTaken);
     if (!EntryState(next.tasks, kind, *row).canGet) return SendFloat(session, kNotDone);
 

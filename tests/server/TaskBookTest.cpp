@@ -61,6 +61,18 @@ TEST(TaskBook, ANewDayClearsTheDailyCountsAndClaimsOnly) {
     EXPECT_EQ(server::EventCount(book, TaskKind::Achievement, TaskEvent::Login), 2);
 }
 
+TEST(TaskBook, ANewDayReachedWhilePlayingCountsAsItsLogin) {
+    TaskBook book;
+    server::RollTaskDay(book, 3);
+    server::CountTaskEvent(book, TaskEvent::Login, 1);
+    EXPECT_FALSE(server::RollTaskDayWhilePlaying(book, 3));
+    EXPECT_TRUE(server::RollTaskDayWhilePlaying(book, 4));
+    const auto& login = *server::FindTaskRow(TaskKind::Daily, 1);
+    EXPECT_TRUE(server::EntryState(book, TaskKind::Daily, login).canGet);
+    EXPECT_EQ(server::EventCount(book, TaskKind::Achievement, TaskEvent::Login), 2);
+    EXPECT_FALSE(server::CountTaskEvent(book, TaskEvent::Login, 1)) << "a login later that day";
+}
+
 TEST(TaskBook, ProgressStopsAtTheTarget) {
     TaskBook book;
     server::RollTaskDay(book, 1);
