@@ -240,8 +240,12 @@ bool ComesBefore(const ListMode& mode, int a, int b) {
     return a < b;
 }
 
+// Puts the items in order; an item whose entry is gone from the record (the records were put
+// back to their start) goes too, so the list never holds more than the record.
 void Reorder(const ListMode& mode, engine::ui::ListView& list) {
-    std::vector<engine::Node::Ptr> items = list.items();
+    std::vector<engine::Node::Ptr> items;
+    for (const auto& item : list.items())
+        if (EntryOf(mode, item->tag())) items.push_back(item);
     std::ranges::stable_sort(items,
                              [&mode](const engine::Node::Ptr& a, const engine::Node::Ptr& b) {
                                  return ComesBefore(mode, a->tag(), b->tag());

@@ -74,6 +74,16 @@ TEST_F(TaskLayerTest, ClaimableEntriesComeFirstThenByID) {
     EXPECT_TRUE(Order(GetTaskList()).empty()) << "achievements stay on their own screen";
 }
 
+// After the records were put back to their start (a new login's reset), the list holds only
+// what the record holds again once an entry arrives.
+TEST_F(TaskLayerTest, EntriesGoneFromTheRecordLeaveTheListAtItsNextChange) {
+    Task({.id = 1});
+    Task({.id = 2});
+    g_taskData.clear();
+    Task({.id = 3});
+    EXPECT_EQ(Order(GetTaskList()), (std::vector<int>{3}));
+}
+
 TEST_F(TaskLayerTest, BadgesWhileARewardCanBeTaken) {
     Task({.id = 1, .proc = "1/1", .canGet = 1});
     Task({.id = 2, .proc = "0/10"});
