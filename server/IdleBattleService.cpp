@@ -48,6 +48,7 @@ struct IdleBattleService::LoginWork {
     std::int64_t away = 0;
     std::optional<IdleGains> offline;
     AccountChanges changes;
+    TaskProgress progress;  // the battles won while away, for the tasks and achievements
 };
 
 IdleBattleService::IdleBattleService(GameServer& server, BattleTables tables)
@@ -121,6 +122,8 @@ void IdleBattleService::onLogin(Session& session) {
                         work->changes =
                             ApplyIdleGains(next, state, work->offline->money, work->offline->exp,
                                            work->offline->goods, ctx_.data);
+                        work->progress =
+                            CountProgress(ctx_, next, TaskEvent::BattleWon, work->offline->wins);
                     }
                     state.lastSeen = now;
                 },
@@ -131,6 +134,7 @@ void IdleBattleService::onLogin(Session& session) {
                         for (const auto& [goodsID, count] : work->changes.goods)
                             store.setGoodsCount(next.actor.actorID, goodsID, count);
                         store_.save(next.actor.actorID, work->state);
+                        work->progress.save(store);
                     };
                     if (!work->offline) {
                         // Nothing gained while away: what is stored only records the visit,
@@ -183,6 +187,7 @@ void IdleBattleService::startStream(Session& session, const LoginWork& work) {
                     std::to_string(offline.wins) + " won");
         session.send(OfflinePrizeMessage(work.away, offline));
         SendAccountChanges(session, player, state, work.changes);
+        work.progress.send(session);
     }
 
     auto runner = std::make_shared<Runner>(server_.io(), shared, player.actor.actorID);

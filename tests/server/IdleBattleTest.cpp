@@ -349,6 +349,7 @@ TEST(IdleBattleTest, OfflineReportPaysTheTimeAwayUpToADay) {
         double hoursPaid;
     };
     std::int64_t money = 5000;
+    std::int64_t wins = 0;
     for (const Case& c : {Case{3 * 3600 + 125, (3 * 3600 + 125) / 3600.0}, Case{50 * 3600, 24.0}}) {
         SetAway(dir.path(), actorID, c.away);
         RunningServer server(config);
@@ -368,6 +369,15 @@ TEST(IdleBattleTest, OfflineReportPaysTheTimeAwayUpToADay) {
         EXPECT_EQ(Int(client.readUntil("MSG_SC_ACTORMONEY").back(), 0), money);
         EXPECT_EQ(Int(*Find(login, "MSG_SC_ACTORINFO"), 4), money - report[3])
             << "the account shows the state before the report";
+        // The battles won while away count for the achievement of 1000 battles won.
+        wins += report[2];
+        std::optional<protocol::Message> achievement;
+        while ((achievement = client.read()) &&
+               !(achievement->name == "MSG_SC_ACHIEVEDATA" && Int(*achievement, 0) == 6)) {
+        }
+        ASSERT_TRUE(achievement);
+        EXPECT_EQ(Text(*achievement, 3),
+                  std::to_string(std::min<std::int64_t>(wins, 1000)) + "/1000");
     }
     // Logging in again at once: nothing to report.
     RunningServer server(config);
