@@ -24,7 +24,7 @@ std::vector<std::pair<TaskKind, int>> ChangedEntries(const TaskBook& before,
 }  // namespace
 
 void TaskProgress::save(PlayerStore& store) const {
-    if (changed_) store.tasks().save(actorID_, book_);
+    if (changed_) store.tasks().saveChanges(actorID_, before_, book_);
 }
 
 void TaskProgress::send(Session& session) const {
@@ -45,6 +45,7 @@ TaskProgress CountProgress(const ServerContext& ctx, Player& player, TaskEvent e
     CountTaskEvent(book, event, n);
     progress.changed_ = book != before;
     progress.entries_ = ChangedEntries(before, book);
+    progress.before_ = before;
     progress.book_ = book;
     return progress;
 }

@@ -36,7 +36,7 @@ struct ServerContext;
 
 class TaskProgress {
 public:
-    // Stores the book, inside the caller's transaction; nothing when the book did not change.
+    // Stores what changed in the book, inside the caller's transaction (nothing when nothing did).
     void save(PlayerStore& store) const;
     // Sends the entries that changed (and the sign-in calendar on a new day).
     void send(Session& session) const;
@@ -49,6 +49,7 @@ private:
     std::int64_t now_ = 0;
     bool changed_ = false;
     bool newDay_ = false;
+    TaskBook before_;  // as stored
     TaskBook book_;
     std::vector<std::pair<TaskKind, int>> entries_;
 };

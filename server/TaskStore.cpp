@@ -7,6 +7,11 @@ namespace {
 constexpr int kDailyScope = 0;
 constexpr int kLifetimeScope = 1;
 
+bool StateDiffers(const TaskBook& a, const TaskBook& b) {
+    return a.day != b.day || a.lastLoginDay != b.lastLoginDay || a.signMonth != b.signMonth ||
+           a.signNum != b.signNum || a.lastSignDay != b.lastSignDay;
+}
+
 }  // namespace
 
 struct TaskStore::Statements {
@@ -21,18 +26,27 @@ struct TaskStore::Statements {
                     "sign_month, sign_num, last_sign_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           clearCounts(db, "DELETE FROM task_counts WHERE actor_id = ?1"),
           clearClaims(db, "DELETE FROM task_claims WHERE actor_id = ?1"),
-          addCount(db,
-                   "INSERT INTO task_counts (actor_id, scope, event, count) "
-                   "VALUES (?1, ?2, ?3, ?4)"),
-          addClaim(db, "INSERT INTO task_claims (actor_id, scope, entry_id) VALUES (?1, ?2, ?3)") {}
+          saveCount(db,
+                    "INSERT OR REPLACE INTO task_counts (actor_id, scope, event, count) "
+                    "VALUES (?1, ?2, ?3, ?4)"),
+          deleteCount(db,
+                      "DELETE FROM task_counts WHERE actor_id = ?1 AND scope = ?2 AND event = ?3"),
+          addClaim(db,
+                   "INSERT OR IGNORE INTO task_claims (actor_id, scope, entry_id) "
+                   "VALUES (?1, ?2, ?3)"),
+          deleteClaim(db,
+                      "DELETE FROM task_claims WHERE actor_id = ?1 AND scope = ?2 AND "
+                      "entry_id = ?3") {}
     Statement loadState;
     Statement loadCounts;
     Statement loadClaims;
     Statement saveState;
     Statement clearCounts;
     Statement clearClaims;
-    Statement addCount;
+    Statement saveCount;
+    Statement deleteCount;
     Statement addClaim;
+    Statement deleteClaim;
 };
 
 TaskStore::TaskStore(Database& db) : sql_(std::make_unique<Statements>(db.handle())) {}
@@ -67,6 +81,21 @@ TaskBook TaskStore::load(std::int64_t actorID) {
 }
 
 void TaskStore::save(std::int64_t actorID, const TaskBook& book) {
+    sql_->clearCounts.reset().bind(1, actorID).run();
+    sql_->clearClaims.reset().bind(1, actorID).run();
+    saveState(actorID, book);
+    saveChanges(actorID, TaskBook{}, book);
+}
+
+void TaskStore::saveChanges(std::int64_t actorID, const TaskBook& before, const TaskBook& after) {
+    if (StateDiffers(before, after)) saveState(actorID, after);
+    saveCounts(actorID, kDailyScope, before.dailyCounts, after.dailyCounts);
+    saveCounts(actorID, kLifetimeScope, before.totalCounts, after.totalCounts);
+    saveClaims(actorID, kDailyScope, before.tasksClaimed, after.tasksClaimed);
+    saveClaims(actorID, kLifetimeScope, before.achievementsClaimed, after.achievementsClaimed);
+}
+
+void TaskStore::saveState(std::int64_t actorID, const TaskBook& book) {
     sql_->saveState.reset()
         .bind(1, actorID)
         .bind(2, book.day)
@@ -75,25 +104,28 @@ void TaskStore::save(std::int64_t actorID, const TaskBook& book) {
         .bind(5, book.signNum)
         .bind(6, book.lastSignDay)
         .run();
-    sql_->clearCounts.reset().bind(1, actorID).run();
-    sql_->clearClaims.reset().bind(1, actorID).run();
-    const auto addCounts = [&](int scope, const std::map<int, int>& counts) {
-        for (const auto& [event, count] : counts)
-            sql_->addCount.reset()
-                .bind(1, actorID)
-                .bind(2, scope)
-                .bind(3, event)
-                .bind(4, count)
-                .run();
-    };
-    addCounts(kDailyScope, book.dailyCounts);
-    addCounts(kLifetimeScope, book.totalCounts);
-    const auto addClaims = [&](int scope, const std::set<int>& claimed) {
-        for (int id : claimed)
+}
+
+void TaskStore::saveCounts(std::int64_t actorID, int scope, const std::map<int, int>& before,
+                           const std::map<int, int>& after) {
+    for (const auto& [event, count] : before)
+        if (!after.contains(event))
+            sql_->deleteCount.reset().bind(1, actorID).bind(2, scope).bind(3, event).run();
+    for (const auto& [event, count] : after) {
+        const auto old = before.find(event);
+        if (old != before.end() && old->second == count) continue;
+        sql_->saveCount.reset().bind(1, actorID).bind(2, scope).bind(3, event).bind(4, count).run();
+    }
+}
+
+void TaskStore::saveClaims(std::int64_t actorID, int scope, const std::set<int>& before,
+                           const std::set<int>& after) {
+    for (int id : before)
+        if (!after.contains(id))
+            sql_->deleteClaim.reset().bind(1, actorID).bind(2, scope).bind(3, id).run();
+    for (int id : after)
+        if (!before.contains(id))
             sql_->addClaim.reset().bind(1, actorID).bind(2, scope).bind(3, id).run();
-    };
-    addClaims(kDailyScope, book.tasksClaimed);
-    addClaims(kLifetimeScope, book.achievementsClaimed);
 }
 
 }  // namespace server
