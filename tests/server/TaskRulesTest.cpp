@@ -149,7 +149,8 @@ TEST_F(TaskRulesTest, SigningInGivesTheDaysPrizeOnceADay) {
     EXPECT_EQ(again->name, "MSG_SC_FLOATMSG");
     EXPECT_EQ(Text(*again, 0), "今天已经签到过了");
 
-    const auto* stored = Find(LoginAgain(), "MSG_SC_QIANDAO");
+    const auto login = LoginAgain();
+    const auto* stored = Find(login, "MSG_SC_QIANDAO");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(Int(*stored, last - 1), 1);
     EXPECT_EQ(Int(*stored, last), 0);
