@@ -25,6 +25,7 @@ MsgHandlerTable BuildMsgHandlerTable() {
     RegisterCounterMsgHandlers(table);
     RegisterTaskMsgHandlers(table);
     RegisterPayMsgHandlers(table);
+    RegisterShopMsgHandlers(table);
     return table;
 }
 

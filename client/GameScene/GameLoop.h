@@ -51,11 +51,14 @@ int FitEntryCount(int claimed, std::size_t headerBytes, std::size_t entryBytes);
 void RegisterAccountMsgHandlers(MsgHandlerTable& table);
 // The handlers of idle play, the challenge data and the battles (IDs 190 to 218).
 void RegisterBattleMsgHandlers(MsgHandlerTable& table);
-// The handlers of the counters idle play reads (IDs 250 and 257).
+// The handlers of the counters (IDs 250, 252, 253, 255 and 257).
 void RegisterCounterMsgHandlers(MsgHandlerTable& table);
 // The handlers of the achievements, tasks, sign-in and their reward notices (233, 234, 236, 238,
 // 239).
 void RegisterTaskMsgHandlers(MsgHandlerTable& table);
+// The handlers of the currency shops, the treasure shop and the gold purchase (IDs 235, 237,
+// 251, 254 and 256).
+void RegisterShopMsgHandlers(MsgHandlerTable& table);
 
 // The handler of the payment state (ID 241).
 void RegisterPayMsgHandlers(MsgHandlerTable& table);

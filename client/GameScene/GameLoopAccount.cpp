@@ -15,12 +15,16 @@
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/MoneyShopLayer.h"
 #include "client/GameScene/PackageLayer.h"
+#include "client/GameScene/TreasureShopLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
 #include "client/popup/ActorInfo.h"
 #include "client/popup/GoodsCombine.h"
 #include "client/popup/GoodsDetail.h"
+#include "client/popup/HonorShop.h"
+#include "client/popup/MedalShop.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -136,6 +140,10 @@ void OnRecvActorInfo() {
     SetActorPayValue(g_actorData, payValue);
     UpdateActorData(ACTORDATA_VIP);
     UpdateIdleStatsData();
+    UpdateMoneyShopMoney();
+    UpdateTreasureShopMoney();
+    UpdateHonorShopHonor();
+    UpdateMedalShopMedal();
     if (level == 1 && exp == 0) ShowIdleNewbieNotice();
     RunNameNewbieRule();
 }
@@ -195,11 +203,15 @@ void OnRecvActorLevel() {
 void OnRecvActorMoney() {
     g_actorData.money = GetRecvLong();
     UpdateActorData(ACTORDATA_MONEY);
+    UpdateMoneyShopMoney();
+    UpdateTreasureShopMoney();
 }
 
 void OnRecvActorDiamond() {
     g_actorData.diamond = GetRecvLong();
     UpdateActorData(ACTORDATA_DIAMOND);
+    UpdateMoneyShopMoney();
+    UpdateTreasureShopMoney();
 }
 
 void OnRecvActorExp() {
@@ -222,11 +234,13 @@ void OnRecvActorGoods() {
 void OnRecvActorHonor() {
     g_actorData.honor = GetRecvLong();
     UpdateActorData(ACTORDATA_HONOR);
+    UpdateHonorShopHonor();
 }
 
 void OnRecvActorMedal() {
     g_actorData.medal = GetRecvLong();
     UpdateActorData(ACTORDATA_MEDAL);
+    UpdateMedalShopMedal();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
-// Handlers of the counters that idle play and the boss challenge read: quick battles bought so
-// far (250), boss challenges left and bought (253) and the highest idle map open to the player
-// (257). The other counters join this file with the screens
-// that show them.
+// Handlers of the counters of the game's limited actions: quick battles bought so far (250),
+// battlefield resets left (252), boss challenges left and bought (253), arena challenges left
+// (255) and the highest idle map open to the player (257). The battlefield and arena screens
+// that redraw 252 and 255 are called from here once they exist.
 
 #include "bridge/Net.h"
 #include "client/GameScene/GameLoop.h"
@@ -15,6 +15,14 @@ namespace {
 // The idle battle screen reads it when the player asks for a quick battle.
 void OnRecvBuyQuickBattle() {
     g_buyQuickBattle = GetRecvLong();
+}
+
+void OnRecvXfzcReset() {
+    g_battleFieldCanResetNum = GetRecvLong();
+}
+
+void OnRecvPkSortNum() {
+    g_fightArenaLeftNum = GetRecvLong();
 }
 
 void OnRecvBossNum() {
@@ -33,6 +41,8 @@ void OnRecvCanGuajiMapID() {
 
 void RegisterCounterMsgHandlers(MsgHandlerTable& table) {
     table[MSG_SC_BUYQUICKBATTLE] = OnRecvBuyQuickBattle;
+    table[MSG_SC_XFZCRESET] = OnRecvXfzcReset;
     table[MSG_SC_BOSSNUM] = OnRecvBossNum;
+    table[MSG_SC_PKSORTNUM] = OnRecvPkSortNum;
     table[MSG_SC_CANGUAJIMAPID] = OnRecvCanGuajiMapID;
 }

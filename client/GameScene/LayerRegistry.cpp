@@ -8,15 +8,18 @@
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/MainUILayer.h"
+#include "client/GameScene/MoneyShopLayer.h"
 #include "client/GameScene/PackageLayer.h"
 #include "client/GameScene/SelArenaLayer.h"
 #include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
 #include "client/GameScene/TaskLayer.h"
+#include "client/GameScene/TreasureShopLayer.h"
 #include "client/popup/ActorChangeHead.h"
 #include "client/popup/ActorInfo.h"
 #include "client/popup/ActorRename.h"
 #include "client/popup/ArenaSortlist.h"
+#include "client/popup/BuyMoney.h"
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
@@ -24,8 +27,10 @@
 #include "client/popup/GoodsDetail.h"
 #include "client/popup/GoodsSource.h"
 #include "client/popup/HeroStats.h"
+#include "client/popup/HonorShop.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
+#include "client/popup/MedalShop.h"
 #include "client/popup/ReConnecting.h"
 #include "client/popup/SignIn.h"
 #include "client/popup/TaskFinish.h"
@@ -68,6 +73,9 @@ constexpr std::array kRows{
     PopupRow("popup/GoodsCombine", InitGoodsCombineUnit),
     PopupRow("popup/GoodsDetail", InitGoodsDetailUnit),
     PopupRow("popup/GoodsSource", InitGoodsSourceUnit),
+    PopupRow("popup/BuyMoney", InitBuyMoneyUnit),
+    PopupRow("popup/HonorShop", InitHonorShopUnit),
+    PopupRow("popup/MedalShop", InitMedalShopUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
@@ -92,6 +100,10 @@ constexpr std::array kRows{
               CreateSelBattleFieldLayer, InitSelBattleFieldLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_BATTLEFIELDBATTLE, "GameScene/ChallengeBattleLayer",
               CreateBattleFieldBattleLayer, InitBattleFieldBattleLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_MONEYSHOP, "GameScene/MoneyShopLayer",
+              CreateMoneyShopLayer, InitMoneyShopLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_TREASURESHOP, "GameScene/TreasureShopLayer",
+              CreateTreasureShopLayer, InitTreasureShopLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",
               CreateClanBattleLayer, InitClanBattleLayerUnit),
 };

@@ -12,6 +12,7 @@
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/ActorInfo.h"
+#include "client/popup/BuyMoney.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/SignIn.h"
 #include "client/popup/VIPDesc.h"
@@ -267,9 +268,10 @@ std::shared_ptr<engine::LabelAtlas> MakeDigits(int value, const char* image, int
     return digits;
 }
 
-// The gold purchase popup is not part of the game yet; its button opens nothing.
 void OnTopBarButton(int tag) {
     switch (tag) {
+        case MAINUI_TOP_MONEYPLUS:
+            return AddPopupAboveScreens(CreateBuyMoneyLayer());
         case MAINUI_TOP_DIAMONDPLUS:
         case MAINUI_TOP_PAY:
             return AddPopupAboveScreens(CreateVIPDescLayer());
