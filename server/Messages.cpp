@@ -319,4 +319,59 @@ MessageBuilder PayInfoMessage(const PayInfo& info) {
     return builder;
 }
 
+MessageBuilder ActorHonorMessage(int honor) {
+    return One("MSG_SC_ACTORHONOR", "honor", honor);
+}
+
+MessageBuilder ActorMedalMessage(int medal) {
+    return One("MSG_SC_ACTORMEDAL", "medal", medal);
+}
+
+MessageBuilder ShopSlotMessage(int shop, int slot, const ShopSlotState& offer) {
+    MessageBuilder builder("MSG_SC_SHOPDATA");
+    builder.set("shopType", shop)
+        .set("slot", slot)
+        .set("goodsID", offer.goodsID)
+        .set("goodsNum", offer.goodsNum)
+        .set("priceType", offer.priceType)
+        .set("priceValue", offer.priceValue)
+        .set("isDiscount", offer.isDiscount)
+        .set("isGone", offer.isGone);
+    return builder;
+}
+
+MessageBuilder ShopRefreshesMessage(const std::array<int, game::kShopCount>& refreshes) {
+    MessageBuilder builder("MSG_SC_SHOPNUM");
+    builder.set("moneyShopReflushNum", refreshes[game::kGoldShop])
+        .set("honorShopReflushNum", refreshes[game::kHonorShop])
+        .set("medalShopReflushNum", refreshes[game::kMedalShop]);
+    return builder;
+}
+
+MessageBuilder TreasureMessage(int needMoney, int goodsID, int goodsNum) {
+    MessageBuilder builder("MSG_SC_BAOWUDATA");
+    builder.set("needMoney", needMoney).set("goodsID", goodsID).set("goodsNum", goodsNum);
+    return builder;
+}
+
+MessageBuilder TreasureDrawsMessage(int made, int limit) {
+    MessageBuilder builder("MSG_SC_SGZTNUM");
+    builder.set("reflushNum", made).set("reflushMaxNum", limit);
+    return builder;
+}
+
+MessageBuilder BuyMoneyMessage(int moneyNum, int bought, int doubled) {
+    MessageBuilder builder("MSG_SC_BUYMONEY");
+    builder.set("moneyNum", moneyNum).set("buyNum", bought).set("isCrti", doubled);
+    return builder;
+}
+
+MessageBuilder BattleFieldResetsMessage(int left) {
+    return One("MSG_SC_XFZCRESET", "canResetNum", left);
+}
+
+MessageBuilder ArenaFightsMessage(int left) {
+    return One("MSG_SC_PKSORTNUM", "fightArenaLeftNum", left);
+}
+
 }  // namespace server

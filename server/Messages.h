@@ -13,6 +13,7 @@
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
 #include "server/Player.h"
+#include "server/ShopStore.h"
 #include "server/TaskBook.h"
 
 namespace server {
@@ -37,6 +38,8 @@ MessageBuilder ActorMoneyMessage(int money);
 MessageBuilder ActorDiamondMessage(int diamond);
 MessageBuilder ActorExpMessage(int exp);
 MessageBuilder ActorGoodsMessage(int goodsID, int count);
+MessageBuilder ActorHonorMessage(int honor);
+MessageBuilder ActorMedalMessage(int medal);
 
 // One hero's fields.
 MessageBuilder HeroLevelMessage(const Hero& hero);  // with the experience the next level needs
@@ -76,6 +79,18 @@ MessageBuilder TaskEntryMessage(TaskKind kind, const TaskRow& row, const TaskEnt
 MessageBuilder TaskPrizeMessage(TaskKind kind, const std::string& title,
                                 const std::array<TaskReward, 2>& rewards, bool doubled);
 MessageBuilder SignInMessage(int month, int daysInMonth, int signNum, bool canSign);
+// The economy: a shop slot (shop 0 to 2, slot 0 to 5), the refreshes of the three shops, the
+// treasure shop (the next gold draw's price and the goods just drawn, 0 for none), the
+// diamond draws of the day and their limit, and the gold purchase (gold one gives, purchases
+// made, whether the last was doubled).
+MessageBuilder ShopSlotMessage(int shop, int slot, const ShopSlotState& offer);
+MessageBuilder ShopRefreshesMessage(const std::array<int, game::kShopCount>& refreshes);
+MessageBuilder TreasureMessage(int needMoney, int goodsID, int goodsNum);
+MessageBuilder TreasureDrawsMessage(int made, int limit);
+MessageBuilder BuyMoneyMessage(int moneyNum, int bought, int doubled);
+// Counters of the battlefield resets and arena challenges left.
+MessageBuilder BattleFieldResetsMessage(int left);
+MessageBuilder ArenaFightsMessage(int left);
 
 // Payment: the total paid and the state of the recharge offers.
 struct PayInfo {

@@ -130,6 +130,33 @@ const std::vector<std::string_view>& Migrations() {
             limit3          INTEGER NOT NULL
         );
         )sql",
+        // The economy: per player the day its shop counts belong to, the paid refreshes of the
+        // three shops, the treasure draws and gold purchases of that day, and the six slots of
+        // each shop's assortment.
+        R"sql(
+        CREATE TABLE shop_state (
+            actor_id      INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            day           INTEGER NOT NULL,
+            refresh_gold  INTEGER NOT NULL,
+            refresh_honor INTEGER NOT NULL,
+            refresh_medal INTEGER NOT NULL,
+            gold_draws    INTEGER NOT NULL,
+            diamond_draws INTEGER NOT NULL,
+            money_bought  INTEGER NOT NULL
+        );
+        CREATE TABLE shop_slots (
+            actor_id    INTEGER NOT NULL REFERENCES accounts(actor_id),
+            shop        INTEGER NOT NULL,
+            slot        INTEGER NOT NULL,
+            goods_id    INTEGER NOT NULL,
+            goods_num   INTEGER NOT NULL,
+            price_type  INTEGER NOT NULL,
+            price_value INTEGER NOT NULL,
+            is_discount INTEGER NOT NULL,
+            is_gone     INTEGER NOT NULL,
+            PRIMARY KEY (actor_id, shop, slot)
+        );
+        )sql",
     };
     return migrations;
 }

@@ -165,6 +165,7 @@ void RegisterAllRules(GameServer& server) {
     RegisterGoodsRules(server);
     RegisterHeroDevelopRules(server);
     RegisterTaskRules(server);
+    RegisterShopRules(server);
     // After the account: its login part needs the heroes.
     auto idle = RegisterIdleBattleRules(server);
     RegisterBossRules(server, idle);  // after idle play: its login part answers after idle's

@@ -23,6 +23,8 @@ void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> id
 void RegisterTaskRules(GameServer& server);
 // Crediting paid recharge orders; also sets the server's store checkout.
 void RegisterPayRules(GameServer& server);
+// The currency shops, treasure draws, gold purchases and the counters sent at login.
+void RegisterShopRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

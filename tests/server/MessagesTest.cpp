@@ -181,6 +181,26 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
          },
          R"(MSG_SC_PAYINFO payValue=41 canBuyTicket=42 ticketDesc="月卡剩余3天" isLimitPay1=43 )"
          "isLimitPay2=44 isLimitPay3=45"},
+        // The economy.
+        {[] { return server::ActorHonorMessage(34); }, "MSG_SC_ACTORHONOR honor=34"},
+        {[] { return server::ActorMedalMessage(35); }, "MSG_SC_ACTORMEDAL medal=35"},
+        {[] {
+             return server::ShopSlotMessage(2, 5, {303, 4, 3, 77, 1, 0});
+         },
+         "MSG_SC_SHOPDATA shopType=2 slot=5 goodsID=303 goodsNum=4 priceType=3 priceValue=77 "
+         "isDiscount=1 isGone=0"},
+        {[] {
+             return server::ShopRefreshesMessage({7, 8, 9});
+         },
+         "MSG_SC_SHOPNUM moneyShopReflushNum=7 honorShopReflushNum=8 medalShopReflushNum=9"},
+        {[] { return server::TreasureMessage(4000, 1001, 2); },
+         "MSG_SC_BAOWUDATA needMoney=4000 goodsID=1001 goodsNum=2"},
+        {[] { return server::TreasureDrawsMessage(1, 6); },
+         "MSG_SC_SGZTNUM reflushNum=1 reflushMaxNum=6"},
+        {[] { return server::BuyMoneyMessage(10500, 3, 1); },
+         "MSG_SC_BUYMONEY moneyNum=10500 buyNum=3 isCrti=1"},
+        {[] { return server::BattleFieldResetsMessage(2); }, "MSG_SC_XFZCRESET canResetNum=2"},
+        {[] { return server::ArenaFightsMessage(10); }, "MSG_SC_PKSORTNUM fightArenaLeftNum=10"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Decoded(c.build()), c.decoded);

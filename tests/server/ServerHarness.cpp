@@ -243,12 +243,19 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
         if (message->name == "MSG_SC_QIANDAO") break;
     }
     // The payment state ends the login; what came between is read later, as it would have
-    // been without it.
+    // been without it, except the economy's part, which comes first and is kept apart.
     std::deque<protocol::Message> between;
+    economyAtLogin_.clear();
+    bool economy = true;
     while (auto message = read(deadline)) {
         if (message->name == "MSG_SC_PAYINFO") {
             loginPayInfo_ = std::move(*message);
             break;
+        }
+        if (economy) {
+            economy = message->name != kLastEconomyLoginMessage;
+            economyAtLogin_.push_back(std::move(*message));
+            continue;
         }
         between.push_back(std::move(*message));
     }

@@ -94,6 +94,10 @@ public:
     std::vector<protocol::Message> login(const std::string& code);
     void close();
     const std::optional<protocol::Message>& loginPayInfo() const { return loginPayInfo_; }
+    // The economy's part of the login (shops, treasure, gold purchase and counters, up to
+    // kLastEconomyLoginMessage), which follows the sign-in calendar.
+    const std::vector<protocol::Message>& economyAtLogin() const { return economyAtLogin_; }
+    static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_PKSORTNUM";
 
 private:
     bool fill(std::size_t bytes, Clock::time_point deadline);
@@ -103,6 +107,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::deque<protocol::Message> held_;  // read during the login, handed out first
     std::optional<protocol::Message> loginPayInfo_;
+    std::vector<protocol::Message> economyAtLogin_;
 };
 
 const protocol::Message* Find(const std::vector<protocol::Message>& messages,
