@@ -3,99 +3,19 @@
 // shop (reached from the main screen's shop button), refreshes it, draws a treasure and buys
 // gold through the main screen's gold plus; the balances on the main screen then match what the
 // server stored in its database.
-//
-// The client's manual clock is stepped one frame at a time while the test waits for each
-// answer; the one real-time limit of a wait only turns a silent server into a failure.
 
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-
-#include "bridge/Net.h"
-#include "bridge/TarvoSdk.h"
 #include "client/GameScene/CurrencyShop.h"
 #include "client/GameScene/TreasureShopLayer.h"
-#include "client/requests.h"
-#include "engine/FileUtils.h"
-#include "engine/UserDefault.h"
-#include "engine/text/LabelAtlas.h"
 #include "game/ShopRefresh.h"
-#include "protocol/MessageIds.h"
 #include "server/PlayerStore.h"
-#include "tests/client/GameSceneFixture.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/client/EndToEndFixture.h"
 
 namespace {
 
-using WallClock = std::chrono::steady_clock;
-constexpr double kDeadlineSeconds = 120.0;
-
-class ShopEndToEndTest : public ::testing::Test {
+class ShopEndToEndTest : public GameEndToEndTest {
 protected:
-    void SetUp() override {
-        engine::SetLogToStderr(false);
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        ResetGameSceneUnits();
-        InitScripts();
-        ResetTarvoSdk();
-        char pattern[] = "/tmp/moonstar-shop-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dataDir = pattern;
-        std::filesystem::create_directories(dataDir / "client");
-        engine::FileUtils::instance().setWritablePath(dataDir / "client");
-        engine::UserDefault::instance().purge();
-        std::string error;
-        auto started =
-            servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir, 1, error);
-        ASSERT_TRUE(started) << error;
-        server = std::move(started->process);
-        gamePort = started->gamePort;
-        httpPort = started->httpPort;
-    }
-
-    void TearDown() override {
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        NetClose();
-        ResetTarvoSdk();
-        unsetenv("MOONSTAR_STORE_BASE_URL");
-        engine::UserDefault::instance().purge();
-        engine::FileUtils::instance().reset();
-        server.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dataDir, ignored);
-        ResetGameSceneUnits();
-        engine::SetLogToStderr(true);
-    }
-
-    static engine::Director& director() { return engine::Director::instance(); }
-
-    template <class Done>
-    bool FramesUntil(Done done) {
-        const auto deadline = WallClock::now() + std::chrono::duration<double>(kDeadlineSeconds);
-        while (!done()) {
-            if (WallClock::now() > deadline) return false;
-            NetPoll();
-            TarvoPoll();
-            director().step(1.0 / 60.0);
-        }
-        return true;
-    }
-
-    static void Tap(const std::shared_ptr<engine::Node>& node) {
-        ASSERT_TRUE(node);
-        const engine::Size size = node->contentSize();
-        const engine::Vec2 world = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        director().touchDispatcher().touchBegan(1, world);
-        director().touchDispatcher().touchEnded(1, world);
-        director().step(1.0 / 60.0);
-    }
-
     static std::shared_ptr<engine::Node> Popup(std::string_view name) {
         for (const auto& child : gameScene->children())
             if (child->name() == name) return child;
@@ -108,47 +28,21 @@ protected:
         Tap(box->getChildByName("ok"));
     }
 
-    void EnterGame() {
-        setenv("MOONSTAR_STORE_BASE_URL",
-               ("http://127.0.0.1:" + std::to_string(httpPort) + "/").c_str(), 1);
-        TarvoLogin();
-        ASSERT_TRUE(FramesUntil([] { return TarvoGetLoginStatus() == TARVO_STATUS_LOGGED_IN; }));
-        NetConnect("127.0.0.1", gamePort);
-        ASSERT_TRUE(FramesUntil([] { return GetNetStatus() == NET_STATUS_CONNECTED; }));
-        SendUserLogin();
-        int result = -1;
-        ASSERT_TRUE(FramesUntil([&] {
-            if (GetNetPack() <= 0) return false;
-            if (GetRecvLong() != MSG_SC_USERLOGINRET) return false;
-            result = GetRecvLong();
-            return true;
-        }));
-        ASSERT_EQ(result, 1);
-        director().runWithScene(CreateGameScene());
-        // The economy's part of the login comes after the account: the gold purchase state is
-        // among its last messages.
+    // In the game scene once the economy's part of the login arrived (the gold purchase state
+    // is among its last messages), the newbie notice closed.
+    void EnterShops() {
+        EnterGame();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(FramesUntil([] {
             return g_actorData.actorID.has_value() && g_buyMoney.buyNum.has_value() &&
                    g_moneyShopData[0].has_value();
         }));
-        if (const auto notice = Popup("InfoBoxBig")) Tap(notice->getChildByName("ok"));
+        CloseNewbieNotice();
     }
-
-    static std::string TopBarDigits(int tag) {
-        const auto bar =
-            gameScene->getChildByTag(GAMELAYER_MAINUI)->getChildByTag(MAINUI_TAG_TOPBAR);
-        const auto digits = bar->getChildByTag<engine::LabelAtlas>(tag);
-        return digits ? digits->string() : "";
-    }
-
-    std::filesystem::path dataDir;
-    std::unique_ptr<servertest::ChildProcess> server;
-    int gamePort = 0;
-    int httpPort = 0;
 };
 
 TEST_F(ShopEndToEndTest, BuyRefreshDrawAndBuyGoldLeaveTheMainScreenOnTheStoredBalances) {
-    EnterGame();
+    EnterShops();
     if (HasFatalFailure()) return;
     const int startMoney = g_actorData.money;
     const int startDiamond = g_actorData.diamond;

@@ -18,14 +18,6 @@ constexpr const char* kDevice = "5e0b5e0b5e0b5e0b";
 constexpr int kStartMoney = 5000;
 constexpr int kStartDiamond = 100;
 
-void WriteScript(const std::filesystem::path& root, const std::string& name,
-                 const std::vector<std::string>& lines) {
-    std::string text = "h1\r\nh2\r\n";
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    std::ofstream(root / "scripts" / name, std::ios::binary) << scriptcodec::Encode(text);
-}
-
 // The harness's heroes and goods, a few goods of every shop's stock and of both treasure draws,
 // and VIP 0 allowing two gold purchases and one diamond draw a day, never doubled.
 server::ServerConfig ShopConfig(const std::filesystem::path& dir) {
