@@ -1,11 +1,12 @@
 // Handlers of the counters of the game's limited actions: quick battles bought so far (250),
 // battlefield resets left (252), boss challenges left and bought (253), arena challenges left
-// (255) and the highest idle map open to the player (257). The battlefield and arena screens
-// that redraw 252 and 255 are called from here once they exist.
+// (255) and the highest idle map open to the player (257).
 
 #include "bridge/Net.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/IdleBattleLayer.h"
+#include "client/GameScene/SelArenaLayer.h"
+#include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
 #include "client/maindef.h"
 #include "protocol/MessageIds.h"
@@ -19,10 +20,12 @@ void OnRecvBuyQuickBattle() {
 
 void OnRecvXfzcReset() {
     g_battleFieldCanResetNum = GetRecvLong();
+    OnUpdateBattleFieldCanResetNum();
 }
 
 void OnRecvPkSortNum() {
     g_fightArenaLeftNum = GetRecvLong();
+    UpdateFightArenaNum();
 }
 
 void OnRecvBossNum() {

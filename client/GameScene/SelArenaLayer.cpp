@@ -10,6 +10,7 @@
 #include "client/functions.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/HeroSel.h"
+#include "client/popup/HonorShop.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -148,9 +149,8 @@ void BuildInfoBand(SelArenaLayer& screen, float bandTop) {
 
     AddModeButton(screen, SELARENA_TAG_RANKLIST, "rankList", "arenaLayer/rankBtn.png",
                   {left + 330.0f, upper}, OnRankListTouched);
-    // The honour shop opens from here once the shop popups exist.
     AddModeButton(screen, SELARENA_TAG_SHOP, "shop", "arenaLayer/getPrizeBtn1.png",
-                  {left + 490.0f, upper}, [] {});
+                  {left + 490.0f, upper}, [] { AddPopupAboveScreens(CreateHonorShopLayer()); });
     AddModeButton(screen, SELARENA_TAG_REFRESH, "refresh", "arenaLayer/refreshBtn.png",
                   {left + 330.0f, lower}, [] { SendPkSortRefresh(); });
     AddModeButton(screen, SELARENA_TAG_BUY, "buy", "arenaLayer/buyBtn.png", {left + 490.0f, lower},

@@ -11,6 +11,7 @@
 #include "client/popup/BattleFieldHeroSel.h"
 #include "client/popup/BattleFieldRule.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/MedalShop.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -233,9 +234,8 @@ void BuildBottom(SelBattleFieldLayer& screen, float top) {
     AddModeButton(screen, SELBATTLEFIELD_TAG_RULES, "rules", "battleFieldLayer/ruleBtn.png",
                   {left + 100.0f, upper},
                   [] { AddPopupAboveScreens(CreateBattleFieldRuleLayer()); });
-    // The medal shop opens from here once the shop popups exist.
     AddModeButton(screen, SELBATTLEFIELD_TAG_SHOP, "shop", "battleFieldLayer/shopBtn.png",
-                  {left + 260.0f, upper}, [] {});
+                  {left + 260.0f, upper}, [] { AddPopupAboveScreens(CreateMedalShopLayer()); });
     screen.resetLine = AddModeText(screen, SELBATTLEFIELD_TAG_RESETLINE, "resetLine",
                                    {left + kMargin, lower}, kFontSize);
     screen.reset =

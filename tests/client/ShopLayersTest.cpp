@@ -8,6 +8,8 @@
 #include "bridge/RichText.h"
 #include "client/GameScene/CurrencyShop.h"
 #include "client/GameScene/MoneyShopLayer.h"
+#include "client/GameScene/SelArenaLayer.h"
+#include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/TreasureShopLayer.h"
 #include "client/functions.h"
 #include "client/popup/BuyMoney.h"
@@ -203,6 +205,23 @@ TEST_F(ShopLayersTest, APopupShopIsFilledFromTheStateAndFollowsItsBalance) {
     AddPopupAboveScreens(CreateMedalShopLayer());
     Frame();
     EXPECT_EQ(SlotName(2, 2), "Potion");
+}
+
+TEST_F(ShopLayersTest, TheArenaOpensTheHonourShopAndTheBattlefieldTheMedalShop) {
+    const struct {
+        int screen, button;
+        const char* popup;
+    } openers[] = {{GAMELAYER_SELARENA, SELARENA_TAG_SHOP, "HonorShop"},
+                   {GAMELAYER_SELBATTLEFIELD, SELBATTLEFIELD_TAG_SHOP, "MedalShop"}};
+    for (const auto& opener : openers) {
+        ChangeMainMutexLayer(opener.screen);
+        Frame();
+        Tap(gameScene->getChildByTag(opener.screen)->getChildByTag(opener.button));
+        Frame();
+        const auto popups = Popups(opener.popup);
+        ASSERT_EQ(popups.size(), 1u) << opener.popup;
+        popups[0]->removeFromParent();
+    }
 }
 
 TEST_F(ShopLayersTest, TheGoldShopFollowsGoldAndDiamondsWhileHidden) {
