@@ -125,6 +125,25 @@ void ParseBossPrizeColumns(std::string_view text, std::map<int, BossPrizeInfo>& 
     });
 }
 
+void ParseGoodsServerColumns(std::string_view text, std::map<int, int>& expPerGoods) {
+    ForEachRow(text, [&](int id, const std::vector<std::string_view>& columns) {
+        const auto exp = Number(Column(columns, 11));
+        if (exp && *exp > 0) {
+            expPerGoods[id] = *exp;
+        } else {
+            expPerGoods.erase(id);
+        }
+    });
+}
+
+std::map<int, int> LoadExpGoodsTable(const std::vector<std::filesystem::path>& roots) {
+    std::map<int, int> expPerGoods;
+    if (auto text = ReadPlain(roots, "scripts/Goods.script")) {
+        ParseGoodsServerColumns(*text, expPerGoods);
+    }
+    return expPerGoods;
+}
+
 BattleTables LoadBattleTables(const std::vector<std::filesystem::path>& roots) {
     BattleTables tables;
     if (auto text = ReadPlain(roots, "scripts/Monster.script")) {

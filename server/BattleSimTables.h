@@ -1,6 +1,7 @@
 #pragma once
 // The columns of the data files that only the server reads: monster hit points, attack and
-// defence, and each map's monsters, idle drops and drop chance. A file without these columns
+// defence, each map's monsters, idle drops and drop chance, and the experience of experience
+// goods. A file without these columns
 // (or a monster or map missing from them) falls back to values derived from the level, so that
 // every map of the client's tables can be fought on.
 
@@ -49,6 +50,12 @@ void ParseMonsterServerColumns(std::string_view text, std::map<int, MonsterStats
 void ParseMapServerColumns(std::string_view text, std::map<int, MapIdleInfo>& maps);
 // Parses the boss prize columns of the plain Map file (10, 11, 14, 15).
 void ParseBossPrizeColumns(std::string_view text, std::map<int, BossPrizeInfo>& prizes);
+
+// Parses the server column of the plain Goods file (11): the hero experience one unit of an
+// experience goods gives, by goods ID (goods without a positive value are left out).
+void ParseGoodsServerColumns(std::string_view text, std::map<int, int>& expPerGoods);
+// Reads it from the first root that holds Goods.script; a missing or damaged file gives none.
+std::map<int, int> LoadExpGoodsTable(const std::vector<std::filesystem::path>& roots);
 
 // Reads both files from the first root that holds each; a missing or damaged file leaves its
 // part empty (the fallbacks then apply).

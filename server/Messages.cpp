@@ -159,6 +159,12 @@ MessageBuilder HeroEquipMessage(const Hero& hero) {
     return builder;
 }
 
+MessageBuilder HeroExpMessage(const Hero& hero) {
+    MessageBuilder builder("MSG_SC_HEROEXP");
+    builder.set("heroID", hero.heroID).set("exp", hero.exp);
+    return builder;
+}
+
 MessageBuilder HeroPropMessage(const Hero& hero, const GameData& data) {
     const HeroStats stats = ComputeHeroStats(hero, data);
     MessageBuilder builder("MSG_SC_HEROPROP");

@@ -48,6 +48,7 @@ MessageBuilder HeroRankMessage(const Hero& hero);
 MessageBuilder HeroSkillMessage(const Hero& hero);
 // Which slots are worn (bit i: slot i + 1) and their enchant experience.
 MessageBuilder HeroEquipMessage(const Hero& hero);
+MessageBuilder HeroExpMessage(const Hero& hero);
 MessageBuilder HeroPropMessage(const Hero& hero, const GameData& data);
 
 // Idle play.

@@ -9,6 +9,7 @@
 
 #include "bridge/Net.h"
 #include "client/GameScene/AttentionBadges.h"
+#include "client/GameScene/EnchantLayer.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
@@ -25,6 +26,7 @@
 #include "client/popup/GoodsDetail.h"
 #include "client/popup/HonorShop.h"
 #include "client/popup/MedalShop.h"
+#include "client/popup/UseExpGoods.h"
 #include "client/scripts.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -169,6 +171,7 @@ void OnRecvPackageInfo() {
     }
     g_packageData = std::move(bag);
     ReflushGoodsInfo();
+    InitEnchantGoodsView();
     RefreshEquipTips();
 }
 
@@ -228,6 +231,8 @@ void OnRecvActorGoods() {
     OnHeroUpdateGoods(goodsID, goodsNum);
     OnGoodsDetailUpdateGoods();
     OnGoodsCombineUpdateGoods();
+    OnUseExpGoodsUpdateGoods(goodsID, goodsNum);
+    OnEnchantUpdateGoods(goodsID, goodsNum);
     RefreshEquipTips();
 }
 
@@ -297,6 +302,7 @@ void OnRecvHeroLevel() {
     hero->level = level;
     hero->nextExp = nextExp;
     UpdateHeroData(heroID);
+    OnUseExpGoodsUpdateHero(heroID);
     // A hero just gained may fill a free team slot.
     if (level == 1) RunTeamRules();
 }
@@ -310,6 +316,7 @@ void OnRecvHeroExp() {
     // Only an open hero details popup listens; the roster cell shows no experience.
     engine::NotificationCenter::instance().postNotification(
         "UpdateHeroData" + std::to_string(heroID), heroID);
+    OnUseExpGoodsUpdateHero(heroID);
 }
 
 void OnRecvHeroStar() {
@@ -339,6 +346,7 @@ void OnRecvHeroEquip() {
     hero->hasEquip = hasEquip;
     hero->equipExp = equipExp;
     UpdateHeroData(heroID);
+    OnEnchantUpdateHeroEquip();
     RefreshEquipTips();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "client/GameScene/ChallengeBattleLayer.h"
+#include "client/GameScene/EnchantLayer.h"
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
@@ -36,6 +37,7 @@
 #include "client/popup/TaskFinish.h"
 #include "client/popup/UseCdkey.h"
 #include "client/popup/VIPDesc.h"
+#include "client/popup/UseExpGoods.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ constexpr std::array kRows{
     PopupRow("popup/BuyMoney", InitBuyMoneyUnit),
     PopupRow("popup/HonorShop", InitHonorShopUnit),
     PopupRow("popup/MedalShop", InitMedalShopUnit),
+    PopupRow("popup/UseExpGoods", InitUseExpGoodsUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
@@ -102,6 +105,8 @@ constexpr std::array kRows{
               CreateBattleFieldBattleLayer, InitBattleFieldBattleLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_MONEYSHOP, "GameScene/MoneyShopLayer",
               CreateMoneyShopLayer, InitMoneyShopLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_ENCHANTSHOP, "GameScene/EnchantLayer",
+              CreateEnchantLayer, InitEnchantLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_TREASURESHOP, "GameScene/TreasureShopLayer",
               CreateTreasureShopLayer, InitTreasureShopLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",

@@ -166,6 +166,7 @@ void RegisterAllRules(GameServer& server) {
     RegisterHeroDevelopRules(server);
     RegisterTaskRules(server);
     RegisterShopRules(server);
+    RegisterEnchantRules(server);
     // After the account: its login part needs the heroes.
     auto idle = RegisterIdleBattleRules(server);
     RegisterBossRules(server, idle);  // after idle play: its login part answers after idle's

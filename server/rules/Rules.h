@@ -25,6 +25,8 @@ void RegisterTaskRules(GameServer& server);
 void RegisterPayRules(GameServer& server);
 // The currency shops, treasure draws, gold purchases and the counters sent at login.
 void RegisterShopRules(GameServer& server);
+// Experience goods fed to heroes and enchanting worn equipment.
+void RegisterEnchantRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

@@ -241,6 +241,15 @@ std::vector<ImageSpec> Images() {
         {"buyMoney/icon.png", Kind::Icon, 100, 100, "金币"},
         {"buyMoney/buyBtn1.png", Kind::Button, 160, 60, "购买"},
         {"buyMoney/buyBtn2.png", Kind::Button, 160, 60, "购买"},
+        {"enchant/titleBar.png", Kind::Title, 640, 110, "附魔"},
+        {"enchant/back.png", Kind::Background, 640, 876, ""},
+        {"enchant/heroBtn1.png", Kind::Button, 160, 60, "选择英雄"},
+        {"enchant/heroBtn2.png", Kind::Button, 160, 60, "选择英雄"},
+        {"enchant/enchantBtn1.png", Kind::Button, 140, 60, "附魔"},
+        {"enchant/enchantBtn2.png", Kind::Button, 140, 60, "附魔"},
+        {"enchant/minusBtn.png", Kind::Button, 36, 36, "-"},
+        {"enchant/expBar.png", Kind::Bar, 300, 24, ""},
+        {"useExpGoods/base.png", Kind::Panel, 520, 700, ""},
     };
 }
 
