@@ -253,7 +253,8 @@ std::shared_ptr<engine::ui::Panel> CreateMaterialCell(int goodsID) {
     auto minus = engine::ui::Button::create("enchant/minusBtn.png");
     minus->setName("minus");
     minus->setAnchorPoint({0.5f, 0.5f});
-    minus->setPosition({cell->contentSize().width, cell->contentSize().height});
+    // Inside the cell's corner, so that the list's edge never cuts it.
+    minus->setPosition({cell->contentSize().width - 16.0f, cell->contentSize().height - 16.0f});
     minus->addClickEventListener([goodsID](engine::ui::Widget&) { RemoveOneMaterial(goodsID); });
     cell->addChild(minus, 2, ENCHANT_CELL_TAG_MINUS);
     return cell;

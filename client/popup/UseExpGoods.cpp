@@ -17,17 +17,18 @@
 
 namespace {
 
-constexpr engine::Size kPanelSize{520.0f, 620.0f};
-constexpr engine::Vec2 kTypeIconPos{60.0f, 570.0f};
-constexpr engine::Vec2 kNamePos{100.0f, 570.0f};
-constexpr engine::Vec2 kPortraitPos{40.0f, 420.0f};  // bottom-left
-constexpr engine::Vec2 kLevelPos{170.0f, 500.0f};
-constexpr engine::Vec2 kBarPos{170.0f, 455.0f};  // left end
+constexpr engine::Size kPanelSize{520.0f, 700.0f};
+constexpr engine::Vec2 kTypeIconPos{60.0f, 650.0f};
+constexpr engine::Vec2 kNamePos{100.0f, 650.0f};
+constexpr engine::Vec2 kPortraitPos{40.0f, 500.0f};  // bottom-left
+constexpr engine::Vec2 kLevelPos{170.0f, 580.0f};
+constexpr engine::Vec2 kBarPos{170.0f, 535.0f};  // left end
+constexpr engine::Color3B kBarTrack{40, 40, 40};
 constexpr int kFontSize = 24;
 constexpr int kColumns = 3;
 constexpr float kCellStep = 110.0f;
-constexpr engine::Size kListSize{340.0f, 360.0f};
-constexpr engine::Vec2 kListPos{90.0f, 40.0f};
+constexpr engine::Size kListSize{340.0f, 450.0f};
+constexpr engine::Vec2 kListPos{90.0f, 25.0f};
 constexpr engine::Color3B kDimmed{80, 80, 80};
 constexpr int kGoodsCount = USEEXPGOODS_LAST_ID - USEEXPGOODS_FIRST_ID + 1;
 
@@ -118,6 +119,14 @@ void AddHeader(engine::ui::Panel& panel, int heroID) {
     bar->setName("expBar");
     bar->setAnchorPoint({0.0f, 0.5f});
     bar->setPosition(kBarPos);
+    // The bar runs over a dark track, so that a low percentage still reads as a bar.
+    auto track = engine::ui::ImageView::create("empty.png");
+    track->setName("expTrack");
+    track->setAnchorPoint({0.0f, 0.5f});
+    track->setContentSize(bar->contentSize());
+    track->setColor(kBarTrack);
+    track->setPosition(kBarPos);
+    panel.addChild(track);
     panel.addChild(bar);
 }
 

@@ -110,6 +110,12 @@ TEST(ServerMessages, EveryEncoderWritesEachValueInItsOwnField) {
          },
          "MSG_SC_HEROEQUIP heroID=6 equipBits=37 equipExp[0]=41 equipExp[1]=42 equipExp[2]=43 "
          "equipExp[3]=44 equipExp[4]=45 equipExp[5]=46"},
+        {[&] {
+             server::Hero fed = hero;
+             fed.exp = 77;
+             return server::HeroExpMessage(fed);
+         },
+         "MSG_SC_HEROEXP heroID=6 exp=77"},
         {[] { return server::OpenIdleMapMessage(4); }, "MSG_SC_CANGUAJIMAPID mapID=4"},
         {[] { return server::IdleMapMessage(3); }, "MSG_SC_GUAJIMAP mapID=3"},
         {[] {

@@ -17,7 +17,6 @@
 #include "server/ServerLog.h"
 
 namespace servertest {
-namespace {
 
 void WriteEncoded(const std::filesystem::path& path, const std::string& lines) {
     std::filesystem::create_directories(path.parent_path());
@@ -31,8 +30,6 @@ std::string Crlf(const std::vector<std::string>& lines) {
         text += line + "\r\n";
     return text;
 }
-
-}  // namespace
 
 TempDir::TempDir() {
     char name[8];

@@ -30,6 +30,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Writes an encoded data file (its folders made as needed), and joins lines with CR LF.
+void WriteEncoded(const std::filesystem::path& path, const std::string& lines);
+std::string Crlf(const std::vector<std::string>& lines);
+
 // Writes the nine encoded data files under root/scripts: two heroes (IDs 1 and 2, portraits 11
 // and 12, soul goods 501 and 502), goods 501, 502 and 601..606 (hero 1's rank-0 equipment), and
 // for combining: materials 701 and 702, 710 (2 x 701 + 1 x 702, 500 gold), 711 (1 x 710 +
