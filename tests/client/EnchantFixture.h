@@ -48,15 +48,6 @@ protected:
         g_goodsInfo[goodsID] = goods;
     }
 
-    void ReceiveBag(const std::map<int, int>& bag) {
-        std::vector<protocol::Value> values{static_cast<std::int64_t>(bag.size())};
-        for (const auto& [goodsID, count] : bag) {
-            values.emplace_back(std::int64_t{goodsID});
-            values.emplace_back(std::int64_t{count});
-        }
-        Receive("MSG_SC_PACKAGEINFO", values);
-    }
-
     // Hero 1 at level 12 with 40 of 500 experience, 4 stars, rank 1, slots 1 and 2 worn, slot 1
     // holding equipExp1 enchant experience; hero 2 at level 3, nothing worn.
     void ReceiveHeroes(int equipExp1 = 0) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,16 @@ protected:
 
     static std::vector<protocol::Value> Ints(std::initializer_list<std::int64_t> values) {
         return {values.begin(), values.end()};
+    }
+
+    // The full bag message with these goods ID -> count entries.
+    void ReceiveBag(const std::map<int, int>& bag) {
+        std::vector<protocol::Value> values{static_cast<std::int64_t>(bag.size())};
+        for (const auto& [goodsID, count] : bag) {
+            values.emplace_back(std::int64_t{goodsID});
+            values.emplace_back(std::int64_t{count});
+        }
+        Receive("MSG_SC_PACKAGEINFO", values);
     }
 
     // A touch pressed and released at the middle of node.

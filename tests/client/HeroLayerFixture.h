@@ -57,15 +57,6 @@ protected:
             g_goodsInfo[goodsID] = tables::GoodsInfo{};
     }
 
-    void ReceiveBag(const std::map<int, int>& bag) {
-        std::vector<protocol::Value> values{static_cast<std::int64_t>(bag.size())};
-        for (const auto& [goodsID, count] : bag) {
-            values.emplace_back(std::int64_t{goodsID});
-            values.emplace_back(std::int64_t{count});
-        }
-        Receive("MSG_SC_PACKAGEINFO", values);
-    }
-
     void ReceiveHeroes(const std::vector<HeroEntry>& heroes) {
         std::vector<protocol::Value> values{static_cast<std::int64_t>(heroes.size())};
         for (const HeroEntry& h : heroes) {
