@@ -490,12 +490,6 @@ void OnUpdateHeroLayerGoodsTip() {
     }
 }
 
-std::string HeroTypeIcon(int heroType) {
-    if (heroType == 1) return "heroLayer/heroTypeStr.png";
-    if (heroType == 2) return "heroLayer/heroTypeInt.png";
-    return "heroLayer/heroTypeAgi.png";
-}
-
 engine::Node* GetHeroLayerCell(int heroID) {
     const auto screen = Screen();
     if (!screen) return nullptr;
