@@ -12,6 +12,7 @@
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/GoodsDetail.h"
 #include "client/popup/InfoBoxSmall.h"
+#include "client/popup/UseExpGoods.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -395,8 +396,8 @@ void BuildHeader(HeroStatsPopup& popup, const tables::HeroInfo& info) {
     popup.strength = AddLine(panel, "strength", kStrengthPos, kHeaderFontSize);
     AddLine(panel, "expLabel", kExpLabelPos, kHeaderFontSize)->setString(strHeroExp);
     popup.expBar = AddBar(panel, "expBar", "heroStats/expBar.png", kExpBarPos);
-    // The experience goods popup that this button opens is not part of the game yet.
-    AddButton(panel, "expPlus", "mainlayer/plusBtn.png", kExpPlusPos, {});
+    AddButton(panel, "expPlus", "mainlayer/plusBtn.png", kExpPlusPos,
+              [heroID = popup.heroID] { AddPopupAboveScreens(CreateUseExpGoodsLayer(heroID)); });
 }
 
 std::shared_ptr<engine::ui::Panel> BuildPropPage(HeroStatsPopup& popup) {

@@ -4,6 +4,7 @@
 #include "client/popup/UseExpGoods.h"
 
 #include "client/functions.h"
+#include "client/popup/HeroStats.h"
 #include "engine/Layer.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Panel.h"
@@ -136,6 +137,16 @@ TEST_F(UseExpGoodsTest, OneAtATimeAndClosedByTheBackdrop) {
     ReceiveGoods(899, 5);
     EXPECT_TRUE(server.TakeSentMessages().empty());
     EXPECT_NE(CreateUseExpGoodsLayer(2), popup);
+}
+
+TEST_F(UseExpGoodsTest, OpenedByThePlusBesideTheHeroDetailsExperienceBar) {
+    ReceiveHeroes();
+    AddPopupAboveScreens(CreateHeroStatsLayer(2));
+    Frame();
+    Tap(Popups("HeroStats").front()->getChildByName("panel")->getChildByName("expPlus"));
+    ASSERT_EQ(Popups("UseExpGoods").size(), 1u);
+    popup = std::dynamic_pointer_cast<engine::Layer>(Popups("UseExpGoods").front());
+    EXPECT_EQ(LevelText(), "LV:3");
 }
 
 }  // namespace
