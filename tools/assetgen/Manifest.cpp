@@ -150,7 +150,7 @@ std::vector<ImageSpec> Images() {
         {"actorInfo/nameBase.png", Kind::Panel, 250, 50, ""},
         {"actorInfo/randNameBtn.png", Kind::Button, 60, 60, "?"},
         {"actorInfo/titleImage.png", Kind::Title, 300, 60, "玩家信息"},
-        {"SignIn/itemBaseCur.png", Kind::Panel, 100, 100, ""},
+        {"SignIn/itemBaseCur.png", Kind::Frame, 100, 100, ""},
         {"SignIn/itemBaseNormal.png", Kind::Panel, 100, 100, ""},
         {"SignIn/itemGotImage.png", Kind::Icon, 56, 56, "已领"},
         {"SignIn/titleImage.png", Kind::Title, 300, 60, "签到"},
