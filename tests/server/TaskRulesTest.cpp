@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/PlayerStore.h"
 #include "server/TaskBook.h"
 #include "tests/server/ServerHarness.h"
 
@@ -154,6 +155,48 @@ TEST_F(TaskRulesTest, SigningInGivesTheDaysPrizeOnceADay) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(Int(*stored, last - 1), 1);
     EXPECT_EQ(Int(*stored, last), 0);
+}
+
+// VIP 1 (10 paid) doubles task rewards and sign-in prizes, not achievement rewards.
+TEST(TaskRulesVipTest, DoubledRewardsAtAVipLevelThatDoublesThem) {
+    TempDir dir;
+    server::ServerConfig config = TestConfig(dir.path());
+    WriteScript(dir.path() / "assets", "Vip.script",
+                {"0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", "1,10,0,0,0,0,0,0,0,0,0,0,1,1,0,0"});
+    std::int64_t actorID = 0;
+    {
+        RunningServer server(config);
+        TestClient client(server.gamePort());
+        actorID = Int(*Find(client.login(server.codeFor(kDevice)), "MSG_SC_ACTORINFO"), 0);
+    }
+    {
+        server::PlayerStore store(dir.path() / "players.db");
+        auto player = store.loadByActorID(actorID);
+        ASSERT_TRUE(player);
+        player->actor.payValue = 10;
+        auto tx = store.begin();
+        store.saveActor(player->actor);
+        tx.commit();
+    }
+    RunningServer server(config);
+    TestClient client(server.gamePort());
+    const auto login = client.login(server.codeFor(kDevice));
+    const auto* calendar = Find(login, "MSG_SC_QIANDAO");
+    ASSERT_NE(calendar, nullptr);
+
+    client.send("MSG_CS_TASKPRIZE", {std::int64_t{1}});
+    const auto answer = client.readUntil("MSG_SC_TASKPRIZE");
+    const auto* goods = Find(answer, "MSG_SC_ACTORGOODS");
+    ASSERT_NE(goods, nullptr);
+    EXPECT_EQ(Int(*goods, 1), 2 * 2) << "goods 899 x 2, doubled";
+    EXPECT_EQ(Int(answer.back(), 2), 2) << "the notice names the reward itself";
+    EXPECT_EQ(Int(answer.back(), 5), 1) << "and that it was doubled";
+
+    client.send("MSG_CS_QIANDAO", {});
+    const auto signedIn = client.readUntil("MSG_SC_FLOATMSG");
+    const auto* signedGoods = Find(signedIn, "MSG_SC_ACTORGOODS");
+    ASSERT_NE(signedGoods, nullptr);
+    EXPECT_EQ(Int(*signedGoods, 1), 2 * Int(*calendar, 2)) << "day 1's prize, doubled";
 }
 
 }  // namespace
