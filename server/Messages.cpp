@@ -276,6 +276,80 @@ MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize) {
 
 namespace {
 
+const ArenaCard kBlankCard{"", 0, 0, 0, {}, {}};
+
+template <std::size_t N>
+struct CardColumns {
+    std::array<std::string, N> names;
+    std::array<int, N> icons{};
+    std::array<int, N> levels{};
+    std::array<int, N> strengths{};
+    std::array<Team, N> teams{};
+};
+
+template <std::size_t N>
+CardColumns<N> ColumnsOf(const std::vector<const ArenaCard*>& cards) {
+    CardColumns<N> columns;
+    for (std::size_t i = 0; i < N; ++i) {
+        const ArenaCard& card = i < cards.size() && cards[i] ? *cards[i] : kBlankCard;
+        columns.names[i] = card.name;
+        columns.icons[i] = card.icon;
+        columns.levels[i] = card.level;
+        columns.strengths[i] = card.strength;
+        columns.teams[i] = card.team;
+    }
+    return columns;
+}
+
+template <std::size_t N>
+void SetCardColumns(MessageBuilder& builder, const CardColumns<N>& columns,
+                    std::string_view teamGroup) {
+    builder.setEach("name", columns.names)
+        .setEach("icon", columns.icons)
+        .setEach("level", columns.levels)
+        .setEach("strength", columns.strengths);
+    for (const Team& team : columns.teams)
+        builder.add(teamGroup).setEach("heroID", team);
+}
+
+}  // namespace
+
+MessageBuilder ArenaTeamMessage(const Team& team) {
+    MessageBuilder builder("MSG_SC_PKSORTHERO");
+    builder.setEach("heroID", team);
+    return builder;
+}
+
+MessageBuilder ArenaInfoMessage(int selfRank,
+                                const std::vector<std::pair<int, const ArenaCard*>>& opponents) {
+    std::array<int, kArenaOpponents> ranks{};
+    std::vector<const ArenaCard*> cards;
+    for (std::size_t i = 0; i < opponents.size() && i < ranks.size(); ++i) {
+        ranks[i] = opponents[i].first;
+        cards.push_back(opponents[i].second);
+    }
+    MessageBuilder builder("MSG_SC_PKSORTINFO");
+    builder.set("selfRank", selfRank).setEach("rank", ranks);
+    SetCardColumns(builder, ColumnsOf<kArenaOpponents>(cards), "enemy");
+    return builder;
+}
+
+MessageBuilder ArenaTopMessage(const std::vector<const ArenaCard*>& top) {
+    MessageBuilder builder("MSG_SC_PKSORTTOP");
+    SetCardColumns(builder, ColumnsOf<kArenaTopCount>(top), "player");
+    return builder;
+}
+
+MessageBuilder ArenaChallengesMessage(int left) {
+    return One("MSG_SC_PKSORTNUM", "fightArenaLeftNum", left);
+}
+
+MessageBuilder ActorHonorMessage(int honor) {
+    return One("MSG_SC_ACTORHONOR", "honor", honor);
+}
+
+namespace {
+
 void SetRewards(MessageBuilder& builder, const std::array<TaskReward, 2>& rewards) {
     for (const TaskReward& reward : rewards)
         builder.add("goods").set("goodsID", reward.goodsID).set("goodsNum", reward.count);

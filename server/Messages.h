@@ -9,6 +9,7 @@
 #include <string>
 
 #include "protocol/MessageBuilder.h"
+#include "server/ArenaLadder.h"
 #include "server/BossBattle.h"
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
@@ -72,6 +73,16 @@ MessageBuilder BossTeamMessage(const Team& team);
 MessageBuilder BossChallengesMessage(const BossState& state);
 // The prize places hold the goods before the bonus; a lost fight has none.
 MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize);
+
+// The arena: the team, the own rank and the opponents offered (each with its rank of this
+// moment; missing places go out blank), the top of the ladder (blank places after its end),
+// the challenges left and the honour balance.
+MessageBuilder ArenaTeamMessage(const Team& team);
+MessageBuilder ArenaInfoMessage(int selfRank,
+                                const std::vector<std::pair<int, const ArenaCard*>>& opponents);
+MessageBuilder ArenaTopMessage(const std::vector<const ArenaCard*>& top);
+MessageBuilder ArenaChallengesMessage(int left);
+MessageBuilder ActorHonorMessage(int honor);
 
 // Tasks, achievements and sign-in: one entry's state (MSG_SC_TASKDATA for a daily task,
 // MSG_SC_ACHIEVEDATA for an achievement), the notice of a reward just given, and the month's

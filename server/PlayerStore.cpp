@@ -157,6 +157,32 @@ const std::vector<std::string_view>& Migrations() {
             PRIMARY KEY (actor_id, shop, slot)
         );
         )sql",
+        // The arena ladder (bots of ours have entrants below 0) and each player's arena team
+        // and challenges; each player's battlefield run (server/ArenaStore.cpp,
+        // server/BattleFieldStore.cpp).
+        R"sql(
+        CREATE TABLE arena_state (
+            actor_id    INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            hero1       INTEGER NOT NULL, hero2 INTEGER NOT NULL, hero3 INTEGER NOT NULL,
+            hero4       INTEGER NOT NULL, hero5 INTEGER NOT NULL,
+            day         INTEGER NOT NULL,
+            fights_left INTEGER NOT NULL,
+            bought      INTEGER NOT NULL
+        );
+        CREATE TABLE arena_ladder (
+            rank    INTEGER PRIMARY KEY,
+            entrant INTEGER NOT NULL
+        );
+        CREATE TABLE battlefield_state (
+            actor_id      INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            day           INTEGER NOT NULL,
+            resets_used   INTEGER NOT NULL,
+            stage         INTEGER NOT NULL,
+            prize_waiting INTEGER NOT NULL,
+            hero_hp       TEXT NOT NULL,
+            enemy_hp      TEXT NOT NULL
+        );
+        )sql",
     };
     return migrations;
 }

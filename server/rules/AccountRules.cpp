@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/MessageIds.h"
+#include "server/ChallengeFight.h"
 #include "server/IdleBattleService.h"
 #include "server/Names.h"
 #include "server/ServerLog.h"
@@ -169,8 +170,11 @@ void RegisterAllRules(GameServer& server) {
     RegisterEnchantRules(server);
     // After the account: its login part needs the heroes.
     auto idle = RegisterIdleBattleRules(server);
-    RegisterBossRules(server, idle);  // after idle play: its login part answers after idle's
-    RegisterPayRules(server);         // last: its login part answers after all the others
+    auto fights = RegisterChallengeFights(server);
+    // After idle play: its login part answers after idle's.
+    RegisterBossRules(server, idle, fights);
+    RegisterArenaRules(server, fights);
+    RegisterPayRules(server);  // last: its login part answers after all the others
 }
 
 }  // namespace server

@@ -3,6 +3,7 @@
 // streamed as battle messages of type 1 at the idle stream's pace; its prize is stored before
 // the result goes out, and a first kill opens the next idle map. The challenge is spent when
 // the fight starts, so a fight left early (MSG_CS_ENDBATTLE, or a closed connection) is lost.
+// The fights themselves are played by the shared challenge fights (server/ChallengeFight).
 
 #include <memory>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "server/BattleSimTables.h"
 #include "server/BossBattle.h"
 #include "server/BossStore.h"
+#include "server/ChallengeFight.h"
 #include "server/IdleBattleService.h"
 #include "server/StreamStep.h"
 #include "server/TaskProgress.h"
@@ -21,8 +23,6 @@ namespace {
 
 const std::string kNotReady = "首领挑战还没有开放";
 const std::string kFightRunning = "正在挑战首领，请等战斗结束";
-const std::string kNoFight = "没有正在进行的首领战斗";
-const std::string kNoBattle = "没有正在进行的战斗";
 
 std::string Who(std::int64_t actorID) {
     return "player " + std::to_string(actorID);
@@ -30,10 +30,12 @@ std::string Who(std::int64_t actorID) {
 
 class BossService : public std::enable_shared_from_this<BossService> {
 public:
-    BossService(GameServer& server, std::shared_ptr<IdleBattleService> idle, BattleTables tables)
+    BossService(GameServer& server, std::shared_ptr<IdleBattleService> idle,
+                std::shared_ptr<ChallengeFights> fights, BattleTables tables)
         : server_(server),
           ctx_(server.context()),
           idle_(std::move(idle)),
+          fights_(std::move(fights)),
           tables_(std::move(tables)),
           store_(server.context().store.database()) {}
 
@@ -41,25 +43,13 @@ public:
     void onSetTeam(Session& session, const protocol::Message& request);
     void onBuy(Session& session);
     void onFight(Session& session, const protocol::Message& request);
-    void onEndBattle(Session& session, const protocol::Message& request);
     void forget(Session& session) { accounts_.erase(session.id()); }
 
 private:
-    struct Fight {
-        Fight(asio::io_context& io, std::weak_ptr<Session> s) : session(std::move(s)), timer(io) {}
-        std::weak_ptr<Session> session;
-        int mapID = 0;
-        std::uint64_t seed = 0;
-        BattleRecord battle;
-        std::size_t nextAction = 0;
-        int round = 1;
-        asio::steady_timer timer;
-    };
     // What the service keeps for a logged-in session.
     struct Account {
         std::int64_t actorID = 0;
         BossState state;
-        std::shared_ptr<Fight> fight;  // the fight under way, if any
         // Fires when the next game day starts, to send that day's challenges.
         std::shared_ptr<asio::steady_timer> dayTimer;
     };
@@ -68,21 +58,18 @@ private:
     // At the start of the next game day the challenges of the new day go out unasked (they
     // are stored with the next change; rolling the day again changes nothing).
     void armDayTimer(Session& session, Account& account);
-    // The session of a fight that is still its account's fight under way.
-    std::shared_ptr<Session> liveSession(const Fight& fight);
     // Stores the boss state (and the account, when it changed) and answers once it is durable.
     void storeState(Session& session, const BossState& state, const std::optional<Player>& player,
                     std::function<void(Session&, const BossState&)> answer);
     void startFight(Session& session, int mapID, const BossState& state, std::uint64_t seed,
                     const BattleRecord& battle);
-    void schedule(const std::shared_ptr<Fight>& fight, void (BossService::*step)(Fight&));
-    void playAction(Fight& fight);
-    void finishFight(Fight& fight);
+    void finishFight(Session& session, int mapID, std::uint64_t seed, const BattleRecord& battle);
     void endFight(Session& session, BattleOutcome outcome, const BossPrize& prize);
 
     GameServer& server_;
     ServerContext& ctx_;
     std::shared_ptr<IdleBattleService> idle_;
+    std::shared_ptr<ChallengeFights> fights_;
     BattleTables tables_;
     BossStore store_;                                   // used on the database writer's thread only
     IdleBattleStore idleStore_{ctx_.store.database()};  // the same
@@ -97,14 +84,6 @@ BossService::Account* BossService::accountOf(Session& session) {
         return nullptr;
     }
     return &it->second;
-}
-
-std::shared_ptr<Session> BossService::liveSession(const Fight& fight) {
-    auto session = fight.session.lock();
-    if (!session || !session->isActive()) return nullptr;
-    Account* account = accountOf(*session);
-    if (!account || account->fight.get() != &fight) return nullptr;
-    return session;
 }
 
 void BossService::onLogin(Session& session) {
@@ -123,8 +102,7 @@ void BossService::onLogin(Session& session) {
             BossState state = stored->value_or(BossState{});
             RollBossDay(state, now);  // stored with the next change; rolling again changes nothing
             auto& account = accounts_[s.id()];
-            account = Account{actorID, state, nullptr,
-                              std::make_shared<asio::steady_timer>(server_.io())};
+            account = Account{actorID, state, std::make_shared<asio::steady_timer>(server_.io())};
             armDayTimer(s, account);
             // After the idle part of the login, which holds the session until it has answered.
             std::weak_ptr<Session> weak = s.weak_from_this();
@@ -216,7 +194,7 @@ void BossService::onFight(Session& session, const protocol::Message& request) {
     Account* account = accountOf(session);
     std::optional<IdleState> idle = idle_->stateOf(session);
     if (!account || !idle) return SendFloat(session, kNotReady);
-    if (account->fight) return SendFloat(session, kFightRunning);
+    if (fights_->running(session)) return SendFloat(session, kFightRunning);
     int mapID = static_cast<int>(std::clamp<std::int64_t>(IntField(request, 0), -1, 1 << 30));
     BossState state = account->state;
     RollBossDay(state, ctx_.clock.nowSeconds());
@@ -246,69 +224,43 @@ void BossService::onFight(Session& session, const protocol::Message& request) {
 
 void BossService::startFight(Session& session, int mapID, const BossState& state,
                              std::uint64_t seed, const BattleRecord& battle) {
-    auto shared = server_.find(session);
     Account* account = accountOf(session);
-    if (!shared || !account) return;
-    auto fight = std::make_shared<Fight>(server_.io(), shared);
-    fight->mapID = mapID;
-    fight->seed = seed;
-    fight->battle = battle;
-    account->fight = fight;
+    if (!account) return;
+    std::weak_ptr<BossService> self = weak_from_this();
+    auto finished = [self, mapID, seed](Session& s, const BattleRecord& played) {
+        if (auto service = self.lock()) service->finishFight(s, mapID, seed, played);
+    };
+    auto left = [mapID](Session& s, const std::array<int, kBattlePositions>&) {
+        s.log(Who(s.player->actor.actorID) + " left the boss fight of map " +
+              std::to_string(mapID));
+        s.send(BossPrizeMessage(BattleOutcome::Lost, BossPrize{}));
+    };
+    if (!fights_->start(session, kBossBattleType, battle, finished, left)) return;
     session.log(Who(account->actorID) + " fights the boss of map " + std::to_string(mapID) +
                 ", seed " + std::to_string(seed) + ", " + std::to_string(state.left) +
                 " challenges left");
-    session.send(BattleInitMessage(kBossBattleType, fight->battle, fight->round));
-    schedule(fight, &BossService::playAction);
 }
 
-void BossService::schedule(const std::shared_ptr<Fight>& fight, void (BossService::*step)(Fight&)) {
-    std::weak_ptr<BossService> self = weak_from_this();
-    std::weak_ptr<Fight> weakFight = fight;
-    ScheduleStreamStep(fight->timer, kIdleActionSeconds, ctx_.clock.scale(), fight->session,
-                       [self, weakFight, step] {
-                           auto service = self.lock();
-                           auto f = weakFight.lock();
-                           if (service && f) ((*service).*step)(*f);
-                       });
-}
+void BossService::finishFight(Session& session, int mapID, std::uint64_t seed,
+                              const BattleRecord& battle) {
+    BattleOutcome outcome = battle.outcome;
+    if (outcome != BattleOutcome::Won) return endFight(session, outcome, BossPrize{});
 
-void BossService::playAction(Fight& fight) {
-    auto session = liveSession(fight);
-    if (!session) return;
-    std::shared_ptr<Fight> shared = accountOf(*session)->fight;
-    if (fight.nextAction >= fight.battle.actions.size()) return finishFight(fight);
-    const BattleAction& action = fight.battle.actions[fight.nextAction++];
-    if (action.round != fight.round) {
-        fight.round = action.round;
-        session->send(BattleRoundMessage(kBossBattleType, fight.round));
-    }
-    for (const auto& message : BattleActionMessages(kBossBattleType, action))
-        session->send(message);
-    schedule(shared, &BossService::playAction);
-}
-
-void BossService::finishFight(Fight& fight) {
-    auto session = liveSession(fight);
-    if (!session) return;
-    BattleOutcome outcome = fight.battle.outcome;
-    if (outcome != BattleOutcome::Won) return endFight(*session, outcome, BossPrize{});
-
-    Player next = *session->player;
-    BattleRng rng(fight.seed ^ 0xB055B055B055B055ULL);
-    BossPrize prize = WonBossPrize(fight.mapID, fight.battle.rounds, next, ctx_.data, tables_, rng);
-    std::optional<IdleState> idle = idle_->stateOf(*session);
+    Player next = *session.player;
+    BattleRng rng(seed ^ 0xB055B055B055B055ULL);
+    BossPrize prize = WonBossPrize(mapID, battle.rounds, next, ctx_.data, tables_, rng);
+    std::optional<IdleState> idle = idle_->stateOf(session);
     IdleState state = idle.value_or(IdleState{});
     AccountChanges changes =
         ApplyIdleGains(next, state, prize.money, prize.exp, PaidBossGoods(prize), ctx_.data);
     int openBefore = state.openMapID;
-    OpenIdleMapAfterBoss(state, fight.mapID, ctx_.data);
+    OpenIdleMapAfterBoss(state, mapID, ctx_.data);
     changes.openMap = changes.openMap || state.openMapID != openBefore;
     const TaskProgress progress = CountProgress(ctx_, next, TaskEvent::BossBeaten, 1);
     std::int64_t actorID = next.actor.actorID;
-    int mapID = fight.mapID;
     // The result goes out once the prize is stored; a locked database delays it, never drops it.
     server_.store(
-        *session,
+        session,
         [this, next, state, changes, idle, progress](PlayerStore& store) {
             store.saveActor(next.actor);
             for (const auto& [goodsID, count] : changes.goods)
@@ -319,7 +271,7 @@ void BossService::finishFight(Fight& fight) {
         [this, next, state, changes, idle, prize, actorID, mapID, progress](
             Session& s, const DbOutcome& stored) {
             Account* account = accountOf(s);
-            if (!account || !account->fight) return;
+            if (!account || !fights_->running(s)) return;
             if (!stored.ok) {
                 s.log("boss prize of " + Who(actorID) + " not stored: " + stored.error);
                 SendBusy(s);
@@ -336,27 +288,17 @@ void BossService::finishFight(Fight& fight) {
 }
 
 void BossService::endFight(Session& session, BattleOutcome outcome, const BossPrize& prize) {
-    if (Account* account = accountOf(session)) account->fight.reset();
-    session.send(BattleResultMessage(kBossBattleType, outcome));
+    fights_->end(session, outcome);
     session.send(BossPrizeMessage(outcome, prize));
-}
-
-void BossService::onEndBattle(Session& session, const protocol::Message& request) {
-    // The battlefield's fights (type 3) are not played by this server yet.
-    if (IntField(request, 0) != kBossBattleType) return SendFloat(session, kNoBattle);
-    Account* account = accountOf(session);
-    if (!account || !account->fight) return SendFloat(session, kNoFight);
-    account->fight->timer.cancel();
-    session.log(Who(account->actorID) + " left the boss fight of map " +
-                std::to_string(account->fight->mapID));
-    endFight(session, BattleOutcome::Lost, BossPrize{});
 }
 
 }  // namespace
 
-void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle) {
+void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle,
+                       std::shared_ptr<ChallengeFights> fights) {
     auto service = std::make_shared<BossService>(
-        server, std::move(idle), LoadBattleTables(server.context().config.effectiveAssetRoots()));
+        server, std::move(idle), std::move(fights),
+        LoadBattleTables(server.context().config.effectiveAssetRoots()));
     Dispatcher& d = server.dispatcher();
     d.on(MSG_CS_PKBOSSSETHERO, Access::LoggedIn,
          [service](Session& s, const protocol::Message& m) { service->onSetTeam(s, m); });
@@ -364,8 +306,6 @@ void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> id
          [service](Session& s, const protocol::Message&) { service->onBuy(s); });
     d.on(MSG_CS_PKBOSSSETMAP, Access::LoggedIn,
          [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
-    d.on(MSG_CS_ENDBATTLE, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onEndBattle(s, m); });
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }

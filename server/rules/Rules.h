@@ -17,8 +17,13 @@ void RegisterHeroRules(GameServer& server);
 void RegisterGoodsRules(GameServer& server);
 void RegisterHeroDevelopRules(GameServer& server);
 class IdleBattleService;
-// Boss fights open maps of idle play, so they reach its state through the idle service.
-void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle);
+class ChallengeFights;
+// Boss fights open maps of idle play, so they reach its state through the idle service; they
+// are played by the shared challenge fights.
+void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> idle,
+                       std::shared_ptr<ChallengeFights> fights);
+// The arena ladder, its teams, challenges and fights.
+void RegisterArenaRules(GameServer& server, std::shared_ptr<ChallengeFights> fights);
 // Daily tasks, achievements and sign-in; before idle play, whose login part copies the player.
 void RegisterTaskRules(GameServer& server);
 // Crediting paid recharge orders; also sets the server's store checkout.

@@ -128,8 +128,9 @@ TEST(BossFightTest, RefusedFightsAndTeamsChangeNothing) {
         {2, "这个地图还没有开放"}, {3, "没有这个地图"}, {0, "没有这个地图"}, {-5, "没有这个地图"}};
     for (const auto& [mapID, reason] : maps)
         EXPECT_EQ(Refusal(client, "MSG_CS_PKBOSSSETMAP", {mapID}), reason) << mapID;
-    EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {1}), "没有正在进行的首领战斗");
+    EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {1}), "没有正在进行的战斗");
     EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {3}), "没有正在进行的战斗");
+    EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {2}), "这场战斗不能中途离开");
 
     // Five fights, each left at once: the challenges are spent at the start, and a second
     // fight while one runs is refused.
@@ -139,6 +140,8 @@ TEST(BossFightTest, RefusedFightsAndTeamsChangeNothing) {
         EXPECT_EQ(Challenges(start), (std::vector<std::int64_t>{left, 0}));
         EXPECT_EQ(Int(start.back(), 0), 1) << "a boss battle";
         EXPECT_EQ(Refusal(client, "MSG_CS_PKBOSSSETMAP", {1}), "正在挑战首领，请等战斗结束");
+        EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {3}), "没有正在进行的战斗")
+            << "leaving is for the battle type that runs";
         client.send("MSG_CS_ENDBATTLE", {std::int64_t{1}});
         auto end = BossFight(client);
         auto result = std::find_if(end.begin(), end.end(),

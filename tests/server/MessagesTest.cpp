@@ -299,4 +299,33 @@ TEST(ServerMessages, SignInCalendarSendsTheDaysOfTheMonth) {
         << decoded;
 }
 
+// The arena's cards go out as parallel columns: each opponent's values stay in its own column
+// and the places after the last card go out blank.
+TEST(ServerMessages, ArenaCardsKeepTheirColumnsApart) {
+    server::ArenaCard first{"Ann", 11, 40, 900, {1, 2, 0, 0, 0}, {}};
+    server::ArenaCard second{"Bob", 12, 41, 800, {2, 0, 0, 0, 0}, {}};
+    EXPECT_EQ(Decoded(server::ArenaTeamMessage({3, 0, 1, 0, 2})),
+              "MSG_SC_PKSORTHERO heroID[0]=3 heroID[1]=0 heroID[2]=1 heroID[3]=0 heroID[4]=2");
+    EXPECT_EQ(Decoded(server::ArenaChallengesMessage(6)), "MSG_SC_PKSORTNUM fightArenaLeftNum=6");
+    EXPECT_EQ(Decoded(server::ActorHonorMessage(77)), "MSG_SC_ACTORHONOR honor=77");
+
+    const std::string info = Decoded(server::ArenaInfoMessage(51, {{47, &first}, {49, &second}}));
+    for (const char* part :
+         {"MSG_SC_PKSORTINFO selfRank=51 rank[0]=47 rank[1]=49 rank[2]=0 ",
+          R"(name[0]="Ann" name[1]="Bob" name[2]="" icon[0]=11 icon[1]=12 icon[2]=0 )",
+          "level[0]=40 level[1]=41 level[2]=0 strength[0]=900 strength[1]=800 strength[2]=0 ",
+          "enemy[0].heroID[0]=1 enemy[0].heroID[1]=2 enemy[0].heroID[2]=0",
+          "enemy[1].heroID[0]=2 enemy[1].heroID[1]=0", "enemy[2].heroID[0]=0"}) {
+        EXPECT_NE(info.find(part), std::string::npos) << part << " in " << info;
+    }
+    const std::string top = Decoded(server::ArenaTopMessage({&second, &first}));
+    for (const char* part :
+         {R"(MSG_SC_PKSORTTOP name[0]="Bob" name[1]="Ann" name[2]="")",
+          "icon[0]=12 icon[1]=11 icon[2]=0", "level[19]=0 strength[0]=800",
+          "player[0].heroID[0]=2 player[0].heroID[1]=0",
+          "player[1].heroID[0]=1 player[1].heroID[1]=2", "player[19].heroID[4]=0"}) {
+        EXPECT_NE(top.find(part), std::string::npos) << part << " in " << top;
+    }
+}
+
 }  // namespace

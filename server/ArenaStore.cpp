@@ -1,0 +1,61 @@
+#include "server/ArenaStore.h"
+
+namespace server {
+
+struct ArenaStore::Statements {
+    explicit Statements(sqlite3* db)
+        : load(db,
+               "SELECT hero1, hero2, hero3, hero4, hero5, day, fights_left, bought "
+               "FROM arena_state WHERE actor_id = ?1"),
+          save(db,
+               "INSERT OR REPLACE INTO arena_state (actor_id, hero1, hero2, hero3, hero4, hero5, "
+               "day, fights_left, bought) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+          ladder(db, "SELECT entrant FROM arena_ladder ORDER BY rank"),
+          setRank(db, "INSERT OR REPLACE INTO arena_ladder (rank, entrant) VALUES (?1, ?2)") {}
+    Statement load;
+    Statement save;
+    Statement ladder;
+    Statement setRank;
+};
+
+ArenaStore::ArenaStore(Database& db) : sql_(std::make_unique<Statements>(db.handle())) {}
+
+ArenaStore::~ArenaStore() = default;
+
+std::optional<ArenaState> ArenaStore::load(std::int64_t actorID) {
+    auto& q = sql_->load;
+    q.reset().bind(1, actorID);
+    if (!q.step()) return std::nullopt;
+    ArenaState state;
+    for (int i = 0; i < kTeamSize; ++i)
+        state.team[static_cast<std::size_t>(i)] = static_cast<int>(q.columnInt(i));
+    state.day = q.columnInt(5);
+    state.left = static_cast<int>(q.columnInt(6));
+    state.bought = static_cast<int>(q.columnInt(7));
+    q.reset();
+    return state;
+}
+
+std::vector<Entrant> ArenaStore::loadLadder() {
+    std::vector<Entrant> entrants;
+    auto& q = sql_->ladder;
+    q.reset();
+    while (q.step())
+        entrants.push_back(q.columnInt(0));
+    q.reset();
+    return entrants;
+}
+
+void ArenaStore::save(std::int64_t actorID, const ArenaState& state) {
+    auto& s = sql_->save;
+    s.reset().bind(1, actorID);
+    for (int i = 0; i < kTeamSize; ++i)
+        s.bind(2 + i, state.team[static_cast<std::size_t>(i)]);
+    s.bind(7, state.day).bind(8, state.left).bind(9, state.bought).run();
+}
+
+void ArenaStore::setRank(int rank, Entrant entrant) {
+    sql_->setRank.reset().bind(1, rank).bind(2, entrant).run();
+}
+
+}  // namespace server
