@@ -340,14 +340,6 @@ MessageBuilder ArenaTopMessage(const std::vector<const ArenaCard*>& top) {
     return builder;
 }
 
-MessageBuilder ArenaChallengesMessage(int left) {
-    return One("MSG_SC_PKSORTNUM", "fightArenaLeftNum", left);
-}
-
-MessageBuilder ActorHonorMessage(int honor) {
-    return One("MSG_SC_ACTORHONOR", "honor", honor);
-}
-
 namespace {
 
 void SetRewards(MessageBuilder& builder, const std::array<TaskReward, 2>& rewards) {

@@ -75,14 +75,12 @@ MessageBuilder BossChallengesMessage(const BossState& state);
 MessageBuilder BossPrizeMessage(BattleOutcome outcome, const BossPrize& prize);
 
 // The arena: the team, the own rank and the opponents offered (each with its rank of this
-// moment; missing places go out blank), the top of the ladder (blank places after its end),
-// the challenges left and the honour balance.
+// moment; missing places go out blank) and the top of the ladder (blank places after its
+// end); the challenges left go out with ArenaFightsMessage.
 MessageBuilder ArenaTeamMessage(const Team& team);
 MessageBuilder ArenaInfoMessage(int selfRank,
                                 const std::vector<std::pair<int, const ArenaCard*>>& opponents);
 MessageBuilder ArenaTopMessage(const std::vector<const ArenaCard*>& top);
-MessageBuilder ArenaChallengesMessage(int left);
-MessageBuilder ActorHonorMessage(int honor);
 
 // Tasks, achievements and sign-in: one entry's state (MSG_SC_TASKDATA for a daily task,
 // MSG_SC_ACHIEVEDATA for an achievement), the notice of a reward just given, and the month's

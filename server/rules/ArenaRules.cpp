@@ -41,6 +41,7 @@ public:
 
     void loadLadder();
     void onLogin(Session& session);
+    void loadAccount(Session& session);
     void onSetTeam(Session& session, const protocol::Message& request);
     void onFight(Session& session, const protocol::Message& request);
     void onRefresh(Session& session);
@@ -156,7 +157,17 @@ RankRows ArenaService::joinLadder(std::int64_t actorID) {
 }
 
 void ArenaService::onLogin(Session& session) {
-    if (!session.player) return;
+    // In the login's order: after the parts before it have answered, holding the later ones
+    // while the arena state loads.
+    std::weak_ptr<ArenaService> self = weak_from_this();
+    session.whenReady([self, weak = session.weak_from_this()] {
+        auto live = weak.lock();
+        auto service = self.lock();
+        if (live && service && live->isActive() && live->player) service->loadAccount(*live);
+    });
+}
+
+void ArenaService::loadAccount(Session& session) {
     std::int64_t actorID = session.player->actor.actorID;
     std::int64_t now = ctx_.clock.nowSeconds();
     auto stored = std::make_shared<std::optional<ArenaState>>();
@@ -173,18 +184,9 @@ void ArenaService::onLogin(Session& session) {
             Account& account = accounts_[s.id()];
             account = Account{actorID, state, {}};
             drawOpponents(account);
-            std::weak_ptr<Session> weak = s.weak_from_this();
-            std::weak_ptr<ArenaService> self = weak_from_this();
-            s.whenReady([weak, self] {
-                auto live = weak.lock();
-                auto service = self.lock();
-                if (!live || !service || !live->isActive()) return;
-                Account* account = service->accountOf(*live);
-                if (!account) return;
-                live->send(ArenaTeamMessage(account->state.team));
-                service->sendInfo(*live, *account);
-                live->send(ArenaChallengesMessage(account->state.left));
-            });
+            s.send(ArenaTeamMessage(account.state.team));
+            sendInfo(s, account);
+            s.send(ArenaFightsMessage(account.state.left));
         },
         DbPatience::Retry);
 }
@@ -257,7 +259,7 @@ void ArenaService::onBuy(Session& session) {
         s.log(Who(changed.actorID) + " bought arena challenge " +
               std::to_string(changed.state.bought));
         s.send(ActorDiamondMessage(s.player->actor.diamond));
-        s.send(ArenaChallengesMessage(changed.state.left));
+        s.send(ArenaFightsMessage(changed.state.left));
     });
 }
 
@@ -297,7 +299,7 @@ void ArenaService::onFight(Session& session, const protocol::Message& request) {
         [this, battle, state, joined, opponent](Session& s) {
             storeState(s, state, std::nullopt, joined,
                        [this, battle, opponent](Session& s2, Account& changed) {
-                           s2.send(ArenaChallengesMessage(changed.state.left));
+                           s2.send(ArenaFightsMessage(changed.state.left));
                            startFight(s2, opponent, *battle);
                        });
         });

@@ -38,8 +38,6 @@ const std::string kShopNotReady = "商店还没有准备好，请稍后再试";
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kGoldDraw = 0;
 constexpr int kDiamondDraw = 1;
-// Arena challenges a day, until the arena's own rules keep the count.
-constexpr int kArenaFightsPerDay = 10;
 
 // What one roll of the dice is for, so that no two share a seed.
 enum Salt : int { kSaltAssortment = 1, kSaltTreasure = 4, kSaltCritical = 5 };
@@ -166,9 +164,6 @@ void ShopService::sendAll(Session& session, const Player& player, const ShopStat
     const tables::VIPInfo benefits = game::VipInfoOf(ctx_.data.vip, vip);
     session.send(TreasureDrawsMessage(state.diamondDraws, benefits.treasureDiamondNum));
     session.send(BuyMoneyMessage(GoldPerPurchase(player.actor.level), state.moneyBought, 0));
-    // The battlefield and the arena keep no counts of their own yet: a day's allowance.
-    session.send(BattleFieldResetsMessage(benefits.resetBattleFieldNum + 1));
-    session.send(ArenaFightsMessage(kArenaFightsPerDay));
 }
 
 void ShopService::commit(Session& session, Player next, ShopState state,

@@ -19,10 +19,11 @@ constexpr std::int64_t kBots = 50;
 // PKSORTINFO: own rank, three ranks, names, portraits, levels, strengths, then the teams.
 constexpr std::size_t kFirstOpponentRank = 1;
 
+// The login with its arena part at the end.
 std::vector<protocol::Message> ArenaLogin(TestClient& client, const std::string& code) {
     auto messages = client.login(code);
-    auto rest = client.readUntil("MSG_SC_PKSORTNUM");
-    messages.insert(messages.end(), rest.begin(), rest.end());
+    const auto& arena = client.challengeAtLogin();
+    messages.insert(messages.end(), arena.begin(), arena.end());
     return messages;
 }
 

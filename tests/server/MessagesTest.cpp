@@ -306,8 +306,6 @@ TEST(ServerMessages, ArenaCardsKeepTheirColumnsApart) {
     server::ArenaCard second{"Bob", 12, 41, 800, {2, 0, 0, 0, 0}, {}};
     EXPECT_EQ(Decoded(server::ArenaTeamMessage({3, 0, 1, 0, 2})),
               "MSG_SC_PKSORTHERO heroID[0]=3 heroID[1]=0 heroID[2]=1 heroID[3]=0 heroID[4]=2");
-    EXPECT_EQ(Decoded(server::ArenaChallengesMessage(6)), "MSG_SC_PKSORTNUM fightArenaLeftNum=6");
-    EXPECT_EQ(Decoded(server::ActorHonorMessage(77)), "MSG_SC_ACTORHONOR honor=77");
 
     const std::string info = Decoded(server::ArenaInfoMessage(51, {{47, &first}, {49, &second}}));
     for (const char* part :

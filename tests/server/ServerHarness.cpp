@@ -229,6 +229,18 @@ bool TestClient::waitClosed() {
     return peerClosed_;
 }
 
+namespace {
+
+bool IsChallengeLoginMessage(std::string_view name) {
+    for (std::string_view part : {"MSG_SC_PKSORTHERO", "MSG_SC_PKSORTINFO", "MSG_SC_PKSORTNUM",
+                                  "MSG_SC_XFZCINFO", "MSG_SC_XFZCRESET"}) {
+        if (name == part) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<protocol::Message> TestClient::login(const std::string& code) {
     send("MSG_CS_USERLOGIN", {code, std::string(), std::int64_t{4}});
     const auto deadline = Clock::now() + kWaitTimeout;
@@ -240,9 +252,11 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
         if (message->name == "MSG_SC_QIANDAO") break;
     }
     // The payment state ends the login; what came between is read later, as it would have
-    // been without it, except the economy's part, which comes first and is kept apart.
+    // been without it, except the economy's part, which comes first, and the arena's and the
+    // battlefield's parts, which are kept apart too.
     std::deque<protocol::Message> between;
     economyAtLogin_.clear();
+    challengeAtLogin_.clear();
     bool economy = true;
     while (auto message = read(deadline)) {
         if (message->name == "MSG_SC_PAYINFO") {
@@ -252,6 +266,10 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
         if (economy) {
             economy = message->name != kLastEconomyLoginMessage;
             economyAtLogin_.push_back(std::move(*message));
+            continue;
+        }
+        if (IsChallengeLoginMessage(message->name)) {
+            challengeAtLogin_.push_back(std::move(*message));
             continue;
         }
         between.push_back(std::move(*message));

@@ -98,10 +98,12 @@ public:
     std::vector<protocol::Message> login(const std::string& code);
     void close();
     const std::optional<protocol::Message>& loginPayInfo() const { return loginPayInfo_; }
-    // The economy's part of the login (shops, treasure, gold purchase and counters, up to
+    // The economy's part of the login (shops, treasure and gold purchase, up to
     // kLastEconomyLoginMessage), which follows the sign-in calendar.
     const std::vector<protocol::Message>& economyAtLogin() const { return economyAtLogin_; }
-    static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_PKSORTNUM";
+    static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_BUYMONEY";
+    // The arena's and the battlefield's part of the login, which come before the payment state.
+    const std::vector<protocol::Message>& challengeAtLogin() const { return challengeAtLogin_; }
 
 private:
     bool fill(std::size_t bytes, Clock::time_point deadline);
@@ -112,6 +114,7 @@ private:
     std::deque<protocol::Message> held_;  // read during the login, handed out first
     std::optional<protocol::Message> loginPayInfo_;
     std::vector<protocol::Message> economyAtLogin_;
+    std::vector<protocol::Message> challengeAtLogin_;
 };
 
 const protocol::Message* Find(const std::vector<protocol::Message>& messages,
