@@ -93,6 +93,21 @@ protected:
         return true;
     }
 
+    // The first node named name in root's tree (root included), or null.
+    static std::shared_ptr<engine::Node> Find(const std::shared_ptr<engine::Node>& root,
+                                              std::string_view name) {
+        if (!root) return nullptr;
+        if (root->name() == name) return root;
+        for (const auto& child : root->children())
+            if (auto found = Find(child, name)) return found;
+        return nullptr;
+    }
+
+    // The popup of this name shown in the game scene, or null.
+    static std::shared_ptr<engine::Node> Popup(std::string_view name) {
+        return gameScene ? gameScene->getChildByName(name) : nullptr;
+    }
+
     static void Tap(const std::shared_ptr<engine::Node>& node) {
         ASSERT_TRUE(node);
         const engine::Size size = node->contentSize();

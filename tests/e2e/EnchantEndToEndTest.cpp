@@ -70,17 +70,6 @@ protected:
         std::ofstream(out, std::ios::binary) << scriptcodec::Encode(plain.str());
     }
 
-    static std::shared_ptr<engine::Node> Find(const std::shared_ptr<engine::Node>& root,
-                                              std::string_view name) {
-        if (!root) return nullptr;
-        if (root->name() == name) return root;
-        for (const auto& child : root->children())
-            if (auto found = Find(child, name)) return found;
-        return nullptr;
-    }
-    static std::shared_ptr<engine::Node> Popup(std::string_view name) {
-        return gameScene ? gameScene->getChildByName(name) : nullptr;
-    }
     static const HeroData& Hero() { return g_heroData.at(kHero); }
     static int Held(int goodsID) {
         const auto held = g_packageData.find(goodsID);

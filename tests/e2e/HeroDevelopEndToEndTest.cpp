@@ -87,19 +87,6 @@ protected:
         std::ofstream(dataDir / "giftcodes.txt") << "KIT,100000,0," << goods << "\n";
     }
 
-    static std::shared_ptr<engine::Node> Find(const std::shared_ptr<engine::Node>& root,
-                                              std::string_view name) {
-        if (!root) return nullptr;
-        if (root->name() == name) return root;
-        for (const auto& child : root->children())
-            if (auto found = Find(child, name)) return found;
-        return nullptr;
-    }
-
-    static std::shared_ptr<engine::Node> Popup(std::string_view name) {
-        return gameScene ? gameScene->getChildByName(name) : nullptr;
-    }
-
     void EnterOwningTheHero() {
         EnterGame();
         if (HasFatalFailure()) return;
