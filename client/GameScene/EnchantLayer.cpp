@@ -45,6 +45,7 @@ constexpr float kCellRowStep = 100.0f;
 constexpr int kColumns = 4;
 constexpr engine::Color3B kGoodsNameColour{255, 200, 60};
 constexpr engine::Color3B kPropColour{140, 255, 120};
+constexpr engine::Color3B kBarTrack{40, 40, 40};
 
 class EnchantLayer : public engine::Layer {
 public:
@@ -371,6 +372,14 @@ float BuildPreview(EnchantLayer& screen, float top) {
     screen.bar->setName("expBar");
     screen.bar->setAnchorPoint({0.5f, 0.5f});
     screen.bar->setPosition({left + 320.0f, levelY});
+    // A dark track under the bar shows how much of the level is still missing.
+    auto track = engine::ui::ImageView::create("empty.png");
+    track->setName("expTrack");
+    track->setAnchorPoint({0.5f, 0.5f});
+    track->setContentSize(screen.bar->contentSize());
+    track->setColor(kBarTrack);
+    track->setPosition({left + 320.0f, levelY});
+    screen.addChild(track, 1);
     screen.addChild(screen.bar, 1);
     screen.barText = AddText(screen, "expText", {left + 320.0f, levelY}, {0.5f, 0.5f});
     screen.barText->setLocalZOrder(2);
