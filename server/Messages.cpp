@@ -340,6 +340,23 @@ MessageBuilder ArenaTopMessage(const std::vector<const ArenaCard*>& top) {
     return builder;
 }
 
+MessageBuilder BattleFieldInfoMessage(const BattleFieldView& view) {
+    MessageBuilder builder("MSG_SC_XFZCINFO");
+    builder.setEach("selfHeroHp", view.heroHP)
+        .set("stageID", view.stage)
+        .set("enemyName", view.enemy.name)
+        .set("enemyIcon", view.enemy.icon)
+        .set("enemyLv", view.enemy.level)
+        .set("enemyStr", view.enemy.strength)
+        .setEach("enemyHeroID", view.enemy.team)
+        .setEach("enemyMaxHp", view.enemyMaxHP)
+        .setEach("enemyCurHp", view.enemyHP)
+        .set("canGetPrize", view.prizeWaiting ? 1 : 0)
+        .set("moneyPrize", view.prize.money)
+        .set("medalPrize", view.prize.medal);
+    return builder;
+}
+
 namespace {
 
 void SetRewards(MessageBuilder& builder, const std::array<TaskReward, 2>& rewards) {

@@ -10,6 +10,7 @@
 
 #include "protocol/MessageBuilder.h"
 #include "server/ArenaLadder.h"
+#include "server/BattleField.h"
 #include "server/BossBattle.h"
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
@@ -81,6 +82,9 @@ MessageBuilder ArenaTeamMessage(const Team& team);
 MessageBuilder ArenaInfoMessage(int selfRank,
                                 const std::vector<std::pair<int, const ArenaCard*>>& opponents);
 MessageBuilder ArenaTopMessage(const std::vector<const ArenaCard*>& top);
+
+// The battlefield run as its screen shows it (the resets left: BattleFieldResetsMessage).
+MessageBuilder BattleFieldInfoMessage(const BattleFieldView& view);
 
 // Tasks, achievements and sign-in: one entry's state (MSG_SC_TASKDATA for a daily task,
 // MSG_SC_ACHIEVEDATA for an achievement), the notice of a reward just given, and the month's

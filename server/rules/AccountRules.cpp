@@ -174,6 +174,7 @@ void RegisterAllRules(GameServer& server) {
     // After idle play: its login part answers after idle's.
     RegisterBossRules(server, idle, fights);
     RegisterArenaRules(server, fights);
+    RegisterBattleFieldRules(server, fights);
     RegisterPayRules(server);  // last: its login part answers after all the others
 }
 

@@ -164,8 +164,6 @@ void ShopService::sendAll(Session& session, const Player& player, const ShopStat
     const tables::VIPInfo benefits = game::VipInfoOf(ctx_.data.vip, vip);
     session.send(TreasureDrawsMessage(state.diamondDraws, benefits.treasureDiamondNum));
     session.send(BuyMoneyMessage(GoldPerPurchase(player.actor.level), state.moneyBought, 0));
-    // The battlefield keeps no count of its own yet: a day's allowance.
-    session.send(BattleFieldResetsMessage(benefits.resetBattleFieldNum + 1));
 }
 
 void ShopService::commit(Session& session, Player next, ShopState state,

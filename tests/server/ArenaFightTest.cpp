@@ -19,7 +19,7 @@ constexpr std::int64_t kBots = 50;
 // PKSORTINFO: own rank, three ranks, names, portraits, levels, strengths, then the teams.
 constexpr std::size_t kFirstOpponentRank = 1;
 
-// The login with its arena part at the end.
+// The login with its arena (and battlefield) part at the end.
 std::vector<protocol::Message> ArenaLogin(TestClient& client, const std::string& code) {
     auto messages = client.login(code);
     const auto& arena = client.challengeAtLogin();
@@ -71,7 +71,7 @@ TEST(ArenaFightTest, RefusalsChangeNothingAndPurchasesCostFiftyDiamonds) {
         EXPECT_GT(Int(*info, kFirstOpponentRank + i), kBots - 6) << "bots at the bottom";
         EXPECT_LE(Int(*info, kFirstOpponentRank + i), kBots);
     }
-    EXPECT_EQ(Int(login.back(), 0), 5) << "five challenges a day";
+    EXPECT_EQ(Int(*Find(login, "MSG_SC_PKSORTNUM"), 0), 5) << "five challenges a day";
 
     EXPECT_EQ(Refusal(client, "MSG_CS_PKSORTSETENEMY", {std::int64_t{0}}), "请先设置竞技场的队伍");
     EXPECT_EQ(Refusal(client, "MSG_CS_PKSORTSETENEMY", {std::int64_t{3}}), "没有这个对手");
@@ -148,7 +148,7 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
     auto relogin = ArenaLogin(again, code);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_PKSORTINFO"), 0), target);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_ACTORINFO"), 8), honor + 20);
-    EXPECT_EQ(Int(relogin.back(), 0), 4);
+    EXPECT_EQ(Int(*Find(relogin, "MSG_SC_PKSORTNUM"), 0), 4);
 }
 
 }  // namespace

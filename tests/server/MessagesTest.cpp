@@ -299,8 +299,8 @@ TEST(ServerMessages, SignInCalendarSendsTheDaysOfTheMonth) {
         << decoded;
 }
 
-// The arena's cards go out as parallel columns: each opponent's values stay in its own column
-// and the places after the last card go out blank.
+// The arena's cards (and the battlefield's enemy) go out as parallel columns: each opponent's
+// values stay in its own column and the places after the last card go out blank.
 TEST(ServerMessages, ArenaCardsKeepTheirColumnsApart) {
     server::ArenaCard first{"Ann", 11, 40, 900, {1, 2, 0, 0, 0}, {}};
     server::ArenaCard second{"Bob", 12, 41, 800, {2, 0, 0, 0, 0}, {}};
@@ -316,6 +316,30 @@ TEST(ServerMessages, ArenaCardsKeepTheirColumnsApart) {
           "enemy[1].heroID[0]=2 enemy[1].heroID[1]=0", "enemy[2].heroID[0]=0"}) {
         EXPECT_NE(info.find(part), std::string::npos) << part << " in " << info;
     }
+    server::BattleFieldView run;
+    run.heroHP.fill(-1);
+    run.heroHP[0] = 0;
+    run.heroHP[24] = 37;
+    run.stage = 4;
+    run.enemy = first;
+    run.enemyMaxHP = {500, 400, 0, 0, 0};
+    run.enemyHP = {0, 380, 0, 0, 0};
+    run.prizeWaiting = true;
+    run.prize = {1300, 16};
+    EXPECT_EQ(Decoded(server::BattleFieldInfoMessage(run)),
+              "MSG_SC_XFZCINFO selfHeroHp[0]=0 selfHeroHp[1]=-1 selfHeroHp[2]=-1 selfHeroHp[3]=-1 "
+              "selfHeroHp[4]=-1 selfHeroHp[5]=-1 selfHeroHp[6]=-1 selfHeroHp[7]=-1 "
+              "selfHeroHp[8]=-1 selfHeroHp[9]=-1 selfHeroHp[10]=-1 selfHeroHp[11]=-1 "
+              "selfHeroHp[12]=-1 selfHeroHp[13]=-1 selfHeroHp[14]=-1 selfHeroHp[15]=-1 "
+              "selfHeroHp[16]=-1 selfHeroHp[17]=-1 selfHeroHp[18]=-1 selfHeroHp[19]=-1 "
+              "selfHeroHp[20]=-1 selfHeroHp[21]=-1 selfHeroHp[22]=-1 selfHeroHp[23]=-1 "
+              R"(selfHeroHp[24]=37 stageID=4 enemyName="Ann" enemyIcon=11 enemyLv=40 )"
+              "enemyStr=900 enemyHeroID[0]=1 enemyHeroID[1]=2 enemyHeroID[2]=0 enemyHeroID[3]=0 "
+              "enemyHeroID[4]=0 enemyMaxHp[0]=500 enemyMaxHp[1]=400 enemyMaxHp[2]=0 "
+              "enemyMaxHp[3]=0 enemyMaxHp[4]=0 enemyCurHp[0]=0 enemyCurHp[1]=380 "
+              "enemyCurHp[2]=0 enemyCurHp[3]=0 enemyCurHp[4]=0 canGetPrize=1 moneyPrize=1300 "
+              "medalPrize=16");
+
     const std::string top = Decoded(server::ArenaTopMessage({&second, &first}));
     for (const char* part :
          {R"(MSG_SC_PKSORTTOP name[0]="Bob" name[1]="Ann" name[2]="")",

@@ -98,10 +98,10 @@ public:
     std::vector<protocol::Message> login(const std::string& code);
     void close();
     const std::optional<protocol::Message>& loginPayInfo() const { return loginPayInfo_; }
-    // The economy's part of the login (shops, treasure, gold purchase and counter, up to
+    // The economy's part of the login (shops, treasure and gold purchase, up to
     // kLastEconomyLoginMessage), which follows the sign-in calendar.
     const std::vector<protocol::Message>& economyAtLogin() const { return economyAtLogin_; }
-    static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_XFZCRESET";
+    static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_BUYMONEY";
     // The arena's and the battlefield's part of the login, which come before the payment state.
     const std::vector<protocol::Message>& challengeAtLogin() const { return challengeAtLogin_; }
 

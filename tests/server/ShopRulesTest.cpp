@@ -124,8 +124,8 @@ TEST_F(ShopRulesTest, LoginSendsEveryShopSlotFromTheStockAndEveryCounter) {
     EXPECT_EQ(values("MSG_SC_BAOWUDATA"), (V{2000, 0, 0}));
     EXPECT_EQ(values("MSG_SC_SGZTNUM"), (V{0, 1})) << "VIP 0's diamond draws";
     EXPECT_EQ(values("MSG_SC_BUYMONEY"), (V{10500, 0, 0}));
-    EXPECT_EQ(values("MSG_SC_XFZCRESET"), (V{2}));
     EXPECT_EQ(Find(economy, "MSG_SC_PKSORTNUM"), nullptr) << "the arena sends its own count";
+    EXPECT_EQ(Find(economy, "MSG_SC_XFZCRESET"), nullptr) << "the battlefield sends its own";
 
     const auto before = Slots(economy);
     LogIn();

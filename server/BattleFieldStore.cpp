@@ -1,0 +1,85 @@
+#include "server/BattleFieldStore.h"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+namespace server {
+namespace {
+
+template <std::size_t N>
+std::string JoinHP(const std::array<int, N>& hp) {
+    std::string text;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(hp[i]);
+    }
+    return text;
+}
+
+template <std::size_t N>
+std::optional<std::array<int, N>> SplitHP(std::string_view text) {
+    std::array<int, N> hp{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) {
+            if (text.empty() || text.front() != ',') return std::nullopt;
+            text.remove_prefix(1);
+        }
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hp[i]);
+        if (error != std::errc() || hp[i] < kUnhurt) return std::nullopt;
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    }
+    if (!text.empty()) return std::nullopt;
+    return hp;
+}
+
+}  // namespace
+
+struct BattleFieldStore::Statements {
+    explicit Statements(sqlite3* db)
+        : load(db,
+               "SELECT day, resets_used, stage, prize_waiting, hero_hp, enemy_hp "
+               "FROM battlefield_state WHERE actor_id = ?1"),
+          save(db,
+               "INSERT OR REPLACE INTO battlefield_state (actor_id, day, resets_used, stage, "
+               "prize_waiting, hero_hp, enemy_hp) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)") {}
+    Statement load;
+    Statement save;
+};
+
+BattleFieldStore::BattleFieldStore(Database& db)
+    : sql_(std::make_unique<Statements>(db.handle())) {}
+
+BattleFieldStore::~BattleFieldStore() = default;
+
+std::optional<BattleFieldState> BattleFieldStore::load(std::int64_t actorID) {
+    auto& q = sql_->load;
+    q.reset().bind(1, actorID);
+    if (!q.step()) return std::nullopt;
+    BattleFieldState state;
+    state.day = q.columnInt(0);
+    state.resetsUsed = static_cast<int>(q.columnInt(1));
+    state.stage = static_cast<int>(q.columnInt(2));
+    state.prizeWaiting = q.columnInt(3) != 0;
+    auto heroHP = SplitHP<kBattleFieldHeroes>(q.columnText(4));
+    auto enemyHP = SplitHP<kTeamSize>(q.columnText(5));
+    q.reset();
+    if (!heroHP || !enemyHP) return std::nullopt;
+    state.heroHP = *heroHP;
+    state.enemyHP = *enemyHP;
+    return state;
+}
+
+void BattleFieldStore::save(std::int64_t actorID, const BattleFieldState& state) {
+    sql_->save.reset()
+        .bind(1, actorID)
+        .bind(2, state.day)
+        .bind(3, state.resetsUsed)
+        .bind(4, state.stage)
+        .bind(5, state.prizeWaiting ? 1 : 0)
+        .bind(6, JoinHP(state.heroHP))
+        .bind(7, JoinHP(state.enemyHP))
+        .run();
+}
+
+}  // namespace server

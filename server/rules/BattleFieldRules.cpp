@@ -1,0 +1,249 @@
+// The battlefield on the server: each player's run of 15 stages, its fights streamed as battle
+// type 3 with the run's hit points on both sides, the stage prizes collected one at a time, and
+// the resets of a game day. A fight spends nothing at its start; its hit points are stored
+// when it ends, and a fight left early (MSG_CS_ENDBATTLE) ends as a loss with the hit points of
+// the moment it was left.
+
+#include <memory>
+#include <unordered_map>
+
+#include "protocol/MessageIds.h"
+#include "server/BattleField.h"
+#include "server/BattleFieldStore.h"
+#include "server/ChallengeFight.h"
+#include "server/rules/Rules.h"
+
+namespace server {
+namespace {
+
+const std::string kNotReady = "战场还没有开放";
+const std::string kFightRunning = "正在战斗中，请等战斗结束";
+
+std::string Who(std::int64_t actorID) {
+    return "player " + std::to_string(actorID);
+}
+
+class BattleFieldService : public std::enable_shared_from_this<BattleFieldService> {
+public:
+    BattleFieldService(GameServer& server, std::shared_ptr<ChallengeFights> fights)
+        : server_(server),
+          ctx_(server.context()),
+          fights_(std::move(fights)),
+          store_(server.context().store.database()) {}
+
+    void onLogin(Session& session);
+    void onFight(Session& session, const protocol::Message& request);
+    void onPrize(Session& session);
+    void onReset(Session& session);
+    void forget(Session& session) { accounts_.erase(session.id()); }
+
+private:
+    struct Account {
+        std::int64_t actorID = 0;
+        BattleFieldState state;
+    };
+
+    Account* accountOf(Session& session);
+    void loadAccount(Session& session);
+    void sendInfo(Session& session, const BattleFieldState& state);
+    void sendResets(Session& session, const BattleFieldState& state);
+    // Stores the run (and the account, when it changed) and answers once it is durable.
+    void storeState(Session& session, const BattleFieldState& state,
+                    const std::optional<Player>& player, DbPatience patience,
+                    std::function<void(Session&, const BattleFieldState&)> answer);
+    void startFight(Session& session, const Team& team, const BattleRecord& battle);
+    void endFight(Session& session, const Team& team, const std::array<int, kBattlePositions>& hp,
+                  BattleOutcome outcome, bool resultSent);
+
+    GameServer& server_;
+    ServerContext& ctx_;
+    std::shared_ptr<ChallengeFights> fights_;
+    BattleFieldStore store_;  // used on the database writer's thread only
+    std::unordered_map<std::uint64_t, Account> accounts_;  // by session ID
+    std::uint64_t fightCounter_ = 0;
+};
+
+BattleFieldService::Account* BattleFieldService::accountOf(Session& session) {
+    auto it = accounts_.find(session.id());
+    if (it == accounts_.end() || !session.player ||
+        it->second.actorID != session.player->actor.actorID) {
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void BattleFieldService::sendInfo(Session& session, const BattleFieldState& state) {
+    session.send(BattleFieldInfoMessage(ViewOfBattleField(state, *session.player, ctx_.data)));
+}
+
+void BattleFieldService::sendResets(Session& session, const BattleFieldState& state) {
+    session.send(
+        BattleFieldResetsMessage(BattleFieldResetsLeft(state, *session.player, ctx_.data)));
+}
+
+void BattleFieldService::onLogin(Session& session) {
+    // In the login's order, holding the later parts while the run loads.
+    std::weak_ptr<BattleFieldService> self = weak_from_this();
+    session.whenReady([self, weak = session.weak_from_this()] {
+        auto live = weak.lock();
+        auto service = self.lock();
+        if (live && service && live->isActive() && live->player) service->loadAccount(*live);
+    });
+}
+
+void BattleFieldService::loadAccount(Session& session) {
+    std::int64_t actorID = session.player->actor.actorID;
+    std::int64_t now = ctx_.clock.nowSeconds();
+    auto stored = std::make_shared<std::optional<BattleFieldState>>();
+    server_.store(
+        session, [this, stored, actorID](PlayerStore&) { *stored = store_.load(actorID); },
+        [this, stored, actorID, now](Session& s, const DbOutcome& loaded) {
+            if (!loaded.ok) {
+                s.log("battlefield run of " + Who(actorID) + " not loaded: " + loaded.error);
+                return;
+            }
+            if (!s.player || s.player->actor.actorID != actorID) return;
+            BattleFieldState state = stored->value_or(BattleFieldState{});
+            RollBattleFieldDay(state, now);  // stored with the next change
+            accounts_[s.id()] = Account{actorID, state};
+            sendInfo(s, state);
+            sendResets(s, state);
+        },
+        DbPatience::Retry);
+}
+
+void BattleFieldService::storeState(Session& session, const BattleFieldState& state,
+                                    const std::optional<Player>& player, DbPatience patience,
+                                    std::function<void(Session&, const BattleFieldState&)> answer) {
+    std::int64_t actorID = session.player->actor.actorID;
+    server_.store(
+        session,
+        [this, actorID, state, player](PlayerStore& store) {
+            if (player) store.saveActor(player->actor);
+            store_.save(actorID, state);
+        },
+        [this, state, player, answer](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return SendBusy(s);
+            Account* account = accountOf(s);
+            if (!account) return;
+            account->state = state;
+            if (player) s.player = *player;
+            answer(s, state);
+        },
+        patience);
+}
+
+void BattleFieldService::onFight(Session& session, const protocol::Message& request) {
+    Account* account = accountOf(session);
+    if (!account) return SendFloat(session, kNotReady);
+    if (fights_->running(session)) return SendFloat(session, kFightRunning);
+    Team team{};
+    for (std::size_t i = 0; i < team.size(); ++i)
+        team[i] = static_cast<int>(std::clamp<std::int64_t>(IntField(request, i), -1, 1 << 30));
+    if (auto refusal = CheckBattleFieldFight(team, account->state, *session.player))
+        return SendFloat(session, *refusal);
+
+    std::uint64_t seed =
+        BattleRng(static_cast<std::uint64_t>(account->actorID) ^ (++fightCounter_ << 24) ^
+                  static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
+            .next();
+    auto battle = std::make_shared<BattleRecord>();
+    server_.compute(
+        Lane::Answer, session,
+        [this, battle, player = *session.player, state = account->state, team, seed] {
+            ArenaCard enemy = BattleFieldEnemy(state.stage, player, ctx_.data);
+            *battle =
+                SimulateBattle(BattleFieldLineUp(team, state, player, enemy, ctx_.data), seed);
+        },
+        [this, battle, team](Session& s) { startFight(s, team, *battle); });
+}
+
+void BattleFieldService::startFight(Session& session, const Team& team,
+                                    const BattleRecord& battle) {
+    Account* account = accountOf(session);
+    if (!account) return;
+    std::weak_ptr<BattleFieldService> self = weak_from_this();
+    auto finished = [self, team](Session& s, const BattleRecord& played) {
+        if (auto service = self.lock()) {
+            service->endFight(s, team, HitPointsAfter(played, played.actions.size()),
+                              played.outcome, false);
+        }
+    };
+    auto left = [self, team](Session& s, const std::array<int, kBattlePositions>& hpNow) {
+        if (auto service = self.lock())
+            service->endFight(s, team, hpNow, BattleOutcome::Lost, true);
+    };
+    if (!fights_->start(session, kBattleFieldBattleType, battle, finished, left)) return;
+    session.log(Who(account->actorID) + " fights battlefield stage " +
+                std::to_string(account->state.stage) + ", seed " + std::to_string(battle.seed));
+}
+
+void BattleFieldService::endFight(Session& session, const Team& team,
+                                  const std::array<int, kBattlePositions>& hp,
+                                  BattleOutcome outcome, bool resultSent) {
+    Account* account = accountOf(session);
+    if (!account) return;
+    bool won = outcome == BattleOutcome::Won;
+    BattleFieldState next = AfterBattleFieldFight(account->state, team, hp, won);
+    // The hit points and a won prize must reach the database: wait for a locked one.
+    storeState(session, next, std::nullopt, DbPatience::Retry,
+               [this, outcome, resultSent, won](Session& s, const BattleFieldState& changed) {
+                   if (!resultSent) fights_->end(s, outcome);
+                   if (won) {
+                       s.log(Who(s.player->actor.actorID) + " won battlefield stage " +
+                             std::to_string(changed.stage));
+                   }
+                   sendInfo(s, changed);
+               });
+}
+
+void BattleFieldService::onPrize(Session& session) {
+    Account* account = accountOf(session);
+    if (!account) return SendFloat(session, kNotReady);
+    if (auto refusal = CheckBattleFieldPrize(account->state)) return SendFloat(session, *refusal);
+    BattleFieldPrize prize = BattleFieldPrizeOf(account->state.stage, *session.player, ctx_.data);
+    Player next = *session.player;
+    next.actor.money = AddCapped(next.actor.money, prize.money);
+    next.actor.medal = AddCapped(next.actor.medal, prize.medal);
+    storeState(session, AfterBattleFieldPrize(account->state), next, DbPatience::Refuse,
+               [this, prize](Session& s, const BattleFieldState& changed) {
+                   s.send(ActorMoneyMessage(s.player->actor.money));
+                   if (prize.medal > 0) s.send(ActorMedalMessage(s.player->actor.medal));
+                   sendInfo(s, changed);
+               });
+}
+
+void BattleFieldService::onReset(Session& session) {
+    Account* account = accountOf(session);
+    if (!account) return SendFloat(session, kNotReady);
+    if (fights_->running(session)) return SendFloat(session, kFightRunning);
+    BattleFieldState state = account->state;
+    RollBattleFieldDay(state, ctx_.clock.nowSeconds());
+    if (auto refusal = CheckBattleFieldReset(state, *session.player, ctx_.data))
+        return SendFloat(session, *refusal);
+    BattleFieldState fresh = ResetBattleField(state);
+    ++fresh.resetsUsed;
+    storeState(session, fresh, std::nullopt, DbPatience::Refuse,
+               [this](Session& s, const BattleFieldState& changed) {
+                   s.log(Who(s.player->actor.actorID) + " reset the battlefield");
+                   sendInfo(s, changed);
+                   sendResets(s, changed);
+               });
+}
+
+}  // namespace
+
+void RegisterBattleFieldRules(GameServer& server, std::shared_ptr<ChallengeFights> fights) {
+    auto service = std::make_shared<BattleFieldService>(server, std::move(fights));
+    Dispatcher& d = server.dispatcher();
+    d.on(MSG_CS_XFZCSETHERO, Access::LoggedIn,
+         [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
+    d.on(MSG_CS_XFZCPRIZE, Access::LoggedIn,
+         [service](Session& s, const protocol::Message&) { service->onPrize(s); });
+    d.on(MSG_CS_XFZCREFRESH, Access::LoggedIn,
+         [service](Session& s, const protocol::Message&) { service->onReset(s); });
+    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.onSessionClosed([service](Session& s) { service->forget(s); });
+}
+
+}  // namespace server
