@@ -19,35 +19,10 @@ constexpr std::int64_t kBots = 50;
 // PKSORTINFO: own rank, three ranks, names, portraits, levels, strengths, then the teams.
 constexpr std::size_t kFirstOpponentRank = 1;
 
-// The login with its arena (and battlefield) part at the end.
-std::vector<protocol::Message> ArenaLogin(TestClient& client, const std::string& code) {
-    auto messages = client.login(code);
-    const auto& arena = client.challengeAtLogin();
-    messages.insert(messages.end(), arena.begin(), arena.end());
-    return messages;
-}
-
-bool IsIdleBattleMessage(const protocol::Message& m) {
-    return m.name.rfind("MSG_SC_BATTLE", 0) == 0 && Int(m, 0) == 0;
-}
-
-// The messages up to the first `name`, without the idle stream's battles.
-std::vector<protocol::Message> ArenaMessagesUntil(TestClient& client, std::string_view name) {
-    std::vector<protocol::Message> kept;
-    while (true) {
-        auto part = client.readUntil(name);
-        if (part.empty()) return kept;
-        for (const auto& m : part) {
-            if (!IsIdleBattleMessage(m)) kept.push_back(m);
-        }
-        if (!IsIdleBattleMessage(part.back())) return kept;
-    }
-}
-
 std::string Refusal(TestClient& client, std::string_view request,
                     const std::vector<protocol::Value>& values) {
     client.send(request, values);
-    auto answer = ArenaMessagesUntil(client, "MSG_SC_FLOATMSG");
+    auto answer = ChallengeMessagesUntil(client, "MSG_SC_FLOATMSG");
     EXPECT_EQ(Find(answer, "MSG_SC_PKSORTNUM"), nullptr) << request << " changed the challenges";
     EXPECT_EQ(Find(answer, "MSG_SC_PKSORTHERO"), nullptr) << request << " changed the team";
     EXPECT_EQ(Find(answer, "MSG_SC_BATTLEINIT"), nullptr) << request << " started a fight";
@@ -62,7 +37,7 @@ TEST(ArenaFightTest, RefusalsChangeNothingAndPurchasesCostFiftyDiamonds) {
     TempDir dir;
     RunningServer server(TestConfig(dir.path()));
     TestClient client(server.gamePort());
-    auto login = ArenaLogin(client, server.codeFor(kDevice));
+    auto login = LoginWithChallengeParts(client, server.codeFor(kDevice));
     EXPECT_EQ(Ints(*Find(login, "MSG_SC_PKSORTHERO")), std::vector<std::int64_t>(5, 0));
     const auto* info = Find(login, "MSG_SC_PKSORTINFO");
     ASSERT_NE(info, nullptr);
@@ -106,7 +81,7 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
         RunningServer server(config);
         code = server.codeFor(kDevice);
         TestClient client(server.gamePort());
-        ArenaLogin(client, code);
+        LoginWithChallengeParts(client, code);
         client.send("MSG_CS_PKSORTSETHERO", Team(1));
         client.readUntil("MSG_SC_PKSORTINFO");
     }
@@ -122,7 +97,7 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
     }
     RunningServer server(config);
     TestClient client(server.gamePort());
-    auto login = ArenaLogin(client, code);
+    auto login = LoginWithChallengeParts(client, code);
     const auto* info = Find(login, "MSG_SC_PKSORTINFO");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(Int(*info, 0), kBots + 1) << "the rank survives a restart";
@@ -130,7 +105,7 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
     const std::int64_t honor = Int(*Find(login, "MSG_SC_ACTORINFO"), 8);
 
     client.send("MSG_CS_PKSORTSETENEMY", {std::int64_t{0}});
-    auto fight = ArenaMessagesUntil(client, "MSG_SC_PKSORTINFO");
+    auto fight = ChallengeMessagesUntil(client, "MSG_SC_PKSORTINFO");
     const auto* init = Find(fight, "MSG_SC_BATTLEINIT");
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(Int(*init, 0), 2) << "an arena battle";
@@ -145,7 +120,7 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
 
     client.close();
     TestClient again(server.gamePort());
-    auto relogin = ArenaLogin(again, code);
+    auto relogin = LoginWithChallengeParts(again, code);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_PKSORTINFO"), 0), target);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_ACTORINFO"), 8), honor + 20);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_PKSORTNUM"), 0), 4);

@@ -29,33 +29,10 @@ server::ServerConfig BattleFieldConfig(const std::filesystem::path& dir, double 
     return config;
 }
 
-std::vector<protocol::Message> Login(TestClient& client, const std::string& code) {
-    auto messages = client.login(code);
-    const auto& parts = client.challengeAtLogin();
-    messages.insert(messages.end(), parts.begin(), parts.end());
-    return messages;
-}
-
-bool IsIdleBattleMessage(const protocol::Message& m) {
-    return m.name.rfind("MSG_SC_BATTLE", 0) == 0 && Int(m, 0) == 0;
-}
-
-std::vector<protocol::Message> MessagesUntil(TestClient& client, std::string_view name) {
-    std::vector<protocol::Message> kept;
-    while (true) {
-        auto part = client.readUntil(name);
-        if (part.empty()) return kept;
-        for (const auto& m : part) {
-            if (!IsIdleBattleMessage(m)) kept.push_back(m);
-        }
-        if (!IsIdleBattleMessage(part.back())) return kept;
-    }
-}
-
 std::string Refusal(TestClient& client, std::string_view request,
                     const std::vector<protocol::Value>& values) {
     client.send(request, values);
-    auto answer = MessagesUntil(client, "MSG_SC_FLOATMSG");
+    auto answer = ChallengeMessagesUntil(client, "MSG_SC_FLOATMSG");
     EXPECT_EQ(Find(answer, "MSG_SC_XFZCINFO"), nullptr) << request << " changed the run";
     EXPECT_EQ(Find(answer, "MSG_SC_BATTLEINIT"), nullptr) << request << " started a fight";
     return answer.empty() ? "" : Text(answer.back(), 0);
@@ -72,7 +49,7 @@ std::string StrongAccount(const server::ServerConfig& config, const std::filesys
         RunningServer server(config);
         code = server.codeFor(kDevice);
         TestClient client(server.gamePort());
-        Login(client, code);
+        LoginWithChallengeParts(client, code);
     }
     server::PlayerStore store(dir / "players.db");
     auto player = store.loadByDevice(kDevice);
@@ -91,7 +68,7 @@ TEST(BattleFieldFightTest, AStageWonIsCollectedBeforeTheNextFightAndAResetStarts
     const std::string code = StrongAccount(config, dir.path());
     RunningServer server(config);
     TestClient client(server.gamePort());
-    auto login = Login(client, code);
+    auto login = LoginWithChallengeParts(client, code);
     const auto* info = Find(login, "MSG_SC_XFZCINFO");
     ASSERT_NE(info, nullptr);
     for (std::size_t heroIndex = 0; heroIndex < 25; ++heroIndex)
@@ -108,7 +85,7 @@ TEST(BattleFieldFightTest, AStageWonIsCollectedBeforeTheNextFightAndAResetStarts
     EXPECT_EQ(Refusal(client, "MSG_CS_XFZCSETHERO", Team(2)), "还没有拥有这个英雄");
 
     client.send("MSG_CS_XFZCSETHERO", Team(1));
-    auto fight = MessagesUntil(client, "MSG_SC_XFZCINFO");
+    auto fight = ChallengeMessagesUntil(client, "MSG_SC_XFZCINFO");
     const auto* init = Find(fight, "MSG_SC_BATTLEINIT");
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(Int(*init, 0), 3) << "a battlefield battle";
@@ -125,26 +102,26 @@ TEST(BattleFieldFightTest, AStageWonIsCollectedBeforeTheNextFightAndAResetStarts
     EXPECT_EQ(Refusal(client, "MSG_CS_XFZCSETHERO", Team(1)), "请先领取本关的奖励");
     EXPECT_EQ(Refusal(client, "MSG_CS_XFZCREFRESH", {}), "请先领取本关的奖励");
     client.send("MSG_CS_XFZCPRIZE", {});
-    auto collected = MessagesUntil(client, "MSG_SC_XFZCINFO");
+    auto collected = ChallengeMessagesUntil(client, "MSG_SC_XFZCINFO");
     EXPECT_EQ(Int(*Find(collected, "MSG_SC_ACTORMONEY"), 0), money + prize);
     EXPECT_EQ(Int(collected.back(), kStage), 2);
     EXPECT_EQ(Int(collected.back(), kPrizeWaiting), 0);
     EXPECT_EQ(Int(collected.back(), 0), hpAfter) << "the hit points last into the next stage";
 
     client.send("MSG_CS_XFZCREFRESH", {});
-    auto reset = MessagesUntil(client, "MSG_SC_XFZCRESET");
+    auto reset = ChallengeMessagesUntil(client, "MSG_SC_XFZCRESET");
     const auto* fresh = Find(reset, "MSG_SC_XFZCINFO");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(Int(*fresh, kStage), 1);
     EXPECT_EQ(Int(*fresh, 0), -1) << "full health again";
     EXPECT_EQ(Int(reset.back(), 0), 1);
     client.send("MSG_CS_XFZCREFRESH", {});
-    MessagesUntil(client, "MSG_SC_XFZCRESET");
+    ChallengeMessagesUntil(client, "MSG_SC_XFZCRESET");
     EXPECT_EQ(Refusal(client, "MSG_CS_XFZCREFRESH", {}), "今天的重置次数已经用完了");
 
     client.close();
     TestClient again(server.gamePort());
-    auto relogin = Login(again, code);
+    auto relogin = LoginWithChallengeParts(again, code);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_XFZCINFO"), kStage), 1);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_XFZCRESET"), 0), 0);
     EXPECT_EQ(Int(*Find(relogin, "MSG_SC_ACTORINFO"), 4), money + prize);
@@ -156,14 +133,14 @@ TEST(BattleFieldFightTest, AFightLeftEarlyIsALossWithNoPrize) {
     server::ServerConfig config = BattleFieldConfig(dir.path(), 1);
     RunningServer server(config);
     TestClient client(server.gamePort());
-    Login(client, server.codeFor(kDevice));
+    LoginWithChallengeParts(client, server.codeFor(kDevice));
     client.send("MSG_CS_XFZCSETHERO", Team(1));
-    MessagesUntil(client, "MSG_SC_BATTLEINIT");
+    ChallengeMessagesUntil(client, "MSG_SC_BATTLEINIT");
     EXPECT_EQ(Refusal(client, "MSG_CS_ENDBATTLE", {std::int64_t{1}}), "没有正在进行的战斗")
         << "the type of the running fight only";
     EXPECT_EQ(Refusal(client, "MSG_CS_XFZCSETHERO", Team(1)), "正在战斗中，请等战斗结束");
     client.send("MSG_CS_ENDBATTLE", {std::int64_t{3}});
-    auto left = MessagesUntil(client, "MSG_SC_XFZCINFO");
+    auto left = ChallengeMessagesUntil(client, "MSG_SC_XFZCINFO");
     const auto* result = Find(left, "MSG_SC_BATTLERES");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(Ints(*result), (std::vector<std::int64_t>{3, 0}));

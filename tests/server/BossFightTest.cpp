@@ -55,27 +55,9 @@ std::vector<protocol::Value> Values(const std::vector<std::int64_t>& ints) {
     return {ints.begin(), ints.end()};
 }
 
-bool IsIdleBattleMessage(const protocol::Message& m) {
-    return m.name.rfind("MSG_SC_BATTLE", 0) == 0 && Int(m, 0) == 0;
-}
-
-// The messages up to and including the first `name` that is not the idle stream's, with the
-// idle stream's battle messages left out.
-std::vector<protocol::Message> BossMessagesUntil(TestClient& client, std::string_view name) {
-    std::vector<protocol::Message> kept;
-    while (true) {
-        auto part = client.readUntil(name);
-        if (part.empty()) return kept;
-        for (const auto& m : part) {
-            if (!IsIdleBattleMessage(m)) kept.push_back(m);
-        }
-        if (!IsIdleBattleMessage(part.back())) return kept;
-    }
-}
-
 // A boss fight's messages up to and including its prize.
 std::vector<protocol::Message> BossFight(TestClient& client) {
-    return BossMessagesUntil(client, "MSG_SC_PKBOSSPRIZE");
+    return ChallengeMessagesUntil(client, "MSG_SC_PKBOSSPRIZE");
 }
 
 std::vector<std::int64_t> Challenges(const std::vector<protocol::Message>& messages) {
@@ -136,7 +118,7 @@ TEST(BossFightTest, RefusedFightsAndTeamsChangeNothing) {
     // fight while one runs is refused.
     for (int left = 4; left >= 0; --left) {
         client.send("MSG_CS_PKBOSSSETMAP", {std::int64_t{1}});
-        auto start = BossMessagesUntil(client, "MSG_SC_BATTLEINIT");
+        auto start = ChallengeMessagesUntil(client, "MSG_SC_BATTLEINIT");
         EXPECT_EQ(Challenges(start), (std::vector<std::int64_t>{left, 0}));
         EXPECT_EQ(Int(start.back(), 0), 1) << "a boss battle";
         EXPECT_EQ(Refusal(client, "MSG_CS_PKBOSSSETMAP", {1}), "正在挑战首领，请等战斗结束");

@@ -308,4 +308,32 @@ std::string Text(const protocol::Message& message, std::size_t index) {
     return std::get<std::string>(message.values.at(index));
 }
 
+namespace {
+
+bool IsIdleBattleMessage(const protocol::Message& m) {
+    return m.name.rfind("MSG_SC_BATTLE", 0) == 0 && Int(m, 0) == 0;
+}
+
+}  // namespace
+
+std::vector<protocol::Message> ChallengeMessagesUntil(TestClient& client, std::string_view name) {
+    std::vector<protocol::Message> kept;
+    while (true) {
+        auto part = client.readUntil(name);
+        if (part.empty()) return kept;
+        for (const auto& m : part) {
+            if (!IsIdleBattleMessage(m)) kept.push_back(m);
+        }
+        if (!IsIdleBattleMessage(part.back())) return kept;
+    }
+}
+
+std::vector<protocol::Message> LoginWithChallengeParts(TestClient& client,
+                                                       const std::string& code) {
+    auto messages = client.login(code);
+    const auto& parts = client.challengeAtLogin();
+    messages.insert(messages.end(), parts.begin(), parts.end());
+    return messages;
+}
+
 }  // namespace servertest

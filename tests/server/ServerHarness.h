@@ -125,4 +125,10 @@ std::int64_t Int(const protocol::Message& message, std::size_t index);
 std::vector<std::int64_t> Ints(const protocol::Message& message);
 std::string Text(const protocol::Message& message, std::size_t index);
 
+// The messages up to and including the first `name` that is not the idle stream's, with the
+// idle stream's battle messages (battle type 0) left out: what a challenge mode's test reads.
+std::vector<protocol::Message> ChallengeMessagesUntil(TestClient& client, std::string_view name);
+// The login with the arena's and the battlefield's part at its end.
+std::vector<protocol::Message> LoginWithChallengeParts(TestClient& client, const std::string& code);
+
 }  // namespace servertest
