@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "server/BattleSim.h"
@@ -50,6 +52,32 @@ private:
     GameServer& server_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Fight>> fights_;  // by session ID
 };
+
+// Loads a mode's state of the player at login, in the login's order: once the parts before it
+// have answered, holding the later ones while it loads. `load` runs on the database writer;
+// `loaded` runs here with what it found, only while the session still plays that account.
+template <typename State>
+void LoadAtLogin(GameServer& server, Session& session, const std::string& what,
+                 std::function<std::optional<State>(std::int64_t actorID)> load,
+                 std::function<void(Session&, std::optional<State>)> loaded) {
+    session.whenReady([&server, what, load, loaded, weak = session.weak_from_this()] {
+        auto live = weak.lock();
+        if (!live || !live->isActive() || !live->player) return;
+        std::int64_t actorID = live->player->actor.actorID;
+        auto stored = std::make_shared<std::optional<State>>();
+        server.store(
+            *live, [stored, load, actorID](PlayerStore&) { *stored = load(actorID); },
+            [stored, loaded, actorID, what](Session& s, const DbOutcome& outcome) {
+                if (!outcome.ok) {
+                    s.log(what + " of player " + std::to_string(actorID) +
+                          " not loaded: " + outcome.error);
+                    return;
+                }
+                if (s.player && s.player->actor.actorID == actorID) loaded(s, *stored);
+            },
+            DbPatience::Retry);
+    });
+}
 
 // The shared fights, and the router of MSG_CS_ENDBATTLE; registered once before the modes.
 std::shared_ptr<ChallengeFights> RegisterChallengeFights(GameServer& server);

@@ -41,7 +41,6 @@ public:
 
     void loadLadder();
     void onLogin(Session& session);
-    void loadAccount(Session& session);
     void onSetTeam(Session& session, const protocol::Message& request);
     void onFight(Session& session, const protocol::Message& request);
     void onRefresh(Session& session);
@@ -157,38 +156,19 @@ RankRows ArenaService::joinLadder(std::int64_t actorID) {
 }
 
 void ArenaService::onLogin(Session& session) {
-    // In the login's order: after the parts before it have answered, holding the later ones
-    // while the arena state loads.
-    std::weak_ptr<ArenaService> self = weak_from_this();
-    session.whenReady([self, weak = session.weak_from_this()] {
-        auto live = weak.lock();
-        auto service = self.lock();
-        if (live && service && live->isActive() && live->player) service->loadAccount(*live);
-    });
-}
-
-void ArenaService::loadAccount(Session& session) {
-    std::int64_t actorID = session.player->actor.actorID;
-    std::int64_t now = ctx_.clock.nowSeconds();
-    auto stored = std::make_shared<std::optional<ArenaState>>();
-    server_.store(
-        session, [this, stored, actorID](PlayerStore&) { *stored = store_.load(actorID); },
-        [this, stored, actorID, now](Session& s, const DbOutcome& loaded) {
-            if (!loaded.ok) {
-                s.log("arena state of " + Who(actorID) + " not loaded: " + loaded.error);
-                return;
-            }
-            if (!s.player || s.player->actor.actorID != actorID) return;
-            ArenaState state = stored->value_or(ArenaState{});
+    LoadAtLogin<ArenaState>(
+        server_, session, "arena state",
+        [this](std::int64_t actorID) { return store_.load(actorID); },
+        [this, now = ctx_.clock.nowSeconds()](Session& s, std::optional<ArenaState> stored) {
+            ArenaState state = stored.value_or(ArenaState{});
             RollArenaDay(state, now);  // stored with the next change; rolling again changes nothing
             Account& account = accounts_[s.id()];
-            account = Account{actorID, state, {}};
+            account = Account{s.player->actor.actorID, state, {}};
             drawOpponents(account);
             s.send(ArenaTeamMessage(account.state.team));
             sendInfo(s, account);
             s.send(ArenaFightsMessage(account.state.left));
-        },
-        DbPatience::Retry);
+        });
 }
 
 void ArenaService::storeState(Session& session, const ArenaState& state,

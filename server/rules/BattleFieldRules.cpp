@@ -44,7 +44,6 @@ private:
     };
 
     Account* accountOf(Session& session);
-    void loadAccount(Session& session);
     void sendInfo(Session& session, const BattleFieldState& state);
     void sendResets(Session& session, const BattleFieldState& state);
     // Stores the run (and the account, when it changed) and answers once it is durable.
@@ -82,34 +81,16 @@ void BattleFieldService::sendResets(Session& session, const BattleFieldState& st
 }
 
 void BattleFieldService::onLogin(Session& session) {
-    // In the login's order, holding the later parts while the run loads.
-    std::weak_ptr<BattleFieldService> self = weak_from_this();
-    session.whenReady([self, weak = session.weak_from_this()] {
-        auto live = weak.lock();
-        auto service = self.lock();
-        if (live && service && live->isActive() && live->player) service->loadAccount(*live);
-    });
-}
-
-void BattleFieldService::loadAccount(Session& session) {
-    std::int64_t actorID = session.player->actor.actorID;
-    std::int64_t now = ctx_.clock.nowSeconds();
-    auto stored = std::make_shared<std::optional<BattleFieldState>>();
-    server_.store(
-        session, [this, stored, actorID](PlayerStore&) { *stored = store_.load(actorID); },
-        [this, stored, actorID, now](Session& s, const DbOutcome& loaded) {
-            if (!loaded.ok) {
-                s.log("battlefield run of " + Who(actorID) + " not loaded: " + loaded.error);
-                return;
-            }
-            if (!s.player || s.player->actor.actorID != actorID) return;
-            BattleFieldState state = stored->value_or(BattleFieldState{});
+    LoadAtLogin<BattleFieldState>(
+        server_, session, "battlefield run",
+        [this](std::int64_t actorID) { return store_.load(actorID); },
+        [this, now = ctx_.clock.nowSeconds()](Session& s, std::optional<BattleFieldState> stored) {
+            BattleFieldState state = stored.value_or(BattleFieldState{});
             RollBattleFieldDay(state, now);  // stored with the next change
-            accounts_[s.id()] = Account{actorID, state};
+            accounts_[s.id()] = Account{s.player->actor.actorID, state};
             sendInfo(s, state);
             sendResets(s, state);
-        },
-        DbPatience::Retry);
+        });
 }
 
 void BattleFieldService::storeState(Session& session, const BattleFieldState& state,
