@@ -321,7 +321,7 @@ void ShopService::onDraw(Session& session, const protocol::Message& request) {
     const int count = AddGoods(next, drawn->goodsID, drawn->count);
     const int given = drawn->count;
     commit(session, next, state, {{drawn->goodsID, count}},
-           [this, next, state, withGold, drawn = *drawn, count, given, price, limit](Session& s) {
+           [next, state, withGold, drawn = *drawn, count, given, price, limit](Session& s) {
                s.log(Who(next) + " drew " + std::to_string(given) + " x goods " +
                      std::to_string(drawn.goodsID) + " for " + std::to_string(price) +
                      (withGold ? " gold" : " diamonds"));
