@@ -249,7 +249,8 @@ std::string UsageText() {
            "                       [--update-key FILE]\n"
            "                       [--gift-codes FILE] [--pay-key FILE] [--login-timeout SECONDS]\n"
            "A port of 0 chooses a free port; the chosen ports are printed as\n"
-           "'listening game=PORT http=PORT'.\n";
+           "'listening game=PORT http=PORT'.\n"
+           "       moonstar-server mail ...   sends a mail to one or every account (--help).\n";
 }
 
 }  // namespace server

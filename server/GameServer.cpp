@@ -233,6 +233,16 @@ std::shared_ptr<Session> GameServer::sessionOf(std::int64_t actorID) const {
     return session == sessions_.end() ? nullptr : session->second;
 }
 
+std::vector<std::shared_ptr<Session>> GameServer::playerSessions() const {
+    std::vector<std::shared_ptr<Session>> players;
+    players.reserve(online_.size());
+    for (const auto& [actorID, sessionID] : online_) {
+        auto found = sessions_.find(sessionID);
+        if (found != sessions_.end() && found->second->isActive()) players.push_back(found->second);
+    }
+    return players;
+}
+
 std::shared_ptr<Session> GameServer::find(const Session& session) const {
     auto it = sessions_.find(session.id());
     return it == sessions_.end() ? nullptr : it->second;

@@ -79,6 +79,8 @@ public:
     // is kicked with the reason.
     void bindPlayer(const std::shared_ptr<Session>& session, const std::string& kickReason);
     std::shared_ptr<Session> sessionOf(std::int64_t actorID) const;
+    // The session of every player online (for what goes to everyone, such as world chat).
+    std::vector<std::shared_ptr<Session>> playerSessions() const;
     std::shared_ptr<Session> find(const Session& session) const;
     std::size_t sessionCount() const { return sessions_.size(); }
     std::size_t loggedInCount() const { return sessions_.size() - unauthenticated_; }

@@ -463,4 +463,51 @@ MessageBuilder ArenaFightsMessage(int left) {
     return One("MSG_SC_PKSORTNUM", "fightArenaLeftNum", left);
 }
 
+MessageBuilder NewMailMessage(int unopened) {
+    return One("MSG_SC_NEWMAIL", "count", unopened);
+}
+
+MessageBuilder MailTitleMessage(const Mail& mail, const std::string& time) {
+    MessageBuilder builder("MSG_SC_MAILTITLE");
+    builder.set("mailID", mail.mailID)
+        .set("title", mail.content.title)
+        .set("time", time)
+        .set("isOpened", mail.opened ? 1 : 0)
+        .set("hasPack", mail.hasPack() ? 1 : 0);
+    return builder;
+}
+
+MessageBuilder MailContentMessage(const Mail& mail) {
+    // A mail whose attachments were taken shows none.
+    const MailAttachments none;
+    const MailAttachments& pack = mail.hasPack() ? mail.content.pack : none;
+    MessageBuilder builder("MSG_SC_MAILCONTENT");
+    builder.set("mailID", mail.mailID)
+        .set("title", mail.content.title)
+        .set("body", mail.content.body)
+        .set("footer", mail.content.footer)
+        .set("money", pack.money)
+        .set("diamond", pack.diamond)
+        .set("honor", pack.honor)
+        .set("medal", pack.medal)
+        .set("bossNum", pack.bossNum)
+        .set("reserved", 0);
+    for (std::size_t slot = 0; slot < kMailGoodsSlots; ++slot) {
+        const MailGoods goods = slot < pack.goods.size() ? pack.goods[slot] : MailGoods{};
+        builder.add("goods").set("goodsID", goods.goodsID).set("goodsNum", goods.count);
+    }
+    return builder;
+}
+
+MessageBuilder ChatMessage(ChatChannel channel, const ChatLine& line) {
+    MessageBuilder builder(channel == ChatChannel::World ? "MSG_SC_WORLDCHAT"
+                                                         : "MSG_SC_FACTIONCHAT");
+    builder.set("actorID", line.actorID)
+        .set("name", line.name)
+        .set("icon", line.headID)
+        .set("level", line.level)
+        .set("message", line.text);
+    return builder;
+}
+
 }  // namespace server

@@ -14,6 +14,7 @@
 #include "server/BossBattle.h"
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
+#include "server/MailStore.h"
 #include "server/Player.h"
 #include "server/ShopStore.h"
 #include "server/TaskBook.h"
@@ -105,6 +106,23 @@ MessageBuilder BuyMoneyMessage(int moneyNum, int bought, int doubled);
 // Counters of the battlefield resets and arena challenges left.
 MessageBuilder BattleFieldResetsMessage(int left);
 MessageBuilder ArenaFightsMessage(int left);
+
+// Mail: the count of unopened mails, one line of the list (time is the text shown beside the
+// title) and one mail's content.
+MessageBuilder NewMailMessage(int unopened);
+MessageBuilder MailTitleMessage(const Mail& mail, const std::string& time);
+MessageBuilder MailContentMessage(const Mail& mail);
+
+// One chat line, as every receiver of a channel gets it.
+struct ChatLine {
+    std::int64_t actorID = 0;
+    std::string name;
+    int headID = 0;
+    int level = 0;
+    std::string text;
+};
+enum class ChatChannel { World, Clan };
+MessageBuilder ChatMessage(ChatChannel channel, const ChatLine& line);
 
 // Payment: the total paid and the state of the recharge offers.
 struct PayInfo {

@@ -183,6 +183,30 @@ const std::vector<std::string_view>& Migrations() {
             enemy_hp      TEXT NOT NULL
         );
         )sql",
+        // Mail: each mail belongs to one account; its goods are its mail_goods rows in slot
+        // order; taken marks attachments already credited.
+        R"sql(
+        CREATE TABLE mails (
+            mail_id  INTEGER PRIMARY KEY AUTOINCREMENT,
+            actor_id INTEGER NOT NULL REFERENCES accounts(actor_id),
+            title    TEXT NOT NULL,
+            body     TEXT NOT NULL,
+            footer   TEXT NOT NULL,
+            money    INTEGER NOT NULL, diamond INTEGER NOT NULL, honor INTEGER NOT NULL,
+            medal    INTEGER NOT NULL, boss_num INTEGER NOT NULL,
+            sent_at  INTEGER NOT NULL,
+            opened   INTEGER NOT NULL,
+            taken    INTEGER NOT NULL
+        );
+        CREATE INDEX mails_of_actor ON mails(actor_id, mail_id);
+        CREATE TABLE mail_goods (
+            mail_id  INTEGER NOT NULL REFERENCES mails(mail_id),
+            slot     INTEGER NOT NULL,
+            goods_id INTEGER NOT NULL,
+            count    INTEGER NOT NULL CHECK (count > 0),
+            PRIMARY KEY (mail_id, slot)
+        );
+        )sql",
     };
     return migrations;
 }

@@ -5,11 +5,40 @@
 #include <csignal>
 #include <iostream>
 
+#include "server/AdminMail.h"
 #include "server/ServerApp.h"
 #include "server/ServerLog.h"
 
+namespace {
+
+// `moonstar-server mail ...`: the operator's mail command.
+int RunMail(const std::vector<std::string>& args) {
+    if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+        std::cout << server::MailUsageText();
+        return 0;
+    }
+    std::string error;
+    auto command = server::ParseMailCommand(args, error);
+    if (!command) {
+        std::cerr << "moonstar-server mail: " << error << "\n" << server::MailUsageText();
+        return 2;
+    }
+    ::umask(077);
+    try {
+        const int sent = server::RunMailCommand(*command);
+        std::cout << "sent " << sent << (sent == 1 ? " mail" : " mails") << std::endl;
+    } catch (const std::exception& failure) {
+        std::cerr << "moonstar-server mail: " << failure.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "mail") return RunMail({args.begin() + 1, args.end()});
     std::string error;
     auto commandLine = server::ParseCommandLine(args, error);
     if (!commandLine) {

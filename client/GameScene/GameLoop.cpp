@@ -26,6 +26,7 @@ MsgHandlerTable BuildMsgHandlerTable() {
     RegisterTaskMsgHandlers(table);
     RegisterPayMsgHandlers(table);
     RegisterShopMsgHandlers(table);
+    RegisterMailMsgHandlers(table);
     return table;
 }
 

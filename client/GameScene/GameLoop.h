@@ -59,6 +59,8 @@ void RegisterTaskMsgHandlers(MsgHandlerTable& table);
 // The handlers of the currency shops, the treasure shop and the gold purchase (IDs 235, 237,
 // 251, 254 and 256).
 void RegisterShopMsgHandlers(MsgHandlerTable& table);
+// The handlers of mail and chat (IDs 230 to 232, 240 and 242).
+void RegisterMailMsgHandlers(MsgHandlerTable& table);
 
 // The handler of the payment state (ID 241).
 void RegisterPayMsgHandlers(MsgHandlerTable& table);

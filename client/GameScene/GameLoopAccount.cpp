@@ -21,6 +21,7 @@
 #include "client/GameScene/TreasureShopLayer.h"
 #include "client/LoginScene/ServerSelLayer.h"
 #include "client/maindef.h"
+#include "client/popup/ChatBox.h"
 #include "client/popup/ActorInfo.h"
 #include "client/popup/GoodsCombine.h"
 #include "client/popup/GoodsDetail.h"
@@ -148,6 +149,7 @@ void OnRecvActorInfo() {
     UpdateMedalShopMedal();
     if (level == 1 && exp == 0) ShowIdleNewbieNotice();
     RunNameNewbieRule();
+    ClearChatBox();  // every login starts with empty channels
 }
 
 void OnRecvPackageInfo() {

@@ -48,10 +48,13 @@ void AddHidden(const std::shared_ptr<engine::Node>& screen, int id) {
     gameScene->addChild(screen, GAMESCENE_DEPTH_SCREEN, id);
 }
 
-// The stage handler's screens, in row order.
+// The stage handler's screens and overlays, in row order.
 void BuildExclusiveScreens() {
-    for (const LayerRow& row : LayerRows())
+    for (const LayerRow& row : LayerRows()) {
         if (row.kind == LayerKind::Screen) AddHidden(row.build(), row.id);
+        // An overlay comes hidden from its create function and shows itself.
+        if (row.kind == LayerKind::Overlay) gameScene->addChild(row.build(), GAMESCENE_DEPTH_POPUP);
+    }
 }
 
 // The screen shown as soon as the scene is built (the table holds exactly one).

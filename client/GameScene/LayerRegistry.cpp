@@ -22,6 +22,7 @@
 #include "client/popup/ArenaSortlist.h"
 #include "client/popup/BuyMoney.h"
 #include "client/popup/ChallengePrize.h"
+#include "client/popup/ChatBox.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
 #include "client/popup/GoodsCombine.h"
@@ -32,6 +33,8 @@
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
 #include "client/popup/MedalShop.h"
+#include "client/popup/MailBox.h"
+#include "client/popup/MailContent.h"
 #include "client/popup/ReConnecting.h"
 #include "client/popup/SignIn.h"
 #include "client/popup/TaskFinish.h"
@@ -48,6 +51,10 @@ constexpr LayerRow ScreenRow(LayerKind kind, int id, std::string_view unit, Laye
 
 constexpr LayerRow PopupRow(std::string_view unit, UnitReset& reset) {
     return {LayerKind::Popup, 0, unit, nullptr, reset};
+}
+
+constexpr LayerRow OverlayRow(std::string_view unit, LayerBuild& build, UnitReset& reset) {
+    return {LayerKind::Overlay, 0, unit, &build, reset};
 }
 
 // The screens are built in the order of their rows. The idle battle screen comes first because
@@ -79,6 +86,8 @@ constexpr std::array kRows{
     PopupRow("popup/HonorShop", InitHonorShopUnit),
     PopupRow("popup/MedalShop", InitMedalShopUnit),
     PopupRow("popup/UseExpGoods", InitUseExpGoodsUnit),
+    PopupRow("popup/MailBox", InitMailBoxUnit),
+    PopupRow("popup/MailContent", InitMailContentUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
@@ -109,13 +118,15 @@ constexpr std::array kRows{
               CreateEnchantLayer, InitEnchantLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_TREASURESHOP, "GameScene/TreasureShopLayer",
               CreateTreasureShopLayer, InitTreasureShopLayerUnit),
+    OverlayRow("popup/ChatBox", CreateChatBoxLayer, InitChatBoxUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",
               CreateClanBattleLayer, InitClanBattleLayerUnit),
 };
 
 constexpr bool IsWellFormed(const LayerRow& row) {
     if (row.unit.empty()) return false;
-    return row.kind == LayerKind::Popup ? row.id == 0 : row.id > 0;
+    const bool untagged = row.kind == LayerKind::Popup || row.kind == LayerKind::Overlay;
+    return untagged ? row.id == 0 : row.id > 0;
 }
 
 constexpr bool ScreenIDsAreDistinct() {
@@ -137,8 +148,8 @@ std::span<const LayerRow> LayerRows() {
 }
 
 const LayerRow* FindScreenRow(int id) {
-    const auto row = std::ranges::find_if(
-        kRows, [id](const LayerRow& r) { return r.kind != LayerKind::Popup && r.id == id; });
+    const auto row =
+        std::ranges::find_if(kRows, [id](const LayerRow& r) { return r.id > 0 && r.id == id; });
     return row != kRows.end() ? &*row : nullptr;
 }
 

@@ -25,6 +25,10 @@ enum class LayerKind {
     // Built by its callers (its create function takes their arguments) and placed above the
     // screens with AddPopupAboveScreens; the row only resets its unit.
     Popup,
+    // Built hidden by the stage handler in row order, like a screen, but placed untagged at
+    // popup depth and shown by its own create function, not by ChangeMainMutexLayer (the chat
+    // box, which lives as long as the game scene).
+    Overlay,
 };
 
 using LayerBuild = std::shared_ptr<engine::Layer>();
@@ -34,9 +38,9 @@ using UnitReset = void();
 // row without one does not compile.
 struct LayerRow {
     LayerKind kind;
-    int id;                 // the GAMELAYER_* ID of a screen; 0 for a popup
+    int id;                 // the GAMELAYER_* ID of a screen; 0 for a popup or an overlay
     std::string_view unit;  // the unit, as in "GameScene/IdleBattleLayer"
-    LayerBuild* build;      // a screen's create function; null for a popup
+    LayerBuild* build;      // a screen's or an overlay's create function; null for a popup
     UnitReset& reset;       // puts the unit's state back
 };
 

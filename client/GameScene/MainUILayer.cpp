@@ -6,14 +6,17 @@
 #include <string>
 
 #include "bridge/RichText.h"
+#include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/ChatBox.h"
 #include "client/popup/ActorInfo.h"
 #include "client/popup/BuyMoney.h"
 #include "client/popup/InfoBoxBig.h"
+#include "client/popup/MailBox.h"
 #include "client/popup/SignIn.h"
 #include "client/popup/VIPDesc.h"
 #include "client/strings.h"
@@ -26,6 +29,7 @@
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Text.h"
+#include "protocol/MessageIds.h"
 
 namespace {
 
@@ -202,8 +206,9 @@ void OnCenterButton(int tag) {
             return OnClan();
         case MAINUI_BTN_BATTLEFIELD:
             return OnBattleField();
+        case MAINUI_BTN_MAIL:
+            return AddPopupAboveScreens(CreateMailBoxLayer());
         default:
-            // The mail box popup is not part of the game yet; the button opens nothing.
             return;
     }
 }
@@ -341,10 +346,10 @@ float BottomButtonY() {
 }
 
 void AddChatButton(engine::Node& root) {
-    // The chat box is not part of the game yet; the button opens nothing.
     auto chat = MakeButton("mainlayer/chatBtn.png", "", "chat");
     chat->setAnchorPoint({1.0f, 0.0f});
     chat->setPosition({VisibleRect::right().x - kBottomButtonMargin, BottomButtonY()});
+    chat->addClickEventListener([](engine::ui::Widget&) { CreateChatBoxLayer(); });
     root.addChild(chat, 0, MAINUI_TAG_CHAT);
 }
 
@@ -424,6 +429,25 @@ void UpdatePartyBtn() {
 bool HasMainUIPartyBtn() {
     const auto screen = s_mainUILayer.lock();
     return screen && screen->hasPartyBtn;
+}
+
+// The button that carries the badge of a key, or null.
+engine::Node* RedSignButton(MainUILayer& screen, int key) {
+    switch (key) {
+        case MSG_SC_NEWMAIL: {
+            const auto center = screen.getChildByTag(MAINUI_TAG_CENTER);
+            return center ? center->getChildByTag(MAINUI_BTN_MAIL).get() : nullptr;
+        }
+        case MSG_SC_WORLDCHAT:
+            return screen.getChildByTag(MAINUI_TAG_CHAT).get();
+        default:
+            return nullptr;
+    }
+}
+
+void UpdateMainUIRedSign(int key, bool show) {
+    const auto screen = s_mainUILayer.lock();
+    PlaceRedSign(key, show, screen ? RedSignButton(*screen, key) : nullptr);
 }
 
 void InitMainUILayerUnit() {

@@ -1,9 +1,10 @@
 #pragma once
 // The main screen, exclusive screen GAMELAYER_MAINUI: the top bar with the player's name,
 // portrait, level, gold, diamonds, experience and VIP level; the centre panel's seven buttons
-// (arena, gold shop, enchanting, bosses, clan, battlefield, mail); the chat button and, once the
-// server has sent an event notice, the event button. Message handlers redraw it through
-// UpdateActorData and UpdatePartyBtn; both do nothing while the screen does not exist.
+// (arena, gold shop, enchanting, bosses, clan, battlefield, mail: the mail box); the chat button
+// (shows the chat box) and, once the server has sent an event notice, the event button. Message
+// handlers redraw it through UpdateActorData, UpdatePartyBtn and UpdateMainUIRedSign, which do
+// nothing while the screen does not exist.
 //
 // Tags (found again by the handlers and the attention badges) and node names (for tools that
 // walk the tree by name):
@@ -82,6 +83,11 @@ void UpdatePartyBtn();
 
 // Whether the screen shows the event button.
 bool HasMainUIPartyBtn();
+
+// Adds or removes the attention badge keyed by a message ID at the top-right corner of the
+// button it belongs to: MSG_SC_NEWMAIL the mail button, MSG_SC_WORLDCHAT the chat button. Other
+// keys, and a screen not built, change nothing.
+void UpdateMainUIRedSign(int key, bool show);
 
 // Forgets the screen (it is not removed from its scene). Creates no widget.
 void InitMainUILayerUnit();

@@ -175,6 +175,8 @@ void RegisterAllRules(GameServer& server) {
     RegisterBossRules(server, idle, fights);
     RegisterArenaRules(server, fights);
     RegisterBattleFieldRules(server, fights);
+    RegisterMailRules(server);
+    RegisterChatRules(server);
     RegisterPayRules(server);  // last: its login part answers after all the others
 }
 

@@ -34,6 +34,8 @@ void RegisterPayRules(GameServer& server);
 void RegisterShopRules(GameServer& server);
 // Experience goods fed to heroes and enchanting worn equipment.
 void RegisterEnchantRules(GameServer& server);
+void RegisterMailRules(GameServer& server);
+void RegisterChatRules(GameServer& server);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

@@ -20,7 +20,7 @@ class LayerRegistryTest : public GameSceneFixture {};
 
 TEST_F(LayerRegistryTest, EveryScreenRowIsBuiltTaggedAtScreenDepthAndOnlyTheFirstIsShown) {
     for (const LayerRow& row : LayerRows()) {
-        if (row.kind == LayerKind::Popup) continue;
+        if (row.kind == LayerKind::Popup || row.kind == LayerKind::Overlay) continue;
         SCOPED_TRACE(std::string(row.unit));
         const auto screen = gameScene->getChildByTag(row.id);
         ASSERT_TRUE(screen);
@@ -41,7 +41,9 @@ TEST_F(LayerRegistryTest, EveryScreenRowIsBuiltTaggedAtScreenDepthAndOnlyTheFirs
 TEST_F(LayerRegistryTest, TheResetsForgetEveryBuiltScreen) {
     std::vector<std::shared_ptr<engine::Node>> built;
     for (const LayerRow& row : LayerRows())
-        if (row.build) built.push_back(gameScene->getChildByTag(row.id));
+        if (row.build)
+            built.push_back(row.kind == LayerKind::Overlay ? row.build()
+                                                           : gameScene->getChildByTag(row.id));
 
     InitGameUnits();
     EXPECT_FALSE(gameScene);
@@ -54,6 +56,22 @@ TEST_F(LayerRegistryTest, TheResetsForgetEveryBuiltScreen) {
         ASSERT_TRUE(built[i]);
         EXPECT_NE(row.build(), built[i]);
         ++i;
+    }
+}
+
+TEST_F(LayerRegistryTest, AnOverlayIsBuiltHiddenAtPopupDepthOnce) {
+    for (const LayerRow& row : LayerRows()) {
+        if (row.kind != LayerKind::Overlay) continue;
+        SCOPED_TRACE(std::string(row.unit));
+        const auto built = std::ranges::count_if(gameScene->children(), [&](const auto& child) {
+            return child->localZOrder() == GAMESCENE_DEPTH_POPUP && !child->isVisible();
+        });
+        EXPECT_EQ(built, 1);
+        // Later calls show the one built.
+        const auto overlay = row.build();
+        ASSERT_EQ(overlay->parent(), gameScene.get());
+        EXPECT_EQ(overlay->localZOrder(), GAMESCENE_DEPTH_POPUP);
+        EXPECT_TRUE(overlay->isVisible());
     }
 }
 

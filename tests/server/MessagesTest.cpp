@@ -351,3 +351,37 @@ TEST(ServerMessages, ArenaCardsKeepTheirColumnsApart) {
 }
 
 }  // namespace
+
+// Mail and chat: a taken mail shows no attachments; the goods places after the last are empty.
+TEST(ServerMessages, MailAndChatKeepTheirFieldsApart) {
+    server::Mail mail;
+    mail.mailID = 41;
+    mail.content = {"Gift", "[n]body", "team", {1, 2, 3, 4, 0, {{501, 6}, {601, 7}}}};
+    mail.opened = true;
+    std::string emptyPlaces;
+    for (int place = 2; place < 10; ++place)
+        emptyPlaces += " goods[" + std::to_string(place) + "].goodsID=0 goods[" +
+                       std::to_string(place) + "].goodsNum=0";
+    EXPECT_EQ(Decoded(server::MailTitleMessage(mail, "2026-01-02 03:04")),
+              R"(MSG_SC_MAILTITLE mailID=41 title="Gift" time="2026-01-02 03:04" isOpened=1 )"
+              "hasPack=1");
+    EXPECT_EQ(Decoded(server::MailContentMessage(mail)),
+              R"(MSG_SC_MAILCONTENT mailID=41 title="Gift" body="[n]body" footer="team" )"
+              "money=1 diamond=2 honor=3 medal=4 bossNum=0 reserved=0 goods[0].goodsID=501 "
+              "goods[0].goodsNum=6 goods[1].goodsID=601 goods[1].goodsNum=7" +
+                  emptyPlaces);
+    mail.taken = true;
+    EXPECT_EQ(Decoded(server::MailContentMessage(mail)),
+              R"(MSG_SC_MAILCONTENT mailID=41 title="Gift" body="[n]body" footer="team" )"
+              "money=0 diamond=0 honor=0 medal=0 bossNum=0 reserved=0 goods[0].goodsID=0 "
+              "goods[0].goodsNum=0 goods[1].goodsID=0 goods[1].goodsNum=0" +
+                  emptyPlaces);
+    EXPECT_EQ(Decoded(server::NewMailMessage(3)), "MSG_SC_NEWMAIL count=3");
+    EXPECT_EQ(Decoded(server::ActorHonorMessage(8)), "MSG_SC_ACTORHONOR honor=8");
+    EXPECT_EQ(Decoded(server::ActorMedalMessage(9)), "MSG_SC_ACTORMEDAL medal=9");
+    const server::ChatLine line{70001, "Ann", 11, 12, "hi [b]"};
+    EXPECT_EQ(Decoded(server::ChatMessage(server::ChatChannel::World, line)),
+              R"(MSG_SC_WORLDCHAT actorID=70001 name="Ann" icon=11 level=12 message="hi [b]")");
+    EXPECT_EQ(Decoded(server::ChatMessage(server::ChatChannel::Clan, line)),
+              R"(MSG_SC_FACTIONCHAT actorID=70001 name="Ann" icon=11 level=12 message="hi [b]")");
+}
