@@ -150,7 +150,7 @@ public:
             cell->setAnchorPoint({0.0f, 1.0f});
             cell->setTouchEnabled(false);
             pending_.push_back({cell, kContentLeft + column * kCellStep, y_ + row * kRowStep});
-            cell->setTag(MAILCONTENT_TAG_GOODS + static_cast<int>(i));
+            cell->setName("goods");
             scroll_.innerContainer()->addChild(cell);
         }
         const auto rows = static_cast<float>((goods.size() + MAILCONTENT_GOODS_PER_ROW - 1) /
@@ -237,9 +237,9 @@ std::shared_ptr<engine::Layer> BuildPopup(const Content& content) {
     popup->addChild(scroll, 0, MAILCONTENT_TAG_SCROLL);
     FillScroll(*scroll, content);
 
-    auto take = engine::ui::Button::create(content.hasAttachment() ? "mailBox/mailGetBtn1.png"
-                                                                   : "okBigBtnA1.png");
-    take->setName("take");
+    const bool attached = content.hasAttachment();
+    auto take = engine::ui::Button::create(attached ? "mailBox/mailGetBtn1.png" : "okBigBtnA1.png");
+    take->setName(attached ? "take" : "ok");
     take->setAnchorPoint({0.5f, 0.5f});
     take->setPosition({centre.x, centre.y - kPanelSize.height / 2 + kButtonBottomMargin});
     take->setTouchPriority(engine::kMenuTouchPriority);

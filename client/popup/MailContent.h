@@ -9,7 +9,8 @@
 // "scroll" (tag 1) holding the body "body" (tag 1, a rich text), the line under it "footer"
 // (tag 2), one "attachment" line per currency and for boss challenges (tags 10 to 14: money,
 // diamonds, honour, medals, boss challenges; each an image "sign" and a text "amount"), and the
-// goods cells (tags 100 + place, places from 0); the bottom button "take" (tag 2).
+// goods cells "goods" (tagged with their goods ID, as goods cells are) in the order received;
+// the bottom button (tag 2), "take" with the take image or "ok" with the OK image.
 
 #include <memory>
 
@@ -23,7 +24,6 @@ inline constexpr int MAILCONTENT_TAG_BODY = 1;
 inline constexpr int MAILCONTENT_TAG_FOOTER = 2;
 inline constexpr int MAILCONTENT_TAG_MONEY = 10;
 inline constexpr int MAILCONTENT_TAG_BOSS = 14;
-inline constexpr int MAILCONTENT_TAG_GOODS = 100;
 inline constexpr int MAILCONTENT_GOODS_PER_ROW = 4;
 
 // Reads the mail content from the message being handled (MSG_SC_MAILCONTENT) and returns the

@@ -21,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "protocol/Catalogue.h"
 #include "tests/client/BattleFixture.h"
+#include "tests/client/MailChatReads.h"
 
 namespace {
 
@@ -150,6 +151,24 @@ std::vector<FieldRule> PrizeNoticeRules(const std::string& goodsName) {
                  return FormatText(strVIPDoublePrize, g_actorData.vipRank.value_or(0));
              }),
     };
+}
+
+// A markup text without marks is one line of one run.
+Json MarkupLine(const Value& value) {
+    return std::get<std::string>(value) + "\n";
+}
+Json AsText(const Value& value) {
+    return std::to_string(Number(value));
+}
+
+// A chat line: the sender's actor ID only picks the text's colour (shown with "ExConfig1" only).
+std::vector<FieldRule> ChatRules(int channel) {
+    const std::string line = "screen.chat." + std::to_string(channel) + ".";
+    return {Ignored("actorID", "picks the text's colour; MailChatTest checks it"),
+            Kept("name", line + "name"),
+            Kept("icon", line + "head",
+                 [](const Value& v) { return "head/" + std::to_string(Number(v)) + ".png"; }),
+            Kept("level", line + "level", Around(strHeroLevel)), Kept("message", line + "text")};
 }
 
 constexpr const char* kBattleType = "the battle type routes the message to its screen";
@@ -397,6 +416,28 @@ std::vector<Row> Rows() {
         {"MSG_SC_BUYMONEY",
          {Kept("moneyNum", "g_buyMoney.moneyNum"), Kept("buyNum", "g_buyMoney.buyNum"),
           Kept("isCrti", "g_buyMoney.isCrti")}},
+        // Mail and chat.
+        {"MSG_SC_NEWMAIL",
+         {Kept("count", "screen.mailBadge", [](const Value& v) { return Number(v) > 0; })}},
+        {"MSG_SC_MAILTITLE",
+         {Ignored("mailID", "the key the mail's other fields are kept under"),
+          Kept("title", "g_mailData.{key}.title"), Kept("time", "g_mailData.{key}.time"),
+          Kept("isOpened", "g_mailData.{key}.isOpened"),
+          Kept("hasPack", "g_mailData.{key}.hasPack")},
+         {},
+         "mailID"},
+        {"MSG_SC_MAILCONTENT",
+         {Ignored("mailID", "the server takes the mail last opened"),
+          Kept("title", "screen.mail.title"), Kept("body", "screen.mail.body", MarkupLine),
+          Kept("footer", "screen.mail.footer"), Kept("money", "screen.mail.10", Around("x ")),
+          Kept("diamond", "screen.mail.11", Around("x ")),
+          Kept("honor", "screen.mail.12", Around("x ")),
+          Kept("medal", "screen.mail.13", Around("x ")),
+          Kept("bossNum", "screen.mail.14", Around(strBossNum + " x ")),
+          Ignored("reserved", "no use"), Kept("goods[#].goodsID", "screen.mail.goods.{1}.id"),
+          Kept("goods[#].goodsNum", "screen.mail.goods.{1}.count", AsText)}},
+        {"MSG_SC_WORLDCHAT", ChatRules(CHAT_CHANNEL_WORLD)},
+        {"MSG_SC_FACTIONCHAT", ChatRules(CHAT_CHANNEL_CLAN)},
     };
 }
 
@@ -520,6 +561,9 @@ protected:
         if (path.starts_with("screen.hit.")) return HitNumber(path.substr(11));
         if (path.starts_with("screen.taskFinish.")) return TaskFinishText(path.substr(18));
         if (path == "screen.skill") return NewestLabelText("skillText");
+        if (path == "screen.mailBadge") return mailchat::HasMainUIRedSign(MSG_SC_NEWMAIL);
+        if (path.starts_with("screen.mail.")) return MailContentValue(path.substr(12));
+        if (path.starts_with("screen.chat.")) return ChatLineValue(path.substr(12));
         if (path == "screen.wait") {
             const auto* label = dynamic_cast<engine::Label*>(
                 BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT).get());
@@ -538,6 +582,42 @@ protected:
                   : nullptr;
         if (!text) return std::nullopt;
         return text->string();
+    }
+
+    // title, body, footer, an attachment line by its tag, goods.N.id|count
+    static std::optional<Json> MailContentValue(const std::string& what) {
+        const auto popup = mailchat::NewestPopup("MailContent");
+        engine::Node* column = mailchat::MailContentColumn();
+        if (!popup || !column) return std::nullopt;
+        if (what == "title") return mailchat::TextOf(popup->getChildByName("title"));
+        if (what == "body") return mailchat::TextOf(column->getChildByTag(MAILCONTENT_TAG_BODY));
+        if (what == "footer")
+            return mailchat::TextOf(column->getChildByTag(MAILCONTENT_TAG_FOOTER));
+        if (what.starts_with("goods.")) {
+            const std::size_t dot = what.find('.', 6);
+            const auto cells = mailchat::MailGoodsCells();
+            const std::size_t place = std::stoul(what.substr(6, dot - 6)) - 1;
+            if (place >= cells.size()) return std::nullopt;
+            if (what.substr(dot + 1) == "id") return cells[place]->tag();
+            return mailchat::TextOf(cells[place]->getChildByTag(GOODSCELL_TAG_COUNT));
+        }
+        return mailchat::MailAttachmentText(std::stoi(what));
+    }
+
+    // C.name|level|head|text of the newest line of channel C
+    static std::optional<Json> ChatLineValue(const std::string& what) {
+        const auto lines = mailchat::ChatLines(std::stoi(what.substr(0, 1)));
+        if (lines.empty()) return std::nullopt;
+        const auto& line = lines.back();
+        const std::string field = what.substr(2);
+        if (field == "head") {
+            const auto head = line->getChildByTag<engine::ui::ImageView>(CHATLINE_TAG_HEAD);
+            return head ? std::optional<Json>(head->imageName()) : std::nullopt;
+        }
+        const int tag = field == "name"    ? CHATLINE_TAG_NAME
+                        : field == "level" ? CHATLINE_TAG_LEVEL
+                                           : CHATLINE_TAG_TEXT;
+        return mailchat::TextOf(line->getChildByTag(tag));
     }
 
     static std::optional<Json> NewestFlowText(const FlowTextView* view) {

@@ -332,8 +332,6 @@ TEST_F(MainUITest, CentreButtonsFollowLevelGatesAndBattleFlags) {
          GAMELAYER_SELBATTLEFIELD, nullptr},
         {"battlefield fighting", MAINUI_BTN_BATTLEFIELD, 100, false, false, true, 0,
          GAMELAYER_BATTLEFIELDBATTLE, nullptr},
-        // The mail box popup is not part of the game yet.
-        {"mail", MAINUI_BTN_MAIL, 500, false, false, false, 0, kMain, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
