@@ -1,5 +1,5 @@
 // Mail: the list, opening a mail and taking its attachments (at most once, whatever repeats or
-// races), and the count of unopened mails sent at login.
+// races), and the count of unopened mails sent at login when there are any.
 
 #include <ctime>
 #include <memory>
@@ -83,8 +83,9 @@ private:
         server_.store(
             session,
             [this, actorID, count](PlayerStore&) { *count = mail_.unopenedCount(actorID); },
+            // Nothing waits on a login without unopened mail, so the login says nothing then.
             [count](Session& s, const DbOutcome& outcome) {
-                if (outcome.ok) s.send(NewMailMessage(*count));
+                if (outcome.ok && *count > 0) s.send(NewMailMessage(*count));
             });
     }
 

@@ -77,7 +77,6 @@ TEST_F(MailChatEndToEndTest, TwoPlayersChatInOrderAndAMailWithGoodsIsTakenOnce) 
     EnterWithState();
     if (HasFatalFailure()) return;
     auto bob = SecondPlayer();
-    bob->readUntil("MSG_SC_NEWMAIL");
 
     // World chat, each line answered by the other player once it arrived.
     Tap(gameScene->getChildByTag(GAMELAYER_MAINUI)->getChildByTag(MAINUI_TAG_CHAT));

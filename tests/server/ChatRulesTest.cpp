@@ -20,7 +20,6 @@ protected:
         auto c = std::make_unique<TestClient>(server->gamePort());
         const auto messages = c->login(server->codeFor(device));
         if (const auto* actor = Find(messages, "MSG_SC_ACTORINFO")) actorID = Int(*actor, 0);
-        c->readUntil("MSG_SC_NEWMAIL");
         return c;
     }
 

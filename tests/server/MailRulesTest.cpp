@@ -18,14 +18,13 @@ class MailRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server = std::make_unique<RunningServer>(config);
-        client = login(kDevice);
+        client = loginSettled(kDevice);
     }
 
     struct Account {
         std::int64_t actorID = 0;
         std::int64_t money = 0;
         std::int64_t diamond = 0;
-        std::int64_t unopened = -1;  // the new-mail count sent at login
     };
 
     std::unique_ptr<TestClient> login(const std::string& device, Account* account = nullptr) {
@@ -34,9 +33,16 @@ protected:
         const auto* actor = Find(messages, "MSG_SC_ACTORINFO");
         EXPECT_NE(actor, nullptr);
         Account& into = account ? *account : me;
-        if (actor) into = {Int(*actor, 0), Int(*actor, 4), Int(*actor, 5), -1};
-        const auto rest = c->readUntil("MSG_SC_NEWMAIL");
-        if (!rest.empty()) into.unopened = Int(rest.back(), 0);
+        if (actor) into = {Int(*actor, 0), Int(*actor, 4), Int(*actor, 5)};
+        return c;
+    }
+
+    // Logs in and waits for the end of the login's answers (so that a mail sent next is not
+    // counted by this login).
+    std::unique_ptr<TestClient> loginSettled(const std::string& device,
+                                             Account* account = nullptr) {
+        auto c = login(device, account);
+        drain(*c);
         return c;
     }
 
@@ -88,7 +94,6 @@ protected:
 };
 
 TEST_F(MailRulesTest, OpeningShowsTheContentAndTakingCreditsTheAttachmentsOnce) {
-    EXPECT_EQ(me.unopened, 0);
     sendMail(me.actorID);
     client->send("MSG_CS_RECVMAIL", {});
     auto listed = client->readUntil("MSG_SC_NEWMAIL");
@@ -132,12 +137,23 @@ TEST_F(MailRulesTest, OpeningShowsTheContentAndTakingCreditsTheAttachmentsOnce) 
     for (const auto& message : drain(*client))
         EXPECT_NE(message.name, "MSG_SC_ACTORMONEY");
 
-    // What was credited is stored.
+    // What was credited is stored, and nothing is left unopened: the login says nothing of mail.
     client->close();
     Account back;
     auto returning = login(kDevice, &back);
     EXPECT_EQ(back.money, me.money + kMoney);
-    EXPECT_EQ(back.unopened, 0);
+    for (const auto& message : drain(*returning))
+        EXPECT_NE(message.name, "MSG_SC_NEWMAIL");
+}
+
+TEST_F(MailRulesTest, ALoginCountsTheUnopenedMails) {
+    sendMail(me.actorID);
+    sendMail(me.actorID, false);
+    client->close();
+    auto returning = login(kDevice);
+    const auto count = returning->readUntil("MSG_SC_NEWMAIL");
+    ASSERT_FALSE(count.empty());
+    EXPECT_EQ(Int(count.back(), 0), 2);
 }
 
 TEST_F(MailRulesTest, APlainMailIsAcknowledgedWithoutCredit) {
@@ -155,7 +171,7 @@ TEST_F(MailRulesTest, APlainMailIsAcknowledgedWithoutCredit) {
 
 TEST_F(MailRulesTest, AnotherAccountsOrAnUnknownMailIsRefusedAndTakesNothing) {
     Account other;
-    auto second = login(kOtherDevice, &other);
+    auto second = loginSettled(kOtherDevice, &other);
     sendMail(other.actorID);
     const auto theirs = list(*second);
     ASSERT_EQ(theirs.size(), 1u);
@@ -239,7 +255,7 @@ TEST(MailCommandTest, BadCommandLinesAreRefusedWithAReason) {
 
 TEST_F(MailRulesTest, AMailToEveryoneReachesEachAccountAndAnUnknownOneNobody) {
     Account other;
-    auto second = login(kOtherDevice, &other);
+    auto second = loginSettled(kOtherDevice, &other);
     server::MailCommand command;
     command.config = config;
     command.draft.title = "All";
