@@ -43,6 +43,9 @@ constexpr int kLineFontSize = 22;
 constexpr engine::Color3B kTitleColor{0, 255, 255};
 constexpr engine::Color3B kBodyColor{0, 0, 0};
 constexpr engine::Color3B kLineColor{60, 40, 20};
+// The sheet under the scroll view: the body is black and the server's colours are chosen for a
+// light page.
+constexpr engine::Color3B kPaperColor{245, 236, 214};
 constexpr std::size_t kGoodsSlots = 10;
 
 struct Goods {
@@ -227,6 +230,13 @@ std::shared_ptr<engine::Layer> BuildPopup(const Content& content) {
     close->setTouchPriority(engine::kMenuTouchPriority);
     close->addClickEventListener([popupPtr](engine::ui::Widget&) { Close(*popupPtr); });
     popup->addChild(close);
+
+    auto paper = engine::ui::ImageView::create("mailBox/paper.png");
+    paper->setName("paper");
+    paper->setColor(kPaperColor);
+    paper->setAnchorPoint({0.5f, 1.0f});
+    paper->setPosition({centre.x, panelTop - kScrollTopMargin});
+    popup->addChild(paper);
 
     auto scroll =
         engine::ui::ScrollView::create(kScrollSize, engine::ui::ScrollDirection::Vertical);

@@ -113,6 +113,7 @@ std::vector<ImageSpec> Images() {
         {"arenaLayer/fightBtn.png", Kind::Button, 120, 60, "挑战"},
         {"arenaLayer/enemyBase.png", Kind::Panel, 600, 140, ""},
         {"mailBox/base.png", Kind::Panel, 560, 820, ""},
+        {"mailBox/paper.png", Kind::Plain, 500, 580, ""},
         {"mailBox/lineBase.png", Kind::DarkPanel, 500, 90, ""},
         {"chatBox/base.png", Kind::DarkPanel, 600, 860, ""},
         {"chatBox/worldTab.png", Kind::Button, 200, 60, "世界"},
