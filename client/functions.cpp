@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 
@@ -401,6 +402,34 @@ std::shared_ptr<engine::ui::TextField> AddPopupTextField(
     field->setTouchPriority(engine::kMenuTouchPriority);
     root.addChild(field, 0, tag);
     return field;
+}
+
+std::shared_ptr<engine::ui::Button> AddPopupCloseButton(engine::Node& root, engine::Vec2 position,
+                                                        std::function<void()> onClick) {
+    return AddPopupImageButton(root, "close", "closeBtn.png", position, std::move(onClick));
+}
+
+std::shared_ptr<engine::ui::Text> AddPopupTitle(engine::Node& root, std::string_view text,
+                                                int fontSize, engine::Color3B color,
+                                                engine::Vec2 position) {
+    auto title = engine::ui::Text::create(std::string(text), fontSize);
+    title->setName("title");
+    title->setTextColor(color);
+    title->setAnchorPoint({0.5f, 0.5f});
+    title->setPosition(position);
+    root.addChild(title);
+    return title;
+}
+
+std::shared_ptr<engine::ui::ScrollView> AddPopupScroll(engine::Node& root, engine::Size size,
+                                                       engine::Vec2 topCentre, int tag) {
+    auto scroll = engine::ui::ScrollView::create(size, engine::ui::ScrollDirection::Vertical);
+    scroll->setName("scroll");
+    scroll->setAnchorPoint({0.5f, 1.0f});
+    scroll->setPosition(topCentre);
+    scroll->setTouchPriority(engine::kMenuTouchPriority);
+    root.addChild(scroll, 0, tag);
+    return scroll;
 }
 
 void InitFunctionsUnit() {}

@@ -17,6 +17,7 @@ namespace ui {
 class Button;
 class ImageView;
 class Panel;
+class ScrollView;
 class Text;
 class TextField;
 }  // namespace ui
@@ -108,6 +109,21 @@ std::shared_ptr<engine::ui::Button> AddPopupImageButton(engine::Node& root, cons
 std::shared_ptr<engine::ui::TextField> AddPopupTextField(
     engine::Node& root, int tag, const std::string& placeholder, int fontSize, engine::Size size,
     std::size_t maxChars, engine::Color3B color, engine::Vec2 position);
+
+// A popup's close button "close" (image "closeBtn.png") centred at position and touched at the
+// menu priority; onClick runs on a click.
+std::shared_ptr<engine::ui::Button> AddPopupCloseButton(engine::Node& root, engine::Vec2 position,
+                                                        std::function<void()> onClick);
+
+// A popup's title "title" at fontSize in color, centred at position; added to root.
+std::shared_ptr<engine::ui::Text> AddPopupTitle(engine::Node& root, std::string_view text,
+                                                int fontSize, engine::Color3B color,
+                                                engine::Vec2 position);
+
+// A popup's vertical scroll view "scroll" of that size hanging from topCentre, touched at the
+// menu priority; added to root with the tag.
+std::shared_ptr<engine::ui::ScrollView> AddPopupScroll(engine::Node& root, engine::Size size,
+                                                       engine::Vec2 topCentre, int tag);
 
 // Puts the unit back to its initial state (it keeps none beyond what the engine holds).
 void InitFunctionsUnit();

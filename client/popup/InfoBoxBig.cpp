@@ -51,20 +51,9 @@ std::shared_ptr<engine::Layer> BuildBox(std::string_view title) {
     const float panelTop = centre.y + kPanelSize.height / 2;
     AddPopupPanel(*root, kPanelSize, "tipBox/infoBoxBigBase.png");
 
-    auto titleLabel = engine::ui::Text::create(std::string(title), 32);
-    titleLabel->setName("title");
-    titleLabel->setTextColor(kTitleColor);
-    titleLabel->setAnchorPoint({0.5f, 0.5f});
-    titleLabel->setPosition({centre.x, panelTop - kTitleTopMargin});
-    root->addChild(titleLabel);
-
-    auto scroll =
-        engine::ui::ScrollView::create(kScrollSize, engine::ui::ScrollDirection::Vertical);
-    scroll->setName("scroll");
-    scroll->setAnchorPoint({0.5f, 1.0f});
-    scroll->setPosition({centre.x, panelTop - kScrollTopMargin});
-    scroll->setTouchPriority(engine::kMenuTouchPriority);
-    root->addChild(scroll, 0, kScrollTag);
+    AddPopupTitle(*root, title, 32, kTitleColor, {centre.x, panelTop - kTitleTopMargin});
+    const auto scroll =
+        AddPopupScroll(*root, kScrollSize, {centre.x, panelTop - kScrollTopMargin}, kScrollTag);
 
     auto richText = CreateRichText();
     richText->setName("richText");

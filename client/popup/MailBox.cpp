@@ -7,7 +7,6 @@
 #include "client/strings.h"
 #include "engine/Layer.h"
 #include "engine/TouchDispatcher.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Panel.h"
@@ -86,20 +85,11 @@ std::shared_ptr<engine::Layer> BuildMailBox() {
 
     const engine::Vec2 centre = VisibleRect::center();
     const float panelTop = centre.y + kPanelSize.height / 2;
-    auto title = engine::ui::Text::create(strMailBox, kTitleFontSize);
-    title->setName("title");
-    title->setTextColor(kTitleColor);
-    title->setAnchorPoint({0.5f, 0.5f});
-    title->setPosition({centre.x, panelTop - kTitleTopMargin});
-    box->addChild(title);
-
-    auto close = engine::ui::Button::create("closeBtn.png");
-    close->setName("close");
-    close->setAnchorPoint({0.5f, 0.5f});
-    close->setPosition({centre.x + kPanelSize.width / 2 - kCloseMargin, panelTop - kCloseMargin});
-    close->setTouchPriority(engine::kMenuTouchPriority);
-    close->addClickEventListener([boxPtr](engine::ui::Widget&) { CloseMailBox(*boxPtr); });
-    box->addChild(close);
+    AddPopupTitle(*box, strMailBox, kTitleFontSize, kTitleColor,
+                  {centre.x, panelTop - kTitleTopMargin});
+    AddPopupCloseButton(*box,
+                        {centre.x + kPanelSize.width / 2 - kCloseMargin, panelTop - kCloseMargin},
+                        [boxPtr] { CloseMailBox(*boxPtr); });
 
     auto list = engine::ui::ListView::create(kListSize);
     list->setName("list");

@@ -216,20 +216,11 @@ std::shared_ptr<engine::Layer> BuildPopup(const Content& content) {
 
     const engine::Vec2 centre = VisibleRect::center();
     const float panelTop = centre.y + kPanelSize.height / 2;
-    auto title = engine::ui::Text::create(content.title, kTitleFontSize);
-    title->setName("title");
-    title->setTextColor(kTitleColor);
-    title->setAnchorPoint({0.5f, 0.5f});
-    title->setPosition({centre.x, panelTop - kTitleTopMargin});
-    popup->addChild(title);
-
-    auto close = engine::ui::Button::create("closeBtn.png");
-    close->setName("close");
-    close->setAnchorPoint({0.5f, 0.5f});
-    close->setPosition({centre.x + kPanelSize.width / 2 - kCloseMargin, panelTop - kCloseMargin});
-    close->setTouchPriority(engine::kMenuTouchPriority);
-    close->addClickEventListener([popupPtr](engine::ui::Widget&) { Close(*popupPtr); });
-    popup->addChild(close);
+    AddPopupTitle(*popup, content.title, kTitleFontSize, kTitleColor,
+                  {centre.x, panelTop - kTitleTopMargin});
+    AddPopupCloseButton(*popup,
+                        {centre.x + kPanelSize.width / 2 - kCloseMargin, panelTop - kCloseMargin},
+                        [popupPtr] { Close(*popupPtr); });
 
     auto paper = engine::ui::ImageView::create("mailBox/paper.png");
     paper->setName("paper");
@@ -238,13 +229,8 @@ std::shared_ptr<engine::Layer> BuildPopup(const Content& content) {
     paper->setPosition({centre.x, panelTop - kScrollTopMargin});
     popup->addChild(paper);
 
-    auto scroll =
-        engine::ui::ScrollView::create(kScrollSize, engine::ui::ScrollDirection::Vertical);
-    scroll->setName("scroll");
-    scroll->setAnchorPoint({0.5f, 1.0f});
-    scroll->setPosition({centre.x, panelTop - kScrollTopMargin});
-    scroll->setTouchPriority(engine::kMenuTouchPriority);
-    popup->addChild(scroll, 0, MAILCONTENT_TAG_SCROLL);
+    auto scroll = AddPopupScroll(*popup, kScrollSize, {centre.x, panelTop - kScrollTopMargin},
+                                 MAILCONTENT_TAG_SCROLL);
     FillScroll(*scroll, content);
 
     const bool attached = content.hasAttachment();

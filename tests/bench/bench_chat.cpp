@@ -10,18 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "bridge/Net.h"
-#include "bridge/NetLoopback.h"
-#include "client/main.h"
 #include "client/popup/ChatBox.h"
-#include "engine/Director.h"
 #include "engine/Log.h"
-#include "engine/render/Display.h"
+#include "tests/bench/BenchGameScene.h"
 #include "tests/bench/BenchSupport.h"
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+constexpr double kFrame = BenchGameScene::kFrame;
 
 // A line of about forty characters that wraps once, different for every n.
 ChatLineData Line(long n) {
@@ -44,20 +40,12 @@ BENCHMARK(BM_ChatLine);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    engine::SetLogToStderr(false);
-    engine::Director& director = engine::Director::instance();
-    director.reset();
-    auto display = engine::Display::create({engine::BackendKind::None, 640, 1136});
-    MainInit();
-    OnLoginSuccess();
-    director.step(kFrame);  // the screens and the chat box are built
-    NetLoopback server;
-    NetConnect("127.0.0.1", 9100);
-    if (GetNetStatus() != NET_STATUS_CONNECTED) {
+    BenchGameScene scene;
+    if (!scene.Enter()) {
         std::fprintf(stderr, "bench_chat: no game scene\n");
         return 1;
     }
+    engine::Director& director = engine::Director::instance();
     CreateChatBoxLayer();
     for (int i = 0; i < CHATBOX_MAX_LINES; ++i)
         AppendChatBoxLine(CHAT_CHANNEL_WORLD, Line(s_next++));
@@ -67,6 +55,6 @@ int main(int argc, char** argv) {
     FigureReporter reporter(benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("{\"chat_line_us\": %.1f}\n", reporter.seconds["BM_ChatLine"] * 1e6);
-    director.reset();
+    engine::Director::instance().reset();
     return 0;
 }
