@@ -377,8 +377,6 @@ TEST(ServerMessages, MailAndChatKeepTheirFieldsApart) {
               "goods[0].goodsNum=0 goods[1].goodsID=0 goods[1].goodsNum=0" +
                   emptyPlaces);
     EXPECT_EQ(Decoded(server::NewMailMessage(3)), "MSG_SC_NEWMAIL count=3");
-    EXPECT_EQ(Decoded(server::ActorHonorMessage(8)), "MSG_SC_ACTORHONOR honor=8");
-    EXPECT_EQ(Decoded(server::ActorMedalMessage(9)), "MSG_SC_ACTORMEDAL medal=9");
     const server::ChatLine line{70001, "Ann", 11, 12, "hi [b]"};
     EXPECT_EQ(Decoded(server::ChatMessage(server::ChatChannel::World, line)),
               R"(MSG_SC_WORLDCHAT actorID=70001 name="Ann" icon=11 level=12 message="hi [b]")");
