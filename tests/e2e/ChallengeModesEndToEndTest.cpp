@@ -4,8 +4,10 @@
 // its arena team, beats the lowest opponent and takes its rank; then it fights the battlefield's
 // first stage, collects its prize, and resets the run.
 //
-// Both sides read the shipped tables with one change written to the writable directory (which
-// both search first): VIP level 0 may reset the battlefield once a day, so a new account can.
+// Both sides read the shipped tables with two changes written to the writable directory (which
+// both search first): VIP level 0 may reset the battlefield once a day, so a new account can;
+// and every hero but the account's first grows almost nothing with its level, so that the
+// ladder's bottom bot and the first stage's enemy lose whatever the battle's draws.
 // The two screens are opened directly: the main screen's buttons wait for team levels a new
 // account does not have.
 
@@ -38,29 +40,42 @@ protected:
     void PrepareServer() override {
         const auto writable = dataDir / "client";
         std::filesystem::create_directories(writable / "scripts");
-        WriteVipWithResets(writable / "scripts" / "Vip.script");
+        // VIP level 0: one battlefield reset a day (column 6).
+        WriteChangedTable("Vip", writable, [](std::vector<std::string>& f) {
+            if (f.size() > 5 && f[0] == "0") f[5] = "1";
+        });
+        // Heroes other than the first: growth 0.01 of each attribute (columns 10 to 12).
+        WriteChangedTable("Hero", writable, [](std::vector<std::string>& f) {
+            if (f.size() < 12 || f[0] == std::to_string(kHero) ||
+                f[0].find_first_not_of("0123456789") != std::string::npos) {
+                return;
+            }
+            f[9] = f[10] = f[11] = "1";
+        });
         std::ofstream(dataDir / "giftcodes.txt") << "FEED,0,0," << kPill << "+" << kPills << "\n";
         serverArgs = {"--assets", writable.string(),    "--assets", MOONSTAR_SOURCE_ASSETS,
                       "--assets", MOONSTAR_BUILD_ASSETS};
     }
 
-    // The shipped VIP table, encoded, with level 0's daily battlefield resets (column 6) at 1.
-    static void WriteVipWithResets(const std::filesystem::path& out) {
-        std::ifstream in(std::filesystem::path(MOONSTAR_SOURCE_ASSETS) / "data" / "Vip.csv",
+    // The shipped table data/<name>.csv, each row passed through change, encoded into
+    // <writable>/scripts/<name>.script.
+    template <class Change>
+    static void WriteChangedTable(const std::string& name, const std::filesystem::path& writable,
+                                  Change change) {
+        std::ifstream in(std::filesystem::path(MOONSTAR_SOURCE_ASSETS) / "data" / (name + ".csv"),
                          std::ios::binary);
         std::ostringstream plain;
         for (std::string line; std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             auto fields = string_split(line, ",");
-            if (fields.size() > 5 && fields[0] == "0") {
-                fields[5] = "1";
-                line = fields[0];
-                for (std::size_t i = 1; i < fields.size(); ++i)
-                    line += "," + fields[i];
-            }
+            change(fields);
+            line = fields.empty() ? "" : fields[0];
+            for (std::size_t i = 1; i < fields.size(); ++i)
+                line += "," + fields[i];
             plain << line << "\r\n";
         }
-        std::ofstream(out, std::ios::binary) << scriptcodec::Encode(plain.str());
+        std::ofstream(writable / "scripts" / (name + ".script"), std::ios::binary)
+            << scriptcodec::Encode(plain.str());
     }
 
     static int Held(int goodsID) {
@@ -131,7 +146,7 @@ TEST_F(ChallengeModesEndToEndTest, ClimbTheArenaThenClearCollectAndResetTheBattl
     bool won = false;
     AcknowledgeResult("ArenaPrize", won);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(won);
+    ASSERT_TRUE(won) << "the fight was lost";
     EXPECT_EQ(GetCurMainMutexLayerID(), GAMELAYER_SELARENA);
     ASSERT_TRUE(FramesUntil([&] { return g_arenaData->selfRank == enemyRank; }))
         << "rank " << g_arenaData->selfRank << ", expected " << enemyRank;
@@ -141,6 +156,7 @@ TEST_F(ChallengeModesEndToEndTest, ClimbTheArenaThenClearCollectAndResetTheBattl
     ChangeMainMutexLayer(GAMELAYER_SELBATTLEFIELD);
     const auto field = Screen(GAMELAYER_SELBATTLEFIELD);
     ASSERT_TRUE(FramesUntil([] { return g_battleFieldData && g_battleFieldData->stageID == 1; }));
+    ASSERT_NE(g_battleFieldData->enemyHero[0].heroID, kHero) << "the stage's enemy is a weak hero";
     ChooseFirstHero(
         field->getChildByTag(SELBATTLEFIELD_TAG_TEAM)->getChildByTag(SELBATTLEFIELD_TEAM_BUTTON));
     if (HasFatalFailure()) return;
@@ -150,7 +166,7 @@ TEST_F(ChallengeModesEndToEndTest, ClimbTheArenaThenClearCollectAndResetTheBattl
         FramesUntil([] { return GetCurMainMutexLayerID() == GAMELAYER_BATTLEFIELDBATTLE; }));
     AcknowledgeResult("BattleFieldPrize", won);
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(won);
+    ASSERT_TRUE(won) << "the fight was lost";
     ASSERT_TRUE(FramesUntil([] { return g_battleFieldData->canGetPrize > 0; }))
         << "no prize waiting";
     const int money = g_actorData.money;
