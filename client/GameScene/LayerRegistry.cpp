@@ -32,15 +32,15 @@
 #include "client/popup/HonorShop.h"
 #include "client/popup/InfoBoxBig.h"
 #include "client/popup/InfoBoxSmall.h"
-#include "client/popup/MedalShop.h"
 #include "client/popup/MailBox.h"
 #include "client/popup/MailContent.h"
+#include "client/popup/MedalShop.h"
 #include "client/popup/ReConnecting.h"
 #include "client/popup/SignIn.h"
 #include "client/popup/TaskFinish.h"
 #include "client/popup/UseCdkey.h"
-#include "client/popup/VIPDesc.h"
 #include "client/popup/UseExpGoods.h"
+#include "client/popup/VIPDesc.h"
 
 namespace {
 
