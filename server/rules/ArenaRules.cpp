@@ -14,6 +14,7 @@
 #include "server/ChallengeFight.h"
 #include "server/ServerLog.h"
 #include "server/rules/Rules.h"
+#include "server/rules/SessionAccounts.h"
 
 namespace server {
 namespace {
@@ -46,7 +47,7 @@ public:
     void onRefresh(Session& session);
     void onBuy(Session& session);
     void onTop(Session& session);
-    void forget(Session& session) { accounts_.erase(session.id()); }
+    void forget(Session& session) { accounts_.forget(session); }
 
 private:
     struct Account {
@@ -55,7 +56,7 @@ private:
         std::vector<Entrant> opponents;  // the ones last offered
     };
 
-    Account* accountOf(Session& session);
+    Account* accountOf(Session& session) { return accounts_.find(session); }
     // The card others see: a player online is shown as they are now.
     const ArenaCard& cardOf(Entrant entrant);
     void drawOpponents(Account& account);
@@ -73,7 +74,7 @@ private:
     ArenaStore store_;  // used on the database writer's thread only
     std::optional<ArenaLadder> ladder_;
     std::map<Entrant, ArenaCard> cards_;
-    std::unordered_map<std::uint64_t, Account> accounts_;  // by session ID
+    SessionAccounts<Account> accounts_;
     std::uint64_t drawCounter_ = 0;
 };
 
@@ -114,22 +115,11 @@ void ArenaService::loadLadder() {
         DbPatience::Retry);
 }
 
-ArenaService::Account* ArenaService::accountOf(Session& session) {
-    auto it = accounts_.find(session.id());
-    if (it == accounts_.end() || !session.player ||
-        it->second.actorID != session.player->actor.actorID) {
-        return nullptr;
-    }
-    return &it->second;
-}
-
 const ArenaCard& ArenaService::cardOf(Entrant entrant) {
     if (entrant > 0) {
         auto online = server_.sessionOf(entrant);
-        auto account = online ? accounts_.find(online->id()) : accounts_.end();
-        if (account != accounts_.end() && online->player)
-            cards_[entrant] =
-                PlayerArenaCard(*online->player, account->second.state.team, ctx_.data);
+        if (const Account* account = online ? accountOf(*online) : nullptr)
+            cards_[entrant] = PlayerArenaCard(*online->player, account->state.team, ctx_.data);
     }
     return cards_[entrant];
 }
@@ -162,8 +152,7 @@ void ArenaService::onLogin(Session& session) {
         [this, now = ctx_.clock.nowSeconds()](Session& s, std::optional<ArenaState> stored) {
             ArenaState state = stored.value_or(ArenaState{});
             RollArenaDay(state, now);  // stored with the next change; rolling again changes nothing
-            Account& account = accounts_[s.id()];
-            account = Account{s.player->actor.actorID, state, {}};
+            Account& account = accounts_.put(s, Account{s.player->actor.actorID, state, {}});
             drawOpponents(account);
             s.send(ArenaTeamMessage(account.state.team));
             sendInfo(s, account);
@@ -183,14 +172,7 @@ void ArenaService::storeState(Session& session, const ArenaState& state,
             for (const auto& [rank, entrant] : ranks)
                 store_.setRank(rank, entrant);
         },
-        [this, state, player, answer](Session& s, const DbOutcome& outcome) {
-            if (!outcome.ok) return SendBusy(s);
-            Account* account = accountOf(s);
-            if (!account) return;
-            account->state = state;
-            if (player) s.player = *player;
-            answer(s, *account);
-        },
+        accounts_.adoptWhenStored(state, player, answer),
         // A rank taken on the ladder must reach the database.
         ranks.empty() ? DbPatience::Refuse : DbPatience::Retry);
 }

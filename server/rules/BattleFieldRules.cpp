@@ -12,6 +12,7 @@
 #include "server/BattleFieldStore.h"
 #include "server/ChallengeFight.h"
 #include "server/rules/Rules.h"
+#include "server/rules/SessionAccounts.h"
 
 namespace server {
 namespace {
@@ -35,7 +36,7 @@ public:
     void onFight(Session& session, const protocol::Message& request);
     void onPrize(Session& session);
     void onReset(Session& session);
-    void forget(Session& session) { accounts_.erase(session.id()); }
+    void forget(Session& session) { accounts_.forget(session); }
 
 private:
     struct Account {
@@ -43,7 +44,7 @@ private:
         BattleFieldState state;
     };
 
-    Account* accountOf(Session& session);
+    Account* accountOf(Session& session) { return accounts_.find(session); }
     void sendInfo(Session& session, const BattleFieldState& state);
     void sendResets(Session& session, const BattleFieldState& state);
     // Stores the run (and the account, when it changed) and answers once it is durable.
@@ -58,18 +59,9 @@ private:
     ServerContext& ctx_;
     std::shared_ptr<ChallengeFights> fights_;
     BattleFieldStore store_;  // used on the database writer's thread only
-    std::unordered_map<std::uint64_t, Account> accounts_;  // by session ID
+    SessionAccounts<Account> accounts_;
     std::uint64_t fightCounter_ = 0;
 };
-
-BattleFieldService::Account* BattleFieldService::accountOf(Session& session) {
-    auto it = accounts_.find(session.id());
-    if (it == accounts_.end() || !session.player ||
-        it->second.actorID != session.player->actor.actorID) {
-        return nullptr;
-    }
-    return &it->second;
-}
 
 void BattleFieldService::sendInfo(Session& session, const BattleFieldState& state) {
     session.send(BattleFieldInfoMessage(ViewOfBattleField(state, *session.player, ctx_.data)));
@@ -87,7 +79,7 @@ void BattleFieldService::onLogin(Session& session) {
         [this, now = ctx_.clock.nowSeconds()](Session& s, std::optional<BattleFieldState> stored) {
             BattleFieldState state = stored.value_or(BattleFieldState{});
             RollBattleFieldDay(state, now);  // stored with the next change
-            accounts_[s.id()] = Account{s.player->actor.actorID, state};
+            accounts_.put(s, Account{s.player->actor.actorID, state});
             sendInfo(s, state);
             sendResets(s, state);
         });
@@ -103,14 +95,9 @@ void BattleFieldService::storeState(Session& session, const BattleFieldState& st
             if (player) store.saveActor(player->actor);
             store_.save(actorID, state);
         },
-        [this, state, player, answer](Session& s, const DbOutcome& outcome) {
-            if (!outcome.ok) return SendBusy(s);
-            Account* account = accountOf(s);
-            if (!account) return;
-            account->state = state;
-            if (player) s.player = *player;
-            answer(s, state);
-        },
+        accounts_.adoptWhenStored(
+            state, player,
+            [answer](Session& s, const Account& account) { answer(s, account.state); }),
         patience);
 }
 

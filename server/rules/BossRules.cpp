@@ -17,6 +17,7 @@
 #include "server/StreamStep.h"
 #include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
+#include "server/rules/SessionAccounts.h"
 
 namespace server {
 namespace {
@@ -43,7 +44,7 @@ public:
     void onSetTeam(Session& session, const protocol::Message& request);
     void onBuy(Session& session);
     void onFight(Session& session, const protocol::Message& request);
-    void forget(Session& session) { accounts_.erase(session.id()); }
+    void forget(Session& session) { accounts_.forget(session); }
 
 private:
     // What the service keeps for a logged-in session.
@@ -54,7 +55,7 @@ private:
         std::shared_ptr<asio::steady_timer> dayTimer;
     };
 
-    Account* accountOf(Session& session);
+    Account* accountOf(Session& session) { return accounts_.find(session); }
     // At the start of the next game day the challenges of the new day go out unasked (they
     // are stored with the next change; rolling the day again changes nothing).
     void armDayTimer(Session& session, Account& account);
@@ -73,18 +74,9 @@ private:
     BattleTables tables_;
     BossStore store_;                                   // used on the database writer's thread only
     IdleBattleStore idleStore_{ctx_.store.database()};  // the same
-    std::unordered_map<std::uint64_t, Account> accounts_;  // by session ID
+    SessionAccounts<Account> accounts_;
     std::uint64_t fightCounter_ = 0;
 };
-
-BossService::Account* BossService::accountOf(Session& session) {
-    auto it = accounts_.find(session.id());
-    if (it == accounts_.end() || !session.player ||
-        it->second.actorID != session.player->actor.actorID) {
-        return nullptr;
-    }
-    return &it->second;
-}
 
 void BossService::onLogin(Session& session) {
     if (ctx_.data.maps.empty() || !session.player) return;  // no maps, no bosses
@@ -101,8 +93,8 @@ void BossService::onLogin(Session& session) {
             if (!s.player || s.player->actor.actorID != actorID) return;
             BossState state = stored->value_or(BossState{});
             RollBossDay(state, now);  // stored with the next change; rolling again changes nothing
-            auto& account = accounts_[s.id()];
-            account = Account{actorID, state, std::make_shared<asio::steady_timer>(server_.io())};
+            auto& account = accounts_.put(
+                s, Account{actorID, state, std::make_shared<asio::steady_timer>(server_.io())});
             armDayTimer(s, account);
             // After the idle part of the login, which holds the session until it has answered.
             std::weak_ptr<Session> weak = s.weak_from_this();
@@ -147,14 +139,9 @@ void BossService::storeState(Session& session, const BossState& state,
             if (player) store.saveActor(player->actor);
             store_.save(actorID, state);
         },
-        [this, state, player, answer](Session& s, const DbOutcome& outcome) {
-            if (!outcome.ok) return SendBusy(s);
-            Account* account = accountOf(s);
-            if (!account) return;
-            account->state = state;
-            if (player) s.player = *player;
-            answer(s, state);
-        });
+        accounts_.adoptWhenStored(state, player, [answer](Session& s, const Account& account) {
+            answer(s, account.state);
+        }));
 }
 
 void BossService::onSetTeam(Session& session, const protocol::Message& request) {
