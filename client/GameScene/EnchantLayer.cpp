@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/MainMutexLayer.h"
@@ -207,17 +206,13 @@ void AfterChange(EnchantLayer& screen) {
     DrawPreview(screen);
 }
 
-void FlowText(const std::string& text) {
-    if (gameFlowText) gameFlowText->FlowText(text);
-}
-
 // One addition of `step` units of the material (the step may be lowered to what is left).
 bool AddMaterial(int goodsID, int& step) {
     const auto screen = Screen();
     if (!screen || screen->slot == 0) return false;
     const int highest = game::EnchantHighestLevel(SlotRank(*screen));
     if (PreviewRank(*screen).level >= highest) {
-        FlowText(strExpIsFull);
+        FlowGameText(strExpIsFull);
         return false;
     }
     const auto chosen = screen->chosen.find(goodsID);
@@ -225,7 +220,7 @@ bool AddMaterial(int goodsID, int& step) {
     const int left = BagCount(goodsID) - number;
     if (left <= 0) return false;
     if (number == 0 && screen->chosen.size() >= kFumoMaterialSlots) {
-        FlowText(strEnchantKindsFull);
+        FlowGameText(strEnchantKindsFull);
         return false;
     }
     step = std::min(step, left);

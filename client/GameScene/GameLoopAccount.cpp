@@ -10,7 +10,6 @@
 #include "bridge/Net.h"
 #include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/EnchantLayer.h"
-#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/HeroLayer.h"
@@ -90,7 +89,7 @@ void OnRecvBeKicked() {
 
 void OnRecvFloatMsg() {
     const std::string message = GetRecvString(128);
-    if (gameFlowText) gameFlowText->FlowText(message);
+    FlowGameText(message);
 }
 
 void OnRecvPartyMsg() {

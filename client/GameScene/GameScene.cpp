@@ -28,6 +28,10 @@ std::shared_ptr<engine::Layer> gameBaseLayer;
 std::shared_ptr<engine::Layer> gameMenuLayer;
 std::shared_ptr<FlowTextView> gameFlowText;
 
+void FlowGameText(std::string_view text) {
+    if (gameFlowText) gameFlowText->FlowText(text);
+}
+
 namespace {
 
 constexpr float kTopBarHeight = 110.0f;

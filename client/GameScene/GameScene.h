@@ -8,6 +8,7 @@
 // and popups are rows of client/GameScene/LayerRegistry.h, which the stage handler builds from.
 
 #include <memory>
+#include <string_view>
 
 #include "client/GameScene/MainMutexLayer.h"
 
@@ -33,6 +34,8 @@ extern std::shared_ptr<engine::Layer> gameMenuLayer;
 // Floating messages of the game scene (base point: bottom middle raised by a quarter of the
 // visible height), drawn above every popup.
 extern std::shared_ptr<FlowTextView> gameFlowText;
+// Shows text as a floating message of the game scene (nothing before the scene exists).
+void FlowGameText(std::string_view text);
 
 // Builds the game scene on the first call; later calls only schedule GameLoop again on the base
 // layer and return the existing scene.

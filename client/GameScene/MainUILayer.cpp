@@ -7,7 +7,6 @@
 
 #include "bridge/RichText.h"
 #include "client/GameScene/AttentionBadges.h"
-#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
@@ -145,10 +144,6 @@ void SetDigitsOf(int tag, int value) {
         digits->setString(std::to_string(value));
 }
 
-void FlowLevelTip(const std::string& tip) {
-    if (gameFlowText) gameFlowText->FlowText(tip);
-}
-
 // The event notice in a big information box.
 void OpenPartyMsgBox() {
     const auto box = CreateInfoBoxBigLayer(strPartyMsgTitle);
@@ -162,7 +157,7 @@ void OpenPartyMsgBox() {
 // Centre panel actions
 
 void OnArena() {
-    if (g_actorData.level < MAINUI_ARENA_CLAN_LEVEL) return FlowLevelTip(strArenaLevelTip);
+    if (g_actorData.level < MAINUI_ARENA_CLAN_LEVEL) return FlowGameText(strArenaLevelTip);
     ChangeMainMutexLayer(g_isFightingArena ? GAMELAYER_ARENABATTLE : GAMELAYER_SELARENA);
 }
 
@@ -172,7 +167,7 @@ void OnShop() {
 
 void OnEnchant() {
     if (g_actorData.level < MAINUI_ENCHANT_BATTLEFIELD_LEVEL)
-        return FlowLevelTip(strEnchantLevelTip);
+        return FlowGameText(strEnchantLevelTip);
     ChangeMainMutexLayer(GAMELAYER_ENCHANTSHOP);
 }
 
@@ -181,13 +176,13 @@ void OnBoss() {
 }
 
 void OnClan() {
-    if (g_actorData.level < MAINUI_ARENA_CLAN_LEVEL) return FlowLevelTip(strClanLevelTip);
+    if (g_actorData.level < MAINUI_ARENA_CLAN_LEVEL) return FlowGameText(strClanLevelTip);
     ChangeMainMutexLayer(g_selfFactionID <= 0 ? GAMELAYER_SELCLAN : GAMELAYER_CLAN);
 }
 
 void OnBattleField() {
     if (g_actorData.level < MAINUI_ENCHANT_BATTLEFIELD_LEVEL)
-        return FlowLevelTip(strBattleFieldLevelTip);
+        return FlowGameText(strBattleFieldLevelTip);
     ChangeMainMutexLayer(g_isFightingBattleField ? GAMELAYER_BATTLEFIELDBATTLE
                                                  : GAMELAYER_SELBATTLEFIELD);
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/ModeScreen.h"
@@ -69,10 +68,6 @@ int HeroStrength(int heroID) {
     return hero != g_heroData.end() ? hero->second.strength : 0;
 }
 
-void FlowTip(const std::string& tip) {
-    if (gameFlowText) gameFlowText->FlowText(tip);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Controls
 
@@ -82,12 +77,12 @@ void OnTeamTouched() {
 }
 
 void OnFightTouched(int enemyIndex) {
-    if (g_fightArenaLeftNum == 0) return FlowTip(strCannotFightArena);
+    if (g_fightArenaLeftNum == 0) return FlowGameText(strCannotFightArena);
     SendPkSortSetEnemy(enemyIndex);
 }
 
 void OnRankListTouched() {
-    if (g_actorData.level < ARENA_RANKLIST_LEVEL) return FlowTip(strArenaRankListLevelTip);
+    if (g_actorData.level < ARENA_RANKLIST_LEVEL) return FlowGameText(strArenaRankListLevelTip);
     SendPkSortTop();
 }
 

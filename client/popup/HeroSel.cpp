@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
@@ -163,7 +162,7 @@ public:
 
     void onSave() {
         if (team[0] <= 0) {
-            if (gameFlowText) gameFlowText->FlowText(strHeroSelZeroFlow);
+            FlowGameText(strHeroSelZeroFlow);
             return;
         }
         const TeamCallback callback = saveCallback;

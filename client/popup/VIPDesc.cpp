@@ -6,7 +6,6 @@
 
 #include "bridge/RichText.h"
 #include "bridge/TarvoSdk.h"
-#include "client/GameScene/FlowTextView.h"
 #include "client/GameScene/GameScene.h"
 #include "client/functions.h"
 #include "client/maindef.h"
@@ -144,7 +143,7 @@ void AddHeader(engine::Node& panel) {
 
 void OnOfferTapped(int offer) {
     if (offer == game::kTicketOffer && g_payData.canBuyTicket.value_or(0) <= 0) {
-        if (gameFlowText) gameFlowText->FlowText(strCannotBuyTicket);
+        FlowGameText(strCannotBuyTicket);
         return;
     }
     const int price = game::RechargePrice(offer).value_or(0);
