@@ -324,3 +324,7 @@ void SendGetFactionBatEnemy() {
 void SendSetFactionBatEnemy(int selfTeam, int enemyID, int enemyTeamID) {
     SendLongs(MSG_CS_SETFACTIONBATENEMY, {selfTeam, enemyID, enemyTeamID});
 }
+
+void SendBareRequest(int msgID) {
+    SendLongs(msgID);
+}

@@ -91,3 +91,5 @@ void SendSetFactionBatHero(const Team& team1, const Team& team2);
 void SendGetFactionBatEnemy();
 // selfTeam: 0 first, 1 second; enemyTeamID as the clan battle enemy list gave it.
 void SendSetFactionBatEnemy(int selfTeam, int enemyID, int enemyTeamID);
+// A request of no values, for screens whose opener picks the request (the clan log popup).
+void SendBareRequest(int msgID);

@@ -27,6 +27,7 @@ MsgHandlerTable BuildMsgHandlerTable() {
     RegisterPayMsgHandlers(table);
     RegisterShopMsgHandlers(table);
     RegisterMailMsgHandlers(table);
+    RegisterClanMsgHandlers(table);
     return table;
 }
 

@@ -61,6 +61,8 @@ void RegisterTaskMsgHandlers(MsgHandlerTable& table);
 void RegisterShopMsgHandlers(MsgHandlerTable& table);
 // The handlers of mail and chat (IDs 230 to 232, 240 and 242).
 void RegisterMailMsgHandlers(MsgHandlerTable& table);
+// The handlers of the clans and the clan battle (IDs 280 to 289).
+void RegisterClanMsgHandlers(MsgHandlerTable& table);
 
 // The handler of the payment state (ID 241).
 void RegisterPayMsgHandlers(MsgHandlerTable& table);

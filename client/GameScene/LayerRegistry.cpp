@@ -23,6 +23,7 @@
 #include "client/popup/BuyMoney.h"
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ChatBox.h"
+#include "client/popup/ClanLog.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
 #include "client/popup/GoodsCombine.h"
@@ -88,6 +89,7 @@ constexpr std::array kRows{
     PopupRow("popup/UseExpGoods", InitUseExpGoodsUnit),
     PopupRow("popup/MailBox", InitMailBoxUnit),
     PopupRow("popup/MailContent", InitMailContentUnit),
+    PopupRow("popup/ClanLog", InitClanLogUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",

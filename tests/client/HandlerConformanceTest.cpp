@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/RichText.h"
+#include "client/popup/ClanLog.h"
 #include "client/scenario/StatePaths.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
@@ -171,6 +172,10 @@ std::vector<FieldRule> ChatRules(int channel) {
             Kept("level", line + "level", Around(strHeroLevel)), Kept("message", line + "text")};
 }
 
+void OpenClanLog() {
+    AddPopupAboveScreens(CreateClanLogLayer(strClanLog, MSG_CS_FACTIONLOG));
+}
+
 constexpr const char* kBattleType = "the battle type routes the message to its screen";
 constexpr const char* kAnimated =
     "animated on the battle layer; BattleViewTest checks how it is drawn";
@@ -183,6 +188,8 @@ struct Row {
     std::map<std::string, std::int64_t> fixed = {};
     std::string key = {};  // the entry's key field, [#] for the entry's index
     double runFor = 0;     // seconds to run before the reads (a hit is shown after a delay)
+    // Opens what the message is shown in, when that is a popup opened by the player.
+    std::function<void()> before = {};
 };
 
 std::vector<Row> Rows() {
@@ -438,6 +445,13 @@ std::vector<Row> Rows() {
           Kept("goods[#].goodsNum", "screen.mail.goods.{1}.count", AsText)}},
         {"MSG_SC_WORLDCHAT", ChatRules(CHAT_CHANNEL_WORLD)},
         {"MSG_SC_FACTIONCHAT", ChatRules(CHAT_CHANNEL_CLAN)},
+        // The clan home.
+        {"MSG_SC_FACTIONLOG",
+         {Kept("first", "screen.clanLog.first"), Kept("second", "screen.clanLog.second")},
+         {},
+         {},
+         0,
+         OpenClanLog},
     };
 }
 
@@ -564,6 +578,7 @@ protected:
         if (path == "screen.mailBadge") return mailchat::HasMainUIRedSign(MSG_SC_NEWMAIL);
         if (path.starts_with("screen.mail.")) return MailContentValue(path.substr(12));
         if (path.starts_with("screen.chat.")) return ChatLineValue(path.substr(12));
+        if (path.starts_with("screen.clanLog.")) return ClanLogValue(path.substr(15));
         if (path == "screen.wait") {
             const auto* label = dynamic_cast<engine::Label*>(
                 BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT).get());
@@ -602,6 +617,17 @@ protected:
             return mailchat::TextOf(cells[place]->getChildByTag(GOODSCELL_TAG_COUNT));
         }
         return mailchat::MailAttachmentText(std::stoi(what));
+    }
+
+    // first|second of the newest entry of the open clan log
+    static std::optional<Json> ClanLogValue(const std::string& part) {
+        const auto text = GetClanLogRichText();
+        if (!text || text->elements().size() < 3) return std::nullopt;
+        const auto& elements = text->elements();
+        const auto* run =
+            std::get_if<RichTextRun>(&elements[elements.size() - (part == "first" ? 3 : 1)]);
+        if (!run) return std::nullopt;
+        return run->text;
     }
 
     // C.name|level|head|text of the newest line of channel C
@@ -704,6 +730,7 @@ protected:
         // An open reward popup keeps later rewards from showing: each row starts without one.
         for (const auto& popup : Popups("TaskFinish"))
             popup->removeFromParent();
+        if (row.before) row.before();
         Receive(row.message, values);
         const NetPackReadout readout = GetLastPackReadout();
         EXPECT_EQ(readout.size, static_cast<int>(payload.value->size()));
