@@ -4,6 +4,7 @@
 #include <array>
 
 #include "client/GameScene/ChallengeBattleLayer.h"
+#include "client/GameScene/ClanLayer.h"
 #include "client/GameScene/EnchantLayer.h"
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
@@ -24,6 +25,9 @@
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ChatBox.h"
 #include "client/popup/ClanLog.h"
+#include "client/popup/ClanManage.h"
+#include "client/popup/ClanPrize.h"
+#include "client/popup/ClanSet.h"
 #include "client/popup/ConfirmBox.h"
 #include "client/popup/FightBoss.h"
 #include "client/popup/GoodsCombine.h"
@@ -90,6 +94,9 @@ constexpr std::array kRows{
     PopupRow("popup/MailBox", InitMailBoxUnit),
     PopupRow("popup/MailContent", InitMailContentUnit),
     PopupRow("popup/ClanLog", InitClanLogUnit),
+    PopupRow("popup/ClanManage", InitClanManageUnit),
+    PopupRow("popup/ClanSet", InitClanSetUnit),
+    PopupRow("popup/ClanPrize", InitClanPrizeUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
@@ -121,6 +128,8 @@ constexpr std::array kRows{
     ScreenRow(LayerKind::Screen, GAMELAYER_TREASURESHOP, "GameScene/TreasureShopLayer",
               CreateTreasureShopLayer, InitTreasureShopLayerUnit),
     OverlayRow("popup/ChatBox", CreateChatBoxLayer, InitChatBoxUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_CLAN, "GameScene/ClanLayer", CreateClanLayer,
+              InitClanLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",
               CreateClanBattleLayer, InitClanBattleLayerUnit),
 };

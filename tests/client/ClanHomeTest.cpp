@@ -4,17 +4,92 @@
 #include <gtest/gtest.h>
 
 #include "bridge/RichText.h"
+#include "client/GameScene/ClanLayer.h"
 #include "client/popup/ClanLog.h"
+#include "client/popup/ClanManage.h"
+#include "client/popup/ClanPrize.h"
+#include "client/popup/ClanSet.h"
 #include "engine/Layer.h"
+#include "engine/text/LabelAtlas.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 #include "protocol/MessageIds.h"
+#include "tests/client/ClanHomeMessages.h"
 #include "tests/client/GameSceneFixture.h"
 
 namespace {
 
+using clanhome::Member;
+
+constexpr int kSelf = 100;
+constexpr int kClanID = 7;
+
 class ClanHomeTest : public GameSceneFixture {
 protected:
+    void BeforeGameScene() override {
+        g_actorData.actorID = kSelf;
+        g_selfFactionID = kClanID;
+    }
+
+    // The clan home shown, with the clan's details led by leaderID.
+    void ShowClan(int leaderID, const std::vector<Member>& members) {
+        ChangeMainMutexLayer(GAMELAYER_CLAN);
+        Receive("MSG_SC_MYFACTIONINFO", clanhome::FactionInfoValues(leaderID, members));
+    }
+
+    static const std::vector<Member>& ThreeMembers() {
+        static const std::vector<Member> members{
+            {kSelf, "Moon", 3, 120}, {200, "Wind", 5, 90}, {300, "Rain", 8, 60}};
+        return members;
+    }
+
+    static std::shared_ptr<engine::Node> Screen() {
+        return gameScene->getChildByTag(GAMELAYER_CLAN);
+    }
+    static std::shared_ptr<engine::Node> Upper() {
+        return Screen()->getChildByTag(CLANLAYER_TAG_UPPER);
+    }
+    static std::string UpperText(int tag) {
+        return Upper()->getChildByTag<engine::ui::Text>(tag)->string();
+    }
+    static std::string UpperDigits(int tag) {
+        return Upper()->getChildByTag<engine::LabelAtlas>(tag)->string();
+    }
+    static const std::vector<engine::Node::Ptr>& MemberRows() {
+        return Screen()
+            ->getChildByTag(CLANLAYER_TAG_LOWER)
+            ->getChildByTag<engine::ui::ListView>(CLANLOWER_TAG_LIST)
+            ->items();
+    }
+    static std::shared_ptr<engine::Node> Row(int actorID) {
+        for (const auto& row : MemberRows())
+            if (row->name() == "member" + std::to_string(actorID)) return row;
+        return nullptr;
+    }
+
+    // The only message sent since the last look.
+    protocol::Message SentOne() {
+        auto sent = server.TakeSentMessages();
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? protocol::Message{} : sent.front();
+    }
+    static std::vector<std::int64_t> Numbers(const protocol::Message& message) {
+        std::vector<std::int64_t> numbers;
+        for (const auto& value : message.values)
+            numbers.push_back(std::get<std::int64_t>(value));
+        return numbers;
+    }
+
+    void ConfirmBoxOk(const std::string& expectedText) {
+        const auto box = Newest("ConfirmBox");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->getChildByName<engine::ui::Text>("text")->string(), expectedText);
+        Tap(box->getChildByName("ok"));
+    }
     std::vector<std::string> SentNames() {
         std::vector<std::string> names;
         for (const auto& message : server.TakeSentMessages())
@@ -121,6 +196,213 @@ TEST_F(ClanHomeTest, ABurstOfEntriesResizesTheContentOnceHalfASecondAfterTheLast
     // The text hangs from the top of the content, which is scrolled to its top.
     EXPECT_EQ(text->position().y, height);
     EXPECT_EQ(scroll->innerPosition().y, CLANLOG_SCROLL_HEIGHT - height);
+}
+
+TEST_F(ClanHomeTest, EachOpeningAsksForTheClanAndTheDetailsAreDrawnOnlyWhileShown) {
+    ChangeMainMutexLayer(GAMELAYER_CLAN);
+    EXPECT_EQ(SentOne().name, "MSG_CS_MYFACTIONINFO");
+    ChangeMainMutexLayer(GAMELAYER_CLAN);  // already shown: nothing
+    EXPECT_TRUE(SentNames().empty());
+
+    Receive("MSG_SC_MYFACTIONINFO", clanhome::FactionInfoValues(200, ThreeMembers()));
+    EXPECT_EQ(Upper()->getChildByTag<engine::ui::ImageView>(CLANUPPER_TAG_ICON)->imageName(),
+              "skillIcon/12.png");
+    EXPECT_EQ(UpperText(CLANUPPER_TAG_ID), "7");
+    EXPECT_EQ(UpperText(CLANUPPER_TAG_MEMNUM), "3/20");
+    EXPECT_EQ(UpperDigits(CLANUPPER_TAG_DIAMOND), "1500");
+    EXPECT_EQ(UpperDigits(CLANUPPER_TAG_MONEY), "82000");
+    EXPECT_EQ(UpperText(CLANUPPER_TAG_DESC), "<b>Welcome</b> [n]");
+    // Three used slots make exactly three members; the leftovers of the other 17 are dropped.
+    ASSERT_EQ(g_selfFactionData.memberInfo.size(), 3u);
+    ASSERT_EQ(MemberRows().size(), 3u);
+    const std::vector<std::pair<int, const char*>> order{
+        {kSelf, "Moon"}, {200, "Wind"}, {300, "Rain"}};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& row = MemberRows()[i];
+        EXPECT_EQ(row->name(), "member" + std::to_string(order[i].first));
+        EXPECT_EQ(row->getChildByTag<engine::ui::Text>(CLANMEMBER_TAG_NAME)->string(),
+                  order[i].second);
+        // Only the leader's row carries the leader mark.
+        EXPECT_EQ(row->getChildByName("leader") != nullptr, order[i].first == 200);
+    }
+    EXPECT_EQ(Row(200)->getChildByTag<engine::ui::Text>(CLANMEMBER_TAG_LEVEL)->string(),
+              "90" + strClanActorLv);
+    EXPECT_EQ(Row(200)->getChildByTag<engine::ui::ImageView>(CLANMEMBER_TAG_HEAD)->imageName(),
+              "head/5.png");
+
+    // Hidden, the screen keeps what it showed; the state follows the server.
+    ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    Receive("MSG_SC_MYFACTIONINFO", clanhome::FactionInfoValues(200, {}));
+    EXPECT_TRUE(g_selfFactionData.memberInfo.empty());
+    EXPECT_EQ(MemberRows().size(), 3u);
+    // The next opening asks again; a clan without members shows 0 of 20.
+    server.TakeSentMessages();
+    ChangeMainMutexLayer(GAMELAYER_CLAN);
+    EXPECT_EQ(SentOne().name, "MSG_CS_MYFACTIONINFO");
+    Receive("MSG_SC_MYFACTIONINFO", clanhome::FactionInfoValues(200, {}));
+    EXPECT_EQ(UpperText(CLANUPPER_TAG_MEMNUM), "0/20");
+    EXPECT_TRUE(MemberRows().empty());
+}
+
+TEST_F(ClanHomeTest, TheLeaderManagesEveryRowAndAMemberOnlyLeavesAfterConfirming) {
+    struct Case {
+        const char* who;
+        int leaderID;
+        bool leads;
+    };
+    for (const Case& c : {Case{"leader", kSelf, true}, Case{"member", 200, false}}) {
+        SCOPED_TRACE(c.who);
+        ShowClan(c.leaderID, ThreeMembers());
+        for (const auto& row : MemberRows()) {
+            // The leader's own row included.
+            EXPECT_EQ(row->getChildByName("prize") != nullptr, c.leads) << row->name();
+            EXPECT_EQ(row->getChildByName("kick") != nullptr, c.leads) << row->name();
+        }
+        const auto manage = Upper()->getChildByName("manage");
+        server.TakeSentMessages();
+        Tap(manage);
+        if (c.leads) {
+            EXPECT_TRUE(Newest("ClanManage"));
+            EXPECT_FALSE(Newest("ConfirmBox"));
+            EXPECT_EQ(SentOne().name, "MSG_CS_SHENQINGLIST");
+            TapAt(VisibleRect::leftBottom() + engine::Vec2{10, 10});  // the backdrop closes it
+            EXPECT_FALSE(Newest("ClanManage"));
+        } else {
+            EXPECT_FALSE(Newest("ClanManage"));
+            EXPECT_TRUE(SentNames().empty());
+            ConfirmBoxOk(strClanQuitConfirm);
+            EXPECT_EQ(SentOne().name, "MSG_CS_TUICHUFACTION");
+        }
+        ChangeMainMutexLayer(GAMELAYER_MAINUI);
+    }
+}
+
+TEST_F(ClanHomeTest, AKickIsSentAfterConfirmingAndTheListWaitsForTheServer) {
+    ShowClan(kSelf, ThreeMembers());
+    server.TakeSentMessages();
+    Tap(Row(300)->getChildByName("kick"));
+    ConfirmBoxOk(FormatText(strClanKickConfirm, std::string("Rain")));
+    const auto kick = SentOne();
+    EXPECT_EQ(kick.name, "MSG_CS_KICKMEMBER");
+    EXPECT_EQ(Numbers(kick), std::vector<std::int64_t>{300});
+    EXPECT_TRUE(Row(300));
+}
+
+TEST_F(ClanHomeTest, TheWelfareAndLogButtonsSendTheirRequests) {
+    ShowClan(200, ThreeMembers());
+    server.TakeSentMessages();
+    Tap(Upper()->getChildByName("welfare"));
+    EXPECT_EQ(SentOne().name, "MSG_CS_FACTIONFULI");
+    Tap(Upper()->getChildByName("log"));
+    ASSERT_TRUE(Newest("ClanLog"));
+    EXPECT_EQ(Newest("ClanLog")->getChildByName<engine::ui::Text>("title")->string(), strClanLog);
+    EXPECT_EQ(SentOne().name, "MSG_CS_FACTIONLOG");
+}
+
+TEST_F(ClanHomeTest, APrizeSendsBothAmountsAndTextThatIsNoNumberCountsZero) {
+    struct Case {
+        const char* upper;
+        const char* lower;
+        std::int64_t diamonds;
+        std::int64_t gold;
+    };
+    const Case cases[] = {
+        {"", "500", 0, 500},
+        {"abc", "12", 0, 12},
+        {"300", "-5", 300, -5},
+        {"12abc", " 7", 0, 0},
+        {"2147483647", "9999999999", 2147483647, 0},
+    };
+    ShowClan(kSelf, ThreeMembers());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.upper) + " / " + c.lower);
+        Tap(Row(200)->getChildByName("prize"));
+        const auto popup = Newest("ClanPrize");
+        ASSERT_TRUE(popup);
+        const auto panel = popup->getChildByName("panel");
+        EXPECT_EQ(panel->getChildByName<engine::ui::Text>("title")->string(), "Wind");
+        panel->getChildByTag<engine::ui::TextField>(CLANPRIZE_TAG_UPPER)->setString(c.upper);
+        panel->getChildByTag<engine::ui::TextField>(CLANPRIZE_TAG_LOWER)->setString(c.lower);
+        server.TakeSentMessages();
+        Tap(panel->getChildByName("ok"));
+        const auto prize = SentOne();
+        EXPECT_EQ(prize.name, "MSG_CS_FENPEIPRIZE");
+        EXPECT_EQ(Numbers(prize), (std::vector<std::int64_t>{200, c.diamonds, c.gold}));
+        EXPECT_FALSE(Newest("ClanPrize"));
+    }
+    // The backdrop closes it without sending.
+    Tap(Row(300)->getChildByName("prize"));
+    server.TakeSentMessages();
+    TapAt(VisibleRect::leftBottom() + engine::Vec2{10, 10});
+    EXPECT_FALSE(Newest("ClanPrize"));
+    EXPECT_TRUE(SentNames().empty());
+}
+
+TEST_F(ClanHomeTest, RequestRowsAnswerAndStayUntilTheServerSendsTheListAgain) {
+    Receive("MSG_SC_SHENQINGLIST", clanhome::RequestListValues({{41, "Early", 2, 10}}));
+    AddPopupAboveScreens(CreateClanManageLayer());
+    const auto list =
+        Newest("ClanManage")->getChildByTag<engine::ui::ListView>(CLANMANAGE_TAG_LIST);
+    EXPECT_TRUE(list->items().empty());  // the list that came while it was closed is gone
+
+    Receive(
+        "MSG_SC_SHENQINGLIST",
+        clanhome::RequestListValues({{51, "Ann", 2, 60}, {52, "Bob", 4, 61}, {53, "Cy", 6, 62}}));
+    ASSERT_EQ(list->items().size(), 3u);
+    EXPECT_EQ(list->items()[1]->name(), "request52");
+    EXPECT_EQ(list->items()[1]->getChildByTag<engine::ui::Text>(CLANREQUEST_TAG_NAME)->string(),
+              "Bob");
+    server.TakeSentMessages();
+    Tap(list->items()[1]->getChildByName("accept"));
+    const auto accept = SentOne();
+    EXPECT_EQ(accept.name, "MSG_CS_ANSWERSHENQING");
+    EXPECT_EQ(Numbers(accept), (std::vector<std::int64_t>{52, 1}));
+    Tap(list->items()[2]->getChildByName("reject"));
+    EXPECT_EQ(Numbers(SentOne()), (std::vector<std::int64_t>{53, 0}));
+    EXPECT_EQ(list->items().size(), 3u);
+
+    Receive("MSG_SC_SHENQINGLIST", clanhome::RequestListValues({{51, "Ann", 2, 60}}));
+    ASSERT_EQ(list->items().size(), 1u);
+    EXPECT_EQ(list->items()[0]->name(), "request51");
+}
+
+TEST_F(ClanHomeTest, TheManagementPopupDisbandsAfterConfirmingAndOpensTheSettings) {
+    AddPopupAboveScreens(CreateClanManageLayer());
+    server.TakeSentMessages();
+    Tap(Newest("ClanManage")->getChildByName("disband"));
+    EXPECT_TRUE(SentNames().empty());
+    ConfirmBoxOk(strClanDisbandConfirm);
+    EXPECT_EQ(SentOne().name, "MSG_CS_DISMISSFACTION");
+    Tap(Newest("ClanManage")->getChildByName("set"));
+    EXPECT_TRUE(Newest("ClanSet"));
+}
+
+TEST_F(ClanHomeTest, TheSettingsSendTheEmblemAndTheDescriptionAsTyped) {
+    struct Case {
+        const char* typed;  // null: left as it was filled
+        const char* sent;
+    };
+    ShowClan(kSelf, ThreeMembers());
+    for (const Case& c :
+         {Case{nullptr, "<b>Welcome</b> [n]"}, Case{"", ""}, Case{"新的宣言", "新的宣言"}}) {
+        SCOPED_TRACE(c.sent);
+        AddPopupAboveScreens(CreateClanSetLayer());
+        const auto panel = Newest("ClanSet")->getChildByName("panel");
+        const auto field = panel->getChildByTag<engine::ui::TextField>(CLANSET_TAG_DESC);
+        EXPECT_EQ(field->string(), "<b>Welcome</b> [n]");
+        EXPECT_EQ(panel->getChildByTag<engine::ui::ImageView>(CLANSET_TAG_ICON)->imageName(),
+                  "skillIcon/12.png");
+        if (c.typed) field->setString(c.typed);
+        server.TakeSentMessages();
+        Tap(panel->getChildByName("ok"));
+        const auto set = SentOne();
+        EXPECT_EQ(set.name, "MSG_CS_SETFACTIONINFO");
+        EXPECT_EQ(set.values,
+                  (std::vector<protocol::Value>{std::int64_t{12}, std::string(c.sent)}));
+        EXPECT_FALSE(Newest("ClanSet"));
+    }
+    // The screen waits for the server to show a new description.
+    EXPECT_EQ(UpperText(CLANUPPER_TAG_DESC), "<b>Welcome</b> [n]");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "bridge/RichText.h"
 #include "client/popup/ClanLog.h"
+#include "client/popup/ClanManage.h"
 #include "client/scenario/StatePaths.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
@@ -446,6 +447,27 @@ std::vector<Row> Rows() {
         {"MSG_SC_WORLDCHAT", ChatRules(CHAT_CHANNEL_WORLD)},
         {"MSG_SC_FACTIONCHAT", ChatRules(CHAT_CHANNEL_CLAN)},
         // The clan home.
+        {"MSG_SC_MYFACTIONINFO",
+         {Kept("icon", "g_selfFactionData.icon"), Kept("leaderID", "g_selfFactionData.leaderID"),
+          Kept("leaderName", "g_selfFactionData.leaderName"),
+          Kept("desc", "g_selfFactionData.desc"), Kept("diamond", "g_selfFactionData.diamond"),
+          Kept("money", "g_selfFactionData.money"),
+          Kept("memberID[#]", "g_selfFactionData.memberInfo.{1}.id"),
+          Kept("memberName[#]", "g_selfFactionData.memberInfo.{1}.name"),
+          Kept("memberIcon[#]", "g_selfFactionData.memberInfo.{1}.icon"),
+          Kept("memberLevel[#]", "g_selfFactionData.memberInfo.{1}.level"),
+          Kept("memberBattleKill[#]", "g_selfFactionData.memberInfo.{1}.battleKill")}},
+        {"MSG_SC_SHENQINGLIST",
+         {Kept("id[#]", "screen.clanRequest.{1}.id"),
+          Kept("name[#]", "screen.clanRequest.{1}.name"),
+          Kept("icon[#]", "screen.clanRequest.{1}.head",
+               [](const Value& v) { return "head/" + std::to_string(Number(v)) + ".png"; }),
+          Kept("level[#]", "screen.clanRequest.{1}.level",
+               [](const Value& v) { return std::to_string(Number(v)) + strClanActorLv; })},
+         {},
+         {},
+         0,
+         [] { AddPopupAboveScreens(CreateClanManageLayer()); }},
         {"MSG_SC_FACTIONLOG",
          {Kept("first", "screen.clanLog.first"), Kept("second", "screen.clanLog.second")},
          {},
@@ -579,6 +601,7 @@ protected:
         if (path.starts_with("screen.mail.")) return MailContentValue(path.substr(12));
         if (path.starts_with("screen.chat.")) return ChatLineValue(path.substr(12));
         if (path.starts_with("screen.clanLog.")) return ClanLogValue(path.substr(15));
+        if (path.starts_with("screen.clanRequest.")) return ClanRequestValue(path.substr(19));
         if (path == "screen.wait") {
             const auto* label = dynamic_cast<engine::Label*>(
                 BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT).get());
@@ -617,6 +640,24 @@ protected:
             return mailchat::TextOf(cells[place]->getChildByTag(GOODSCELL_TAG_COUNT));
         }
         return mailchat::MailAttachmentText(std::stoi(what));
+    }
+
+    // N.id|name|head|level of request row N of the open clan management popup
+    static std::optional<Json> ClanRequestValue(const std::string& what) {
+        const auto popups = Popups("ClanManage");
+        if (popups.empty()) return std::nullopt;
+        const auto& rows =
+            popups.back()->getChildByTag<engine::ui::ListView>(CLANMANAGE_TAG_LIST)->items();
+        const std::size_t dot = what.find('.');
+        const std::size_t place = std::stoul(what.substr(0, dot)) - 1;
+        if (place >= rows.size()) return std::nullopt;
+        const auto& row = rows[place];
+        const std::string field = what.substr(dot + 1);
+        if (field == "id") return row->tag();
+        if (field == "head")
+            return row->getChildByTag<engine::ui::ImageView>(CLANREQUEST_TAG_HEAD)->imageName();
+        const int tag = field == "name" ? CLANREQUEST_TAG_NAME : CLANREQUEST_TAG_LEVEL;
+        return row->getChildByTag<engine::ui::Text>(tag)->string();
     }
 
     // first|second of the newest entry of the open clan log

@@ -1,0 +1,79 @@
+#include "client/popup/ClanSet.h"
+
+#include <string>
+
+#include "bridge/UiHelpers.h"
+#include "client/functions.h"
+#include "client/maindef.h"
+#include "client/requests.h"
+#include "client/strings.h"
+#include "engine/Layer.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/TextField.h"
+
+namespace {
+
+constexpr engine::Size kPanelSize{460, 420};
+constexpr engine::Size kFieldSize{400, 50};
+constexpr engine::Color3B kTitleColor{0, 255, 255};
+constexpr engine::Color3B kFieldColor{255, 255, 255};
+constexpr int kTitleFontSize = 30;
+constexpr int kFieldFontSize = 22;
+constexpr engine::Vec2 kTitlePos{230, 380};
+constexpr engine::Vec2 kFieldPos{230, 310};
+constexpr engine::Vec2 kIconPos{150, 195};
+constexpr engine::Vec2 kChangePos{310, 195};
+constexpr engine::Vec2 kOkPos{230, 65};
+
+std::weak_ptr<engine::Layer> s_popup;
+int s_chosenIcon = 0;
+
+void Close() {
+    CloseIME();
+    if (const auto popup = s_popup.lock()) popup->removeFromParent();
+    s_popup.reset();
+}
+
+void SendAndClose(const engine::Node& panel) {
+    CloseIME();
+    const auto field = panel.getChildByTag<engine::ui::TextField>(CLANSET_TAG_DESC);
+    SendSetFactionInfo(s_chosenIcon, field ? field->string() : std::string());
+    Close();
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Layer> CreateClanSetLayer() {
+    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
+    auto root = engine::Layer::create();
+    root->setName("ClanSet");
+    s_popup = root;
+    s_chosenIcon = g_selfFactionData.icon.value_or(0);
+    AddPopupBackdrop(*root, Close);
+    auto panel = AddPopupPanel(*root, kPanelSize, "clanHome/setBase.png");
+    AddPopupTitle(*panel, strClanSetTitle, kTitleFontSize, kTitleColor, kTitlePos);
+
+    auto field = AddPopupTextField(*panel, CLANSET_TAG_DESC, strClanDescHint, kFieldFontSize,
+                                   kFieldSize, CLANSET_DESC_MAX_CHARS, kFieldColor, kFieldPos);
+    field->setString(g_selfFactionData.desc.value_or(""));
+
+    auto border = engine::ui::ImageView::create("clan/clanIconBorder.png");
+    border->setAnchorPoint({0.5f, 0.5f});
+    border->setPosition(kIconPos);
+    panel->addChild(border, 1);
+    auto icon = engine::ui::ImageView::create("skillIcon/" + std::to_string(s_chosenIcon) + ".png");
+    icon->setName("icon");
+    icon->setAnchorPoint({0.5f, 0.5f});
+    icon->setPosition(kIconPos);
+    panel->addChild(icon, 0, CLANSET_TAG_ICON);
+
+    engine::Node* panelPtr = panel.get();
+    AddPopupButton(*panel, "ok", "okBtn", kOkPos, [panelPtr] { SendAndClose(*panelPtr); });
+    return root;
+}
+
+void InitClanSetUnit() {
+    s_popup.reset();
+    s_chosenIcon = 0;
+}
