@@ -432,4 +432,12 @@ std::shared_ptr<engine::ui::ScrollView> AddPopupScroll(engine::Node& root, engin
     return scroll;
 }
 
+void FitScrollToRichText(engine::ui::ScrollView& scroll, const std::shared_ptr<RichText>& text,
+                         float leastHeight, float left, float padding) {
+    const float height = std::max(RichTextGetRealHeight(text), leastHeight);
+    text->setPosition({left, height});
+    scroll.setInnerContainerSize({scroll.contentSize().width, height + padding});
+    scroll.jumpToTop();
+}
+
 void InitFunctionsUnit() {}

@@ -125,5 +125,11 @@ std::shared_ptr<engine::ui::Text> AddPopupTitle(engine::Node& root, std::string_
 std::shared_ptr<engine::ui::ScrollView> AddPopupScroll(engine::Node& root, engine::Size size,
                                                        engine::Vec2 topCentre, int tag);
 
+// Fits the content of a vertical scroll view to the rich text it holds: the content is as wide
+// as the view and as high as the text (but at least leastHeight) plus padding; the text's
+// top-left corner stands at (left, that height) and the view is scrolled to its top.
+void FitScrollToRichText(engine::ui::ScrollView& scroll, const std::shared_ptr<RichText>& text,
+                         float leastHeight, float left, float padding = 0);
+
 // Puts the unit back to its initial state (it keeps none beyond what the engine holds).
 void InitFunctionsUnit();

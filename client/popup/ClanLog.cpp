@@ -1,7 +1,5 @@
 #include "client/popup/ClanLog.h"
 
-#include <algorithm>
-
 #include "bridge/RichText.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
@@ -46,10 +44,7 @@ void FitContentToText(const engine::Layer& popup) {
     engine::ui::ScrollView* scroll = ScrollOf(popup);
     const std::shared_ptr<RichText> text = TextOf(popup);
     if (!scroll || !text) return;
-    const float height = std::max(RichTextGetRealHeight(text), CLANLOG_SCROLL_HEIGHT);
-    text->setPosition({(kScrollSize.width - kTextWidth) / 2, height});
-    scroll->setInnerContainerSize({kScrollSize.width, height});
-    scroll->jumpToTop();
+    FitScrollToRichText(*scroll, text, CLANLOG_SCROLL_HEIGHT, (kScrollSize.width - kTextWidth) / 2);
 }
 
 void Close(engine::Layer& popup) {

@@ -1,6 +1,5 @@
 #include "client/popup/InfoBoxBig.h"
 
-#include <algorithm>
 #include <string>
 
 #include "bridge/RichText.h"
@@ -92,11 +91,8 @@ void ReflushInfoBoxLayer(const std::shared_ptr<engine::Layer>& box) {
     engine::ui::ScrollView* scroll = ScrollOf(box);
     const std::shared_ptr<RichText> richText = GetInfoBoxBigRichText(box);
     if (!scroll || !richText) return;
-    const float height = std::max(RichTextGetRealHeight(richText), kRichTextSize.height);
-    const float left = (kScrollSize.width - kRichTextSize.width) / 2;
-    richText->setPosition({left, height});
-    scroll->setInnerContainerSize({kScrollSize.width, height + kContentPadding});
-    scroll->jumpToTop();
+    FitScrollToRichText(*scroll, richText, kRichTextSize.height,
+                        (kScrollSize.width - kRichTextSize.width) / 2, kContentPadding);
 }
 
 void InitInfoBoxBigUnit() {
