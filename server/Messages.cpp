@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 #include "server/rules/Progression.h"
 
@@ -507,6 +508,85 @@ MessageBuilder ChatMessage(ChatChannel channel, const ChatLine& line) {
         .set("icon", line.headID)
         .set("level", line.level)
         .set("message", line.text);
+    return builder;
+}
+
+namespace {
+
+// One column of a fixed list: the value of each used place in order, then blanks.
+template <std::size_t N, class Row, class Get>
+auto SlotColumn(const std::vector<Row>& rows, Get get) {
+    using Value = std::remove_cvref_t<decltype(get(rows.front()))>;
+    std::array<Value, N> column{};
+    for (std::size_t i = 0; i < N && i < rows.size(); ++i)
+        column[i] = get(rows[i]);
+    return column;
+}
+
+constexpr std::size_t kClanSlots = 20;
+
+// The people columns of the member and request lists, under their catalogue names.
+void SetPeople(MessageBuilder& builder, const std::vector<ClanPerson>& people, const char* id,
+               const char* name, const char* icon, const char* level) {
+    builder
+        .setEach(id, SlotColumn<kClanSlots>(people, [](const ClanPerson& p) { return p.actorID; }))
+        .setEach(name, SlotColumn<kClanSlots>(people, [](const ClanPerson& p) { return p.name; }))
+        .setEach(icon, SlotColumn<kClanSlots>(people, [](const ClanPerson& p) { return p.headID; }))
+        .setEach(level,
+                 SlotColumn<kClanSlots>(people, [](const ClanPerson& p) { return p.level; }));
+}
+
+}  // namespace
+
+MessageBuilder ClanIDMessage(std::int64_t clanID, const std::string& name, bool canGetFuli) {
+    MessageBuilder builder("MSG_SC_MYFACTIONID");
+    builder.set("factionID", clanID).set("name", name).set("canGetFuli", canGetFuli ? 1 : 0);
+    return builder;
+}
+
+MessageBuilder ClanInfoMessage(const Clan& clan, const std::vector<ClanPerson>& members,
+                               const std::vector<int>& kills) {
+    std::string leaderName;
+    for (const ClanPerson& member : members)
+        if (member.actorID == clan.leaderID) leaderName = member.name;
+    std::array<int, kClanSlots> killColumn{};
+    for (std::size_t i = 0; i < kClanSlots && i < kills.size() && i < members.size(); ++i)
+        killColumn[i] = kills[i];
+    MessageBuilder builder("MSG_SC_MYFACTIONINFO");
+    builder.set("icon", clan.icon)
+        .set("leaderID", clan.leaderID)
+        .set("leaderName", leaderName)
+        .set("desc", clan.desc)
+        .set("diamond", clan.diamond)
+        .set("money", clan.money)
+        .setEach("memberBattleKill", killColumn);
+    SetPeople(builder, members, "memberID", "memberName", "memberIcon", "memberLevel");
+    return builder;
+}
+
+MessageBuilder ClanListMessage(const std::vector<ClanListing>& clans) {
+    MessageBuilder builder("MSG_SC_FACTIONLIST");
+    builder
+        .setEach("id",
+                 SlotColumn<kClanSlots>(clans, [](const ClanListing& c) { return c.clan.clanID; }))
+        .setEach("icon",
+                 SlotColumn<kClanSlots>(clans, [](const ClanListing& c) { return c.clan.icon; }))
+        .setEach("name",
+                 SlotColumn<kClanSlots>(clans, [](const ClanListing& c) { return c.clan.name; }))
+        .setEach("memNum",
+                 SlotColumn<kClanSlots>(clans, [](const ClanListing& c) { return c.members; }));
+    return builder;
+}
+
+MessageBuilder ClanRequestsMessage(const std::vector<ClanPerson>& applicants) {
+    MessageBuilder builder("MSG_SC_SHENQINGLIST");
+    SetPeople(builder, applicants, "id", "name", "icon", "level");
+    return builder;
+}
+
+MessageBuilder ClanLogMessage(const ClanLogEntry& entry) {
+    MessageBuilder builder("MSG_SC_FACTIONLOG");
+    builder.set("first", entry.first).set("second", entry.second);
     return builder;
 }
 

@@ -12,6 +12,7 @@
 #include "server/ArenaLadder.h"
 #include "server/BattleField.h"
 #include "server/BossBattle.h"
+#include "server/ClanStore.h"
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
 #include "server/MailStore.h"
@@ -132,5 +133,16 @@ struct PayInfo {
     std::array<int, 3> limitUsed{};
 };
 MessageBuilder PayInfoMessage(const PayInfo& info);
+
+// Clans. Lists travel in fixed places, the used ones first and the rest zero. The player's clan
+// (0 and no name for none) and whether the day's welfare waits; the clan's details with its
+// members, leader first, and each member's clan battle kills in the same order; the clans that
+// have room; the join requests; one log entry.
+MessageBuilder ClanIDMessage(std::int64_t clanID, const std::string& name, bool canGetFuli);
+MessageBuilder ClanInfoMessage(const Clan& clan, const std::vector<ClanPerson>& members,
+                               const std::vector<int>& kills);
+MessageBuilder ClanListMessage(const std::vector<ClanListing>& clans);
+MessageBuilder ClanRequestsMessage(const std::vector<ClanPerson>& applicants);
+MessageBuilder ClanLogMessage(const ClanLogEntry& entry);
 
 }  // namespace server

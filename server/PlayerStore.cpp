@@ -207,6 +207,43 @@ const std::vector<std::string_view>& Migrations() {
             PRIMARY KEY (mail_id, slot)
         );
         )sql",
+        // Clans: each account belongs to at most one (clan_members is keyed by the account),
+        // names are unique in their NFC form, a member's welfare_day is the game day of the
+        // last welfare taken (server/ClanStore.cpp).
+        R"sql(
+        CREATE TABLE clans (
+            clan_id     INTEGER PRIMARY KEY AUTOINCREMENT,
+            name        TEXT NOT NULL UNIQUE,
+            icon        INTEGER NOT NULL,
+            leader_id   INTEGER NOT NULL REFERENCES accounts(actor_id),
+            description TEXT NOT NULL,
+            diamond     INTEGER NOT NULL,
+            money       INTEGER NOT NULL,
+            created_at  INTEGER NOT NULL
+        );
+        CREATE TABLE clan_members (
+            actor_id    INTEGER PRIMARY KEY REFERENCES accounts(actor_id),
+            clan_id     INTEGER NOT NULL REFERENCES clans(clan_id),
+            joined_at   INTEGER NOT NULL,
+            welfare_day INTEGER NOT NULL
+        );
+        CREATE INDEX clan_members_of_clan ON clan_members(clan_id);
+        CREATE TABLE clan_requests (
+            clan_id  INTEGER NOT NULL REFERENCES clans(clan_id),
+            actor_id INTEGER NOT NULL REFERENCES accounts(actor_id),
+            asked_at INTEGER NOT NULL,
+            PRIMARY KEY (clan_id, actor_id)
+        );
+        CREATE INDEX clan_requests_of_actor ON clan_requests(actor_id);
+        CREATE TABLE clan_log (
+            entry_id INTEGER PRIMARY KEY AUTOINCREMENT,
+            clan_id  INTEGER NOT NULL REFERENCES clans(clan_id),
+            at       INTEGER NOT NULL,
+            first    TEXT NOT NULL,
+            second   TEXT NOT NULL
+        );
+        CREATE INDEX clan_log_of_clan ON clan_log(clan_id, entry_id);
+        )sql",
     };
     return migrations;
 }

@@ -176,7 +176,9 @@ void RegisterAllRules(GameServer& server) {
     RegisterArenaRules(server, fights);
     RegisterBattleFieldRules(server, fights);
     RegisterMailRules(server);
-    RegisterChatRules(server);
+    // No clan battle yet: every member has 0 kills.
+    auto clans = RegisterClanRules(server, ClanBattleKills{});
+    RegisterChatRules(server, clans);
     RegisterPayRules(server);  // last: its login part answers after all the others
 }
 

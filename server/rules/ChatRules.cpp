@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "protocol/MessageIds.h"
+#include "server/OnlineClans.h"
 #include "server/rules/Rules.h"
 
 namespace server {
@@ -67,10 +68,11 @@ class ChatService {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ChatService(GameServer& server) : server_(server) {}
+    ChatService(GameServer& server, std::shared_ptr<const OnlineClans> clans)
+        : server_(server), clans_(std::move(clans)) {}
 
-    static void Register(GameServer& server) {
-        auto service = std::make_shared<ChatService>(server);
+    static void Register(GameServer& server, std::shared_ptr<const OnlineClans> clans) {
+        auto service = std::make_shared<ChatService>(server, std::move(clans));
         Dispatcher& d = server.dispatcher();
         d.on(MSG_CS_WORLDCHAT, Access::LoggedIn,
              [service](Session& s, const protocol::Message& m) { service->world(s, m); });
@@ -103,25 +105,35 @@ private:
         return {actor.actorID, actor.name, actor.headID, actor.level, text};
     }
 
-    void world(Session& session, const protocol::Message& request) {
+    // The line of the request to every listener, once it passes the checks.
+    void say(Session& session, const protocol::Message& request, ChatChannel channel,
+             const std::vector<std::shared_ptr<Session>>& listeners) {
         const std::string& text = TextField(request, 0);
         if (!admit(session, text)) return;
         const ChatLine line = LineOf(session, text);
-        for (const std::shared_ptr<Session>& player : server_.playerSessions())
-            player->send(ChatMessage(ChatChannel::World, line));
+        for (const std::shared_ptr<Session>& listener : listeners)
+            listener->send(ChatMessage(channel, line));
     }
 
-    // Clans do not exist yet: nobody is in one, so clan chat has no listeners and is refused.
-    void clan(Session& session, const protocol::Message&) { SendFloat(session, kNoClan); }
+    void world(Session& session, const protocol::Message& request) {
+        say(session, request, ChatChannel::World, server_.playerSessions());
+    }
+
+    void clan(Session& session, const protocol::Message& request) {
+        const std::int64_t clanID = clans_->clanOf(session);
+        if (clanID <= 0) return SendFloat(session, kNoClan);
+        say(session, request, ChatChannel::Clan, clans_->members(clanID, server_.playerSessions()));
+    }
 
     GameServer& server_;
+    std::shared_ptr<const OnlineClans> clans_;
     std::unordered_map<std::uint64_t, std::deque<Clock::time_point>> recent_;
 };
 
 }  // namespace
 
-void RegisterChatRules(GameServer& server) {
-    ChatService::Register(server);
+void RegisterChatRules(GameServer& server, std::shared_ptr<const OnlineClans> clans) {
+    ChatService::Register(server, std::move(clans));
 }
 
 }  // namespace server

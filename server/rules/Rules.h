@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "protocol/Codec.h"
+#include "server/ClanStore.h"
 #include "server/GameServer.h"
 #include "server/Messages.h"
 
@@ -35,7 +36,12 @@ void RegisterShopRules(GameServer& server);
 // Experience goods fed to heroes and enchanting worn equipment.
 void RegisterEnchantRules(GameServer& server);
 void RegisterMailRules(GameServer& server);
-void RegisterChatRules(GameServer& server);
+class OnlineClans;
+// Clans: founding, joining, management, welfare and prizes; the clan of every player online,
+// which clan chat goes by. The clan battle supplies the members' kills.
+std::shared_ptr<const OnlineClans> RegisterClanRules(GameServer& server, ClanBattleKills kills);
+// World chat, and clan chat to the online members of the sender's clan.
+void RegisterChatRules(GameServer& server, std::shared_ptr<const OnlineClans> clans);
 
 // Sends a floating message (how every refusal reaches the player).
 void SendFloat(Session& session, const std::string& text);

@@ -383,3 +383,40 @@ TEST(ServerMessages, MailAndChatKeepTheirFieldsApart) {
     EXPECT_EQ(Decoded(server::ChatMessage(server::ChatChannel::Clan, line)),
               R"(MSG_SC_FACTIONCHAT actorID=70001 name="Ann" icon=11 level=12 message="hi [b]")");
 }
+
+namespace {
+
+// " field[0]=a field[1]=b ..." over the 20 places of a clan list, `blank` after the used ones.
+std::string Places(const std::string& field, const std::vector<std::string>& used,
+                   const std::string& blank = "0") {
+    std::string text;
+    for (std::size_t i = 0; i < 20; ++i)
+        text += " " + field + "[" + std::to_string(i) + "]=" + (i < used.size() ? used[i] : blank);
+    return text;
+}
+
+// Clans: the used places first, in order, each column lined up with its key; the rest blank.
+TEST(ServerMessages, ClanListsLineUpTheirColumns) {
+    const server::Clan clan{31, "Annals", 7, 70002, "desc", 300, 4000};
+    const std::vector<server::ClanPerson> people = {{70002, "Bob", 12, 60}, {70001, "Ann", 11, 50}};
+    EXPECT_EQ(Decoded(server::ClanIDMessage(31, "Annals", true)),
+              R"(MSG_SC_MYFACTIONID factionID=31 name="Annals" canGetFuli=1)");
+    EXPECT_EQ(Decoded(server::ClanLogMessage({"12-25 20:00", "Ann 创建了公会"})),
+              R"(MSG_SC_FACTIONLOG first="12-25 20:00" second="Ann 创建了公会")");
+    EXPECT_EQ(Decoded(server::ClanInfoMessage(clan, people, {5, 6})),
+              R"(MSG_SC_MYFACTIONINFO icon=7 leaderID=70002 leaderName="Bob" desc="desc" )"
+              "diamond=300 money=4000" +
+                  Places("memberID", {"70002", "70001"}) +
+                  Places("memberName", {"\"Bob\"", "\"Ann\""}, "\"\"") +
+                  Places("memberIcon", {"12", "11"}) + Places("memberLevel", {"60", "50"}) +
+                  Places("memberBattleKill", {"5", "6"}));
+    EXPECT_EQ(Decoded(server::ClanListMessage({{clan, 2}})),
+              "MSG_SC_FACTIONLIST" + Places("id", {"31"}) + Places("icon", {"7"}) +
+                  Places("name", {"\"Annals\""}, "\"\"") + Places("memNum", {"2"}));
+    EXPECT_EQ(Decoded(server::ClanRequestsMessage(people)),
+              "MSG_SC_SHENQINGLIST" + Places("id", {"70002", "70001"}) +
+                  Places("name", {"\"Bob\"", "\"Ann\""}, "\"\"") + Places("icon", {"12", "11"}) +
+                  Places("level", {"60", "50"}));
+}
+
+}  // namespace

@@ -67,13 +67,13 @@ TEST_F(RobustnessTest, UntrustedRequestsAreLoggedAndDroppedAndTheSessionGoesOn) 
     server::ServerLogCapture log;
     TestClient client(server.gamePort());
     const std::vector<std::vector<std::uint8_t>> dropped = {
-        Payload(9999, 0),                // unknown ID
-        Payload(MSG_SC_FLOATMSG, 128),   // a server message
-        Payload(MSG_CS_RENAME, 10),      // too short
-        Payload(MSG_CS_SETFACE, 8),      // too long
-        Payload(MSG_CS_RENAME, 32),      // well formed, but before login
-        Payload(MSG_CS_JOINFACTION, 4),  // no rule for it here yet
-        {0x01, 0x00},                    // shorter than an ID
+        Payload(9999, 0),                        // unknown ID
+        Payload(MSG_SC_FLOATMSG, 128),           // a server message
+        Payload(MSG_CS_RENAME, 10),              // too short
+        Payload(MSG_CS_SETFACE, 8),              // too long
+        Payload(MSG_CS_RENAME, 32),              // well formed, but before login
+        Payload(MSG_CS_SETFACTIONBATENEMY, 12),  // no rule for it here yet
+        {0x01, 0x00},                            // shorter than an ID
     };
     for (const auto& payload : dropped)
         client.sendRaw(protocol::Frame(payload));
@@ -94,7 +94,7 @@ TEST_F(RobustnessTest, UntrustedRequestsAreLoggedAndDroppedAndTheSessionGoesOn) 
     EXPECT_TRUE(log.contains("unknown message ID 9999"));
     EXPECT_TRUE(log.contains("MSG_SC_FLOATMSG is not a request"));
     EXPECT_TRUE(log.contains("MSG_CS_RENAME before login"));
-    EXPECT_TRUE(log.contains("MSG_CS_JOINFACTION has no rule"));
+    EXPECT_TRUE(log.contains("MSG_CS_SETFACTIONBATENEMY has no rule"));
     EXPECT_TRUE(log.contains("wrong size"));
 }
 

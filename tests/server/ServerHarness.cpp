@@ -253,10 +253,11 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
     }
     // The payment state ends the login; what came between is read later, as it would have
     // been without it, except the economy's part, which comes first, and the arena's and the
-    // battlefield's parts, which are kept apart too.
+    // battlefield's parts and the clan membership, which are kept apart too.
     std::deque<protocol::Message> between;
     economyAtLogin_.clear();
     challengeAtLogin_.clear();
+    clanAtLogin_.reset();
     bool economy = true;
     while (auto message = read(deadline)) {
         if (message->name == "MSG_SC_PAYINFO") {
@@ -270,6 +271,10 @@ std::vector<protocol::Message> TestClient::login(const std::string& code) {
         }
         if (IsChallengeLoginMessage(message->name)) {
             challengeAtLogin_.push_back(std::move(*message));
+            continue;
+        }
+        if (message->name == "MSG_SC_MYFACTIONID") {
+            clanAtLogin_ = std::move(*message);
             continue;
         }
         between.push_back(std::move(*message));

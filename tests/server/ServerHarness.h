@@ -104,6 +104,9 @@ public:
     static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_BUYMONEY";
     // The arena's and the battlefield's part of the login, which come before the payment state.
     const std::vector<protocol::Message>& challengeAtLogin() const { return challengeAtLogin_; }
+    // The clan membership sent at login (MSG_SC_MYFACTIONID), which comes before the payment
+    // state.
+    const std::optional<protocol::Message>& clanAtLogin() const { return clanAtLogin_; }
 
 private:
     bool fill(std::size_t bytes, Clock::time_point deadline);
@@ -115,6 +118,7 @@ private:
     std::optional<protocol::Message> loginPayInfo_;
     std::vector<protocol::Message> economyAtLogin_;
     std::vector<protocol::Message> challengeAtLogin_;
+    std::optional<protocol::Message> clanAtLogin_;
 };
 
 const protocol::Message* Find(const std::vector<protocol::Message>& messages,
