@@ -90,4 +90,17 @@ NameCheck CheckName(std::string_view raw, std::size_t maxChars, std::size_t maxB
     return check;
 }
 
+std::optional<std::string> NameRefusal(const NameCheck& check, const NameRefusalTexts& texts) {
+    if (!check.problem) return std::nullopt;
+    switch (*check.problem) {
+        case NameProblem::Empty:
+            return texts.empty;
+        case NameProblem::TooLong:
+            return texts.tooLong;
+        case NameProblem::BadCharacter:
+            break;
+    }
+    return texts.bad;
+}
+
 }  // namespace server

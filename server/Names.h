@@ -25,4 +25,13 @@ struct NameCheck {
 // at either end. Lengths count the NFC form.
 NameCheck CheckName(std::string_view raw, std::size_t maxChars, std::size_t maxBytes);
 
+// The floating texts that refuse a name, one per problem.
+struct NameRefusalTexts {
+    std::string empty;
+    std::string tooLong;
+    std::string bad;
+};
+// The refusal of a checked name, or nothing for a name to store.
+std::optional<std::string> NameRefusal(const NameCheck& check, const NameRefusalTexts& texts);
+
 }  // namespace server

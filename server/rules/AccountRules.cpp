@@ -25,24 +25,12 @@ const std::string kGiftInvalid = "礼包码无效";
 const std::string kGiftUsed = "这个礼包码已经使用过了";
 const std::string kGiftDone = "领取成功";
 
-// The refusal text of a name, or nothing with the name to store.
-std::optional<std::string> NameRefusal(const NameCheck& check) {
-    if (!check.problem) return std::nullopt;
-    switch (*check.problem) {
-        case NameProblem::Empty:
-            return kNameEmpty;
-        case NameProblem::TooLong:
-            return kNameTooLong;
-        case NameProblem::BadCharacter:
-            break;
-    }
-    return kNameBad;
-}
+const NameRefusalTexts kNameRefusals{kNameEmpty, kNameTooLong, kNameBad};
 
 void HandleRename(GameServer& server, Session& session, const protocol::Message& request) {
     ServerContext& ctx = server.context();
     NameCheck check = CheckName(TextField(request, 0), kMaxNameChars, kMaxNameBytes);
-    if (auto refusal = NameRefusal(check)) return SendFloat(session, *refusal);
+    if (auto refusal = NameRefusal(check, kNameRefusals)) return SendFloat(session, *refusal);
     const std::string& name = check.name;
     Player next = *session.player;
     if (name == next.actor.name) {

@@ -88,18 +88,7 @@ const Welfare& WelfareFor(int members) {
     return kWelfare.back();
 }
 
-std::optional<std::string> NameRefusal(const NameCheck& check) {
-    if (!check.problem) return std::nullopt;
-    switch (*check.problem) {
-        case NameProblem::Empty:
-            return kNameEmpty;
-        case NameProblem::TooLong:
-            return kNameTooLong;
-        case NameProblem::BadCharacter:
-            break;
-    }
-    return kNameBad;
-}
+const NameRefusalTexts kNameRefusals{kNameEmpty, kNameTooLong, kNameBad};
 
 // A description may be empty; otherwise valid UTF-8 without control characters, as long as the
 // settings popup lets it be.
@@ -190,6 +179,11 @@ private:
     ClanView viewOf(PlayerStore& store, const Clan& clan);
     // The sender's clan (and, for a leader's request, that they lead it), or the refusal.
     std::optional<std::string> senderClan(std::int64_t actorID, bool leaderOnly, Clan& clan);
+    // run() for a request of a clan's member (or its leader): the work gets the sender's clan.
+    template <class Result>
+    void inClan(Session& session, bool leaderOnly,
+                std::function<std::optional<std::string>(PlayerStore&, Clan&, Result&)> work,
+                std::function<void(Session&, Result&)> answer);
     void tell(Session& session, const ClanTag& tag);
     // Tells the player wherever they play now (nothing when they are offline).
     void tellOnline(std::int64_t actorID, const ClanTag& tag);
@@ -232,6 +226,23 @@ void ClanService::run(Session& session,
             if (found->refusal) return SendFloat(s, *found->refusal);
             answer(s, found->result);
         });
+}
+
+template <class Result>
+void ClanService::inClan(
+    Session& session, bool leaderOnly,
+    std::function<std::optional<std::string>(PlayerStore&, Clan&, Result&)> work,
+    std::function<void(Session&, Result&)> answer) {
+    const std::int64_t self = session.player->actor.actorID;
+    run<Result>(
+        session,
+        [this, self, leaderOnly, work = std::move(work)](
+            PlayerStore& store, Result& result) -> std::optional<std::string> {
+            Clan clan;
+            if (auto refusal = senderClan(self, leaderOnly, clan)) return refusal;
+            return work(store, clan, result);
+        },
+        std::move(answer));
 }
 
 ClanTag ClanService::tagOf(std::int64_t actorID) {
@@ -293,7 +304,7 @@ void ClanService::onCreate(Session& session, const protocol::Message& request) {
     const Player& player = *session.player;
     if (player.actor.level < game::kClanOpenLevel) return SendFloat(session, kLevelTooLow);
     const NameCheck check = CheckName(TextField(request, 0), kMaxClanNameChars, kMaxClanNameBytes);
-    if (auto refusal = NameRefusal(check)) return SendFloat(session, *refusal);
+    if (auto refusal = NameRefusal(check, kNameRefusals)) return SendFloat(session, *refusal);
     const auto icon = IntField(request, 1);
     if (!game::IsClanEmblem(ctx_.data.skills, static_cast<int>(icon)))
         return SendFloat(session, kBadEmblem);
@@ -354,12 +365,9 @@ void ClanService::onJoin(Session& session, const protocol::Message& request) {
 }
 
 void ClanService::onInfo(Session& session) {
-    const std::int64_t self = session.player->actor.actorID;
-    run<ClanView>(
-        session,
-        [this, self](PlayerStore& store, ClanView& view) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, false, clan)) return refusal;
+    inClan<ClanView>(
+        session, false,
+        [this](PlayerStore& store, Clan& clan, ClanView& view) -> std::optional<std::string> {
             view = viewOf(store, clan);
             return std::nullopt;
         },
@@ -369,13 +377,10 @@ void ClanService::onInfo(Session& session) {
 }
 
 void ClanService::onRequests(Session& session) {
-    const std::int64_t self = session.player->actor.actorID;
-    run<std::vector<ClanPerson>>(
-        session,
-        [this, self](PlayerStore&,
-                     std::vector<ClanPerson>& applicants) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, true, clan)) return refusal;
+    inClan<std::vector<ClanPerson>>(
+        session, true,
+        [this](PlayerStore&, Clan& clan,
+               std::vector<ClanPerson>& applicants) -> std::optional<std::string> {
             applicants = clans_.applicants(clan.clanID);
             return std::nullopt;
         },
@@ -385,7 +390,6 @@ void ClanService::onRequests(Session& session) {
 }
 
 void ClanService::onAnswer(Session& session, const protocol::Message& request) {
-    const std::int64_t self = session.player->actor.actorID;
     const std::int64_t applicantID = IntField(request, 0);
     const bool accept = IntField(request, 1) == 1;
     struct Answered {
@@ -393,12 +397,10 @@ void ClanService::onAnswer(Session& session, const protocol::Message& request) {
         std::optional<ClanView> view;  // after an acceptance
         ClanTag applicantTag;
     };
-    run<Answered>(
-        session,
-        [this, self, applicantID, accept](PlayerStore& store,
-                                          Answered& answered) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, true, clan)) return refusal;
+    inClan<Answered>(
+        session, true,
+        [this, applicantID, accept](PlayerStore& store, Clan& clan,
+                                    Answered& answered) -> std::optional<std::string> {
             const std::vector<ClanPerson> waiting = clans_.applicants(clan.clanID);
             const ClanPerson* applicant = FindPerson(waiting, applicantID);
             if (!applicant) return kNoSuchRequest;
@@ -429,11 +431,10 @@ void ClanService::onKick(Session& session, const protocol::Message& request) {
     const std::int64_t self = session.player->actor.actorID;
     const std::int64_t memberID = IntField(request, 0);
     if (memberID == self) return SendFloat(session, kKickSelf);
-    run<ClanView>(
-        session,
-        [this, self, memberID](PlayerStore& store, ClanView& view) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, true, clan)) return refusal;
+    inClan<ClanView>(
+        session, true,
+        [this, self, memberID](PlayerStore& store, Clan& clan,
+                               ClanView& view) -> std::optional<std::string> {
             const std::vector<ClanPerson> members = clans_.members(clan.clanID);
             const ClanPerson* member = FindPerson(members, memberID);
             const ClanPerson* leader = FindPerson(members, self);
@@ -451,11 +452,9 @@ void ClanService::onKick(Session& session, const protocol::Message& request) {
 
 void ClanService::onLeave(Session& session) {
     const ClanPerson self = PersonOf(session.player->actor);
-    run<bool>(
-        session,
-        [this, self](PlayerStore&, bool&) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self.actorID, false, clan)) return refusal;
+    inClan<bool>(
+        session, false,
+        [this, self](PlayerStore&, Clan& clan, bool&) -> std::optional<std::string> {
             if (clan.leaderID == self.actorID) return kLeaderCannotLeave;
             clans_.removeMember(self.actorID);
             log(clan.clanID, Shown(self) + " 退出了公会");
@@ -468,12 +467,10 @@ void ClanService::onLeave(Session& session) {
 }
 
 void ClanService::onDisband(Session& session) {
-    const std::int64_t self = session.player->actor.actorID;
-    run<std::vector<ClanPerson>>(
-        session,
-        [this, self](PlayerStore&, std::vector<ClanPerson>& members) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, true, clan)) return refusal;
+    inClan<std::vector<ClanPerson>>(
+        session, true,
+        [this](PlayerStore&, Clan& clan,
+               std::vector<ClanPerson>& members) -> std::optional<std::string> {
             members = clans_.members(clan.clanID);
             clans_.disband(clan.clanID);
             return std::nullopt;
@@ -492,11 +489,10 @@ void ClanService::onSetInfo(Session& session, const protocol::Message& request) 
     if (!game::IsClanEmblem(ctx_.data.skills, static_cast<int>(icon)))
         return SendFloat(session, kBadEmblem);
     if (auto refusal = DescRefusal(desc)) return SendFloat(session, *refusal);
-    run<ClanView>(
-        session,
-        [this, self, icon, desc](PlayerStore& store, ClanView& view) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self.actorID, true, clan)) return refusal;
+    inClan<ClanView>(
+        session, true,
+        [this, self, icon, desc](PlayerStore& store, Clan& clan,
+                                 ClanView& view) -> std::optional<std::string> {
             clans_.setInfo(clan.clanID, static_cast<int>(icon), desc);
             log(clan.clanID, Shown(self) + " 修改了公会信息");
             clan.icon = static_cast<int>(icon);
@@ -518,12 +514,10 @@ void ClanService::onWelfare(Session& session) {
         ClanView view;
     };
     const Player player = *session.player;
-    run<Taken>(
-        session,
-        [this, player](PlayerStore& store, Taken& taken) -> std::optional<std::string> {
+    inClan<Taken>(
+        session, false,
+        [this, player](PlayerStore& store, Clan& clan, Taken& taken) -> std::optional<std::string> {
             const std::int64_t self = player.actor.actorID;
-            Clan clan;
-            if (auto refusal = senderClan(self, false, clan)) return refusal;
             const std::int64_t day = today();
             if (clans_.membershipOf(self)->welfareDay >= day) return kWelfareTaken;
             const Welfare& welfare = WelfareFor(clans_.memberCount(clan.clanID));
@@ -562,12 +556,10 @@ void ClanService::onPrize(Session& session, const protocol::Message& request) {
         ClanView view;
         int unopened = 0;
     };
-    run<Shared>(
-        session,
-        [this, self, memberID, diamond, money](PlayerStore& store,
+    inClan<Shared>(
+        session, true,
+        [this, self, memberID, diamond, money](PlayerStore& store, Clan& clan,
                                                Shared& shared) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, true, clan)) return refusal;
             const std::vector<ClanPerson> members = clans_.members(clan.clanID);
             const ClanPerson* member = FindPerson(members, memberID);
             const ClanPerson* leader = FindPerson(members, self);
@@ -597,13 +589,10 @@ void ClanService::onPrize(Session& session, const protocol::Message& request) {
 }
 
 void ClanService::onLog(Session& session) {
-    const std::int64_t self = session.player->actor.actorID;
-    run<std::vector<ClanLogEntry>>(
-        session,
-        [this, self](PlayerStore&,
-                     std::vector<ClanLogEntry>& entries) -> std::optional<std::string> {
-            Clan clan;
-            if (auto refusal = senderClan(self, false, clan)) return refusal;
+    inClan<std::vector<ClanLogEntry>>(
+        session, false,
+        [this](PlayerStore&, Clan& clan,
+               std::vector<ClanLogEntry>& entries) -> std::optional<std::string> {
             entries = clans_.log(clan.clanID, kLogEntriesSent);
             return std::nullopt;
         },

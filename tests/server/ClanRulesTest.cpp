@@ -169,6 +169,18 @@ protected:
         return told.empty() ? Tag{} : TagOf(told.back());
     }
 
+    // Ann, Bob and Cid online; Ann leads "Annals", Bob is its member, Cid in no clan.
+    struct Three {
+        std::unique_ptr<TestClient> ann, bob, cid;
+        Tag clan;
+    };
+    Three annsClanWithBob() {
+        Three three{login(kAnn), login(kBob), login(kCid), {}};
+        three.clan = found(*three.ann, "Annals");
+        annTakesBob(*three.ann, *three.bob, three.clan.clanID);
+        return three;
+    }
+
     TempDir dir;
     server::ServerConfig config;
     std::map<std::string, std::int64_t> ids;
@@ -306,11 +318,7 @@ TEST_F(ClanRulesTest, AnAcceptanceThatNoLongerFitsChangesNothing) {
 }
 
 TEST_F(ClanRulesTest, AMemberSendingALeadersRequestIsRefusedAndNothingChanges) {
-    auto ann = login(kAnn);
-    auto bob = login(kBob);
-    auto cid = login(kCid);
-    const Tag clan = found(*ann, "Annals");
-    annTakesBob(*ann, *bob, clan.clanID);
+    auto [ann, bob, cid, clan] = annsClanWithBob();
     cid->send("MSG_CS_JOINFACTION", {clan.clanID});
     until(*cid, "MSG_SC_FLOATMSG");
     const Info before = info(*ann);
@@ -342,11 +350,7 @@ TEST_F(ClanRulesTest, AMemberSendingALeadersRequestIsRefusedAndNothingChanges) {
 }
 
 TEST_F(ClanRulesTest, AKickedPlayerIsToldAndLeavesTheClanChat) {
-    auto ann = login(kAnn);
-    auto bob = login(kBob);
-    auto cid = login(kCid);
-    const Tag clan = found(*ann, "Annals");
-    annTakesBob(*ann, *bob, clan.clanID);
+    auto [ann, bob, cid, clan] = annsClanWithBob();
 
     ann->send("MSG_CS_FACTIONCHAT", {std::string("[b]hello[n]")});
     const auto heard = until(*bob, "MSG_SC_FACTIONCHAT");
@@ -380,11 +384,7 @@ TEST_F(ClanRulesTest, AKickedPlayerIsToldAndLeavesTheClanChat) {
 }
 
 TEST_F(ClanRulesTest, LeavingAndDisbandingTellEveryMemberOnlineAndLaterAtLogin) {
-    auto ann = login(kAnn);
-    auto bob = login(kBob);
-    auto cid = login(kCid);
-    const Tag clan = found(*ann, "Annals");
-    annTakesBob(*ann, *bob, clan.clanID);
+    auto [ann, bob, cid, clan] = annsClanWithBob();
     cid->send("MSG_CS_JOINFACTION", {clan.clanID});
     until(*cid, "MSG_SC_FLOATMSG");
     ann->send("MSG_CS_ANSWERSHENQING", {id(kCid), std::int64_t{1}});
@@ -461,11 +461,7 @@ TEST_F(ClanRulesTest, WelfareOncePerGameDayFillsTheFunds) {
 }
 
 TEST_F(ClanRulesTest, PrizesComeFromTheFundsByMail) {
-    auto ann = login(kAnn);
-    auto bob = login(kBob);
-    auto cid = login(kCid);
-    const Tag clan = found(*ann, "Annals");
-    annTakesBob(*ann, *bob, clan.clanID);
+    auto [ann, bob, cid, clan] = annsClanWithBob();
     const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, const char*>> bad = {
         {id(kBob), 301, 0, "more diamonds than the funds"},
         {id(kBob), 0, 1, "gold the funds do not have"},
