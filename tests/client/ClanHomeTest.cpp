@@ -405,4 +405,18 @@ TEST_F(ClanHomeTest, TheSettingsSendTheEmblemAndTheDescriptionAsTyped) {
     EXPECT_EQ(UpperText(CLANUPPER_TAG_DESC), "<b>Welcome</b> [n]");
 }
 
+TEST_F(ClanHomeTest, MemberValuesGoToTheKeptEntriesInOrderWhateverSlotTheirKeysStoodIn) {
+    // Keys in slots 1 and 3: the first two values of every later array belong to them.
+    auto values = clanhome::FactionInfoValues(
+        5, {{5, "Ann", 1, 10, 0}, {0, "Bob", 2, 20, 0}, {7, "Cy", 3, 30, 4}});
+    Receive("MSG_SC_MYFACTIONINFO", values);
+    ASSERT_EQ(g_selfFactionData.memberInfo.size(), 2u);
+    const ClanMember& second = g_selfFactionData.memberInfo[1];
+    EXPECT_EQ(second.id, 7);
+    EXPECT_EQ(second.name, "Bob");
+    EXPECT_EQ(second.icon, 2);
+    EXPECT_EQ(second.level, 20);
+    EXPECT_EQ(second.battleKill, 0);
+}
+
 }  // namespace
