@@ -8,7 +8,8 @@
 //   MSG_SC_GUAJIMAP on the idle battle screen's map tab, MSG_SC_GUAJIHERO on its team button;
 //   MSG_SC_PKBOSSHERO on the boss selection screen's team button;
 //   MSG_SC_HEROEQUIP on a hero roster cell and on the bottom menu's heroes button;
-//   MSG_SC_ACTORNAME on the main screen at the player's name.
+//   MSG_SC_ACTORNAME on the main screen at the player's name;
+//   MSG_SC_MYFACTIONID on the main screen's clan button and the clan home screen's welfare button.
 
 #include <array>
 
@@ -48,6 +49,10 @@ void RunIdleTeamRule();
 void RunBossTeamRule();
 // The team rules of the screens that exist, as a newly gained hero asks for.
 void RunTeamRules();
+
+// Clan welfare: while canGetFuli of g_selfFactionData is above 0, the badges on the main
+// screen's clan button and on the clan home screen's "welfare" button; otherwise neither.
+void UpdateClanWelfareBadges();
 
 // Whether the team has a free slot and an owned hero is not in it.
 bool TeamHasRoomForOwnedHero(const std::array<int, 5>& team);

@@ -1,12 +1,16 @@
 // Handlers of the clans and the clan battle (280 to 289). Each subject keeps its handlers in a
-// block of its own.
+// block of its own; the slot lists are read with the packed-slot helpers of PackedSlots.h.
 
 #include <string>
 #include <vector>
 
 #include "bridge/Net.h"
+#include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/ClanLayer.h"
 #include "client/GameScene/GameLoop.h"
+#include "client/GameScene/MainMutexLayer.h"
+#include "client/GameScene/PackedSlots.h"
+#include "client/GameScene/SelClanLayer.h"
 #include "client/maindef.h"
 #include "client/popup/ClanLog.h"
 #include "client/popup/ClanManage.h"
@@ -14,36 +18,40 @@
 
 namespace {
 
-// --- the clan home: the clan's details, the join requests and the log ---
-
 constexpr int kClanSlots = 20;
 constexpr int kNameWidth = 32;
-constexpr int kDescWidth = 64;
-constexpr int kLogFirstWidth = 32;
-constexpr int kClanLogSecondWidth = 128;
-
-// The entries of the used slots: one per key above 0, in slot order, made by makeEntry.
-template <class Entry, class MakeEntry>
-std::vector<Entry> ReadSlotKeys(MakeEntry makeEntry) {
-    std::vector<Entry> entries;
-    for (int slot = 0; slot < kClanSlots; ++slot)
-        if (const int key = GetRecvLong(); key > 0) entries.push_back(makeEntry(key));
-    return entries;
-}
-
-// Reads a whole array of the slots' next field and gives its k-th value to the k-th entry; the
-// values beyond the entries are read and dropped.
-template <class Entry, class Read, class Store>
-void ReadSlotValues(std::vector<Entry>& entries, Read read, Store store) {
-    for (std::size_t slot = 0; slot < static_cast<std::size_t>(kClanSlots); ++slot) {
-        auto value = read();
-        if (slot < entries.size()) store(entries[slot], std::move(value));
-    }
-}
 
 std::string ReadName() {
     return GetRecvString(kNameWidth);
 }
+
+// --- membership and the clan list ---
+
+// Joining, founding, leaving, a kick and disbanding all reach the screens through this message:
+// a clan moves the player from the clan list to the clan home, no clan the other way.
+void OnRecvMyFactionID() {
+    g_selfFactionID = GetRecvLong();
+    g_selfFactionData.name = ReadName();
+    g_selfFactionData.canGetFuli = GetRecvLong();
+    UpdateClanWelfareBadges();
+    const int shown = GetCurMainMutexLayerID();
+    if (g_selfFactionID > 0 && shown == GAMELAYER_SELCLAN) ChangeMainMutexLayer(GAMELAYER_CLAN);
+    if (g_selfFactionID == 0 && shown == GAMELAYER_CLAN) ChangeMainMutexLayer(GAMELAYER_SELCLAN);
+}
+
+void OnRecvFactionList() {
+    auto clans = ReadPackedKeys(kClanSlots, &ClanListEntry::id, GetRecvLong);
+    ReadPackedValues(clans, kClanSlots, GetRecvLong, &ClanListEntry::icon);
+    ReadPackedValues(clans, kClanSlots, ReadName, &ClanListEntry::name);
+    ReadPackedValues(clans, kClanSlots, GetRecvLong, &ClanListEntry::memNum);
+    ReflushClanList(clans);
+}
+
+// --- the clan home: the clan's details, the join requests and the log ---
+
+constexpr int kDescWidth = 64;
+constexpr int kLogFirstWidth = 32;
+constexpr int kClanLogSecondWidth = 128;
 
 void OnRecvMyFactionInfo() {
     SelfFactionData& clan = g_selfFactionData;
@@ -53,22 +61,20 @@ void OnRecvMyFactionInfo() {
     clan.desc = GetRecvString(kDescWidth);
     clan.diamond = GetRecvLong();
     clan.money = GetRecvLong();
-    auto members = ReadSlotKeys<ClanMember>([](int id) { return ClanMember{.id = id}; });
-    ReadSlotValues(members, ReadName, [](ClanMember& m, std::string v) { m.name = std::move(v); });
-    ReadSlotValues(members, GetRecvLong, [](ClanMember& m, int v) { m.icon = v; });
-    ReadSlotValues(members, GetRecvLong, [](ClanMember& m, int v) { m.level = v; });
-    ReadSlotValues(members, GetRecvLong, [](ClanMember& m, int v) { m.battleKill = v; });
+    auto members = ReadPackedKeys(kClanSlots, &ClanMember::id, GetRecvLong);
+    ReadPackedValues(members, kClanSlots, ReadName, &ClanMember::name);
+    ReadPackedValues(members, kClanSlots, GetRecvLong, &ClanMember::icon);
+    ReadPackedValues(members, kClanSlots, GetRecvLong, &ClanMember::level);
+    ReadPackedValues(members, kClanSlots, GetRecvLong, &ClanMember::battleKill);
     clan.memberInfo = std::move(members);
     ReflushClanInfo();
 }
 
 void OnRecvShenqingList() {
-    auto requests =
-        ReadSlotKeys<ClanRequestEntry>([](int id) { return ClanRequestEntry{.id = id}; });
-    ReadSlotValues(requests, ReadName,
-                   [](ClanRequestEntry& r, std::string v) { r.name = std::move(v); });
-    ReadSlotValues(requests, GetRecvLong, [](ClanRequestEntry& r, int v) { r.icon = v; });
-    ReadSlotValues(requests, GetRecvLong, [](ClanRequestEntry& r, int v) { r.level = v; });
+    auto requests = ReadPackedKeys(kClanSlots, &ClanRequestEntry::id, GetRecvLong);
+    ReadPackedValues(requests, kClanSlots, ReadName, &ClanRequestEntry::name);
+    ReadPackedValues(requests, kClanSlots, GetRecvLong, &ClanRequestEntry::icon);
+    ReadPackedValues(requests, kClanSlots, GetRecvLong, &ClanRequestEntry::level);
     ReflushFactionRequestList(requests);
 }
 
@@ -81,6 +87,9 @@ void OnRecvFactionLog() {
 }  // namespace
 
 void RegisterClanMsgHandlers(MsgHandlerTable& table) {
+    // Membership and the clan list.
+    table[MSG_SC_MYFACTIONID] = OnRecvMyFactionID;
+    table[MSG_SC_FACTIONLIST] = OnRecvFactionList;
     // The clan home.
     table[MSG_SC_MYFACTIONINFO] = OnRecvMyFactionInfo;
     table[MSG_SC_SHENQINGLIST] = OnRecvShenqingList;

@@ -15,6 +15,7 @@
 #include "client/GameScene/SelArenaLayer.h"
 #include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
+#include "client/GameScene/SelClanLayer.h"
 #include "client/GameScene/TaskLayer.h"
 #include "client/GameScene/TreasureShopLayer.h"
 #include "client/popup/ActorChangeHead.h"
@@ -128,6 +129,8 @@ constexpr std::array kRows{
     ScreenRow(LayerKind::Screen, GAMELAYER_TREASURESHOP, "GameScene/TreasureShopLayer",
               CreateTreasureShopLayer, InitTreasureShopLayerUnit),
     OverlayRow("popup/ChatBox", CreateChatBoxLayer, InitChatBoxUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_SELCLAN, "GameScene/SelClanLayer", CreateSelClanLayer,
+              InitSelClanLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLAN, "GameScene/ClanLayer", CreateClanLayer,
               InitClanLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",

@@ -435,6 +435,10 @@ engine::Node* RedSignButton(MainUILayer& screen, int key) {
         }
         case MSG_SC_WORLDCHAT:
             return screen.getChildByTag(MAINUI_TAG_CHAT).get();
+        case MSG_SC_MYFACTIONID: {
+            const auto center = screen.getChildByTag(MAINUI_TAG_CENTER);
+            return center ? center->getChildByTag(MAINUI_BTN_CLAN).get() : nullptr;
+        }
         default:
             return nullptr;
     }

@@ -85,8 +85,8 @@ void UpdatePartyBtn();
 bool HasMainUIPartyBtn();
 
 // Adds or removes the attention badge keyed by a message ID at the top-right corner of the
-// button it belongs to: MSG_SC_NEWMAIL the mail button, MSG_SC_WORLDCHAT the chat button. Other
-// keys, and a screen not built, change nothing.
+// button it belongs to: MSG_SC_NEWMAIL the mail button, MSG_SC_WORLDCHAT the chat button,
+// MSG_SC_MYFACTIONID the clan button. Other keys, and a screen not built, change nothing.
 void UpdateMainUIRedSign(int key, bool show);
 
 // Forgets the screen (it is not removed from its scene). Creates no widget.

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "bridge/RichText.h"
+#include "client/GameScene/SelClanLayer.h"
 #include "client/popup/ClanLog.h"
 #include "client/popup/ClanManage.h"
 #include "client/scenario/StatePaths.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "protocol/Catalogue.h"
 #include "tests/client/BattleFixture.h"
@@ -189,7 +191,7 @@ struct Row {
     std::map<std::string, std::int64_t> fixed = {};
     std::string key = {};  // the entry's key field, [#] for the entry's index
     double runFor = 0;     // seconds to run before the reads (a hit is shown after a delay)
-    // Opens what the message is shown in, when that is a popup opened by the player.
+    // Opens what the message is shown in (a popup the player opens, the screen that shows it).
     std::function<void()> before = {};
 };
 
@@ -474,6 +476,20 @@ std::vector<Row> Rows() {
          {},
          0,
          OpenClanLog},
+        // Clans: membership and the clan list.
+        {"MSG_SC_MYFACTIONID",
+         {Kept("factionID", "g_selfFactionID"), Kept("name", "g_selfFactionData.name"),
+          Kept("canGetFuli", "g_selfFactionData.canGetFuli")}},
+        {"MSG_SC_FACTIONLIST",
+         {Ignored("id[#]", "the key the row is drawn under"),
+          Kept("icon[#]", "screen.clanList.{key}.icon",
+               [](const Value& v) { return ClanEmblemImage(static_cast<int>(Number(v))); }),
+          Kept("name[#]", "screen.clanList.{key}.name"),
+          Kept("memNum[#]", "screen.clanList.{key}.count", Around("", "/20"))},
+         {},
+         "id[#]",
+         0,
+         [] { ChangeMainMutexLayer(GAMELAYER_SELCLAN); }},
     };
 }
 
@@ -589,6 +605,7 @@ protected:
     //   screen.skill                             the newest skill text on the battle layer
     //   screen.wait                              the wait countdown on the battle layer
     //   screen.taskFinish.title|line1|line2|vipLine  a text of the reward popup
+    //   screen.clanList.ID.icon|name|count       the clan list's row of clan ID
     static std::optional<Json> Screen(const std::string& path) {
         if (path == "screen.flowText") return NewestFlowText(gameFlowText.get());
         if (path == "screen.battleFlowText") return NewestFlowText(GetIdleBattleFlowText());
@@ -602,6 +619,7 @@ protected:
         if (path.starts_with("screen.chat.")) return ChatLineValue(path.substr(12));
         if (path.starts_with("screen.clanLog.")) return ClanLogValue(path.substr(15));
         if (path.starts_with("screen.clanRequest.")) return ClanRequestValue(path.substr(19));
+        if (path.starts_with("screen.clanList.")) return ClanListValue(path.substr(16));
         if (path == "screen.wait") {
             const auto* label = dynamic_cast<engine::Label*>(
                 BattleLayer()->getChildByTag(BATTLEVIEW_TAG_WAIT).get());
@@ -669,6 +687,26 @@ protected:
             std::get_if<RichTextRun>(&elements[elements.size() - (part == "first" ? 3 : 1)]);
         if (!run) return std::nullopt;
         return run->text;
+    }
+
+    // ID.icon|name|count of the clan list's row of clan ID
+    static std::optional<Json> ClanListValue(const std::string& what) {
+        const std::size_t dot = what.find('.');
+        const auto screen = gameScene->getChildByTag(GAMELAYER_SELCLAN);
+        const auto list =
+            screen ? screen->getChildByTag<engine::ui::ListView>(SELCLAN_TAG_LIST) : nullptr;
+        if (!list) return std::nullopt;
+        const std::string name = "clan" + what.substr(0, dot);
+        const auto row = std::find_if(list->items().begin(), list->items().end(),
+                                      [&name](const auto& item) { return item->name() == name; });
+        if (row == list->items().end()) return std::nullopt;
+        const std::string field = what.substr(dot + 1);
+        if (field == "icon") {
+            const auto icon = (*row)->getChildByTag<engine::ui::ImageView>(SELCLAN_ROW_ICON);
+            return icon ? std::optional<Json>(icon->imageName()) : std::nullopt;
+        }
+        return mailchat::TextOf(
+            (*row)->getChildByTag(field == "name" ? SELCLAN_ROW_NAME : SELCLAN_ROW_COUNT));
     }
 
     // C.name|level|head|text of the newest line of channel C

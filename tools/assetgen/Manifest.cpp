@@ -136,6 +136,17 @@ std::vector<ImageSpec> Images() {
         {"battleFieldLayer/moneySign.png", Kind::Icon, 40, 40, "金"},
         {"battleFieldLayer/medalSign.png", Kind::Icon, 40, 40, "勋"},
         {"clan/clanIconBorder.png", Kind::Frame, 90, 90, ""},
+        // Clan list and founding.
+        {"selClanLayer/back.png", Kind::Background, 640, 876, ""},
+        {"selClanLayer/titleBar.png", Kind::Title, 640, 110, "公会列表"},
+        {"selClanLayer/rowBase.png", Kind::Panel, 600, 110, ""},
+        {"selClanLayer/joinBtn.png", Kind::Button, 120, 60, "加入"},
+        {"selClanLayer/createBtn.png", Kind::Button, 200, 70, "创建公会"},
+        {"createClan/base.png", Kind::Panel, 460, 420, ""},
+        {"createClan/createBtn1.png", Kind::Button, 140, 60, "创建"},
+        {"createClan/createBtn2.png", Kind::Button, 140, 60, "创建"},
+        {"createClan/changeIconBtn.png", Kind::Button, 140, 50, "更换徽章"},
+        {"createClan/chooserBase.png", Kind::Panel, 540, 560, ""},
         {"clan/leaderSign.png", Kind::Icon, 40, 40, "长"},
         // Clan home, its popups and the clan log.
         {"clan/logBase.png", Kind::Panel, 560, 760, ""},
