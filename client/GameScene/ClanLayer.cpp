@@ -5,6 +5,7 @@
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/ModeScreen.h"
+#include "client/GameScene/SelClanLayer.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
@@ -55,10 +56,6 @@ public:
 };
 
 std::weak_ptr<ClanLayer> s_screen;
-
-std::string EmblemImage(int icon) {
-    return "skillIcon/" + std::to_string(icon) + ".png";
-}
 
 template <class T>
 std::shared_ptr<T> Child(const engine::Node& parent, int tag) {
@@ -243,7 +240,7 @@ std::shared_ptr<engine::ui::Panel> BuildMemberRow(const ClanMember& member, bool
 void DrawInfo(engine::Node& upper) {
     const SelfFactionData& clan = g_selfFactionData;
     Child<engine::ui::ImageView>(upper, CLANUPPER_TAG_ICON)
-        ->loadTexture(EmblemImage(clan.icon.value_or(0)));
+        ->loadTexture(ClanEmblemImage(clan.icon.value_or(0)));
     Child<engine::ui::Text>(upper, CLANUPPER_TAG_NAME)->setString(clan.name.value_or(""));
     Child<engine::ui::Text>(upper, CLANUPPER_TAG_ID)->setString(std::to_string(g_selfFactionID));
     Child<engine::ui::Text>(upper, CLANUPPER_TAG_MEMNUM)

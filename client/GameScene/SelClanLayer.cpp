@@ -1,5 +1,6 @@
 #include "client/GameScene/SelClanLayer.h"
 
+#include "client/GameScene/ClanLayer.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/ModeScreen.h"

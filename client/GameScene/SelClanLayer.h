@@ -24,9 +24,6 @@ inline constexpr int SELCLAN_ROW_NAME = 2;
 inline constexpr int SELCLAN_ROW_COUNT = 3;
 inline constexpr int SELCLAN_ROW_JOIN = 4;
 
-// Members of a clan are counted against this fixed limit wherever a count is shown.
-inline constexpr int CLAN_MEMBER_LIMIT = 20;
-
 // One clan the player may join, as the clan list message gives it.
 struct ClanListEntry {
     int id = 0;    // clan ID
