@@ -30,6 +30,7 @@
 #include "client/popup/ClanPrize.h"
 #include "client/popup/ClanSet.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/CreateClan.h"
 #include "client/popup/FightBoss.h"
 #include "client/popup/GoodsCombine.h"
 #include "client/popup/GoodsDetail.h"
@@ -94,6 +95,7 @@ constexpr std::array kRows{
     PopupRow("popup/UseExpGoods", InitUseExpGoodsUnit),
     PopupRow("popup/MailBox", InitMailBoxUnit),
     PopupRow("popup/MailContent", InitMailContentUnit),
+    PopupRow("popup/CreateClan", InitCreateClanUnit),
     PopupRow("popup/ClanLog", InitClanLogUnit),
     PopupRow("popup/ClanManage", InitClanManageUnit),
     PopupRow("popup/ClanSet", InitClanSetUnit),

@@ -6,6 +6,7 @@
 #include "client/GameScene/ModeScreen.h"
 #include "client/VisibleRect.h"
 #include "client/maindef.h"
+#include "client/popup/CreateClan.h"
 #include "client/requests.h"
 #include "engine/Layer.h"
 #include "engine/ui/Button.h"
@@ -64,6 +65,10 @@ std::shared_ptr<engine::Layer> BuildScreen() {
 
     const float top = VisibleRect::top().y - kTitleBarHeight;
     const float centreX = VisibleRect::center().x;
+
+    AddModeButton(*screen, SELCLAN_TAG_CREATE, "create", "selClanLayer/createBtn.png",
+                  {centreX, top - kCreateBandHeight / 2.0f},
+                  [] { AddPopupAboveScreens(CreateCreateClanLayer()); });
 
     const float listTop = top - kCreateBandHeight;
     const float listBottom = VisibleRect::bottom().y + BOTTOMMENU_HEIGHT + kListBottomMargin;
