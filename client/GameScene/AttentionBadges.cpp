@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bridge/RichText.h"
+#include "client/GameScene/ClanLayer.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/HeroLayer.h"
 #include "client/GameScene/IdleBattleLayer.h"
@@ -56,21 +57,6 @@ engine::Node* MainScreenName() {
     const auto screen = gameScene->getChildByTag(GAMELAYER_MAINUI);
     const auto bar = screen ? screen->getChildByTag(MAINUI_TAG_TOPBAR) : nullptr;
     return bar ? bar->getChildByTag(MAINUI_TOP_NAME).get() : nullptr;
-}
-
-// The first node named name below node, depth first.
-engine::Node* FindDescendant(const engine::Node& node, std::string_view name) {
-    for (const auto& child : node.children()) {
-        if (child->name() == name) return child.get();
-        if (engine::Node* found = FindDescendant(*child, name)) return found;
-    }
-    return nullptr;
-}
-
-engine::Node* ClanWelfareButton() {
-    if (!gameScene) return nullptr;
-    const auto screen = gameScene->getChildByTag(GAMELAYER_CLAN);
-    return screen ? FindDescendant(*screen, "welfare") : nullptr;
 }
 
 void LogLine(const char* line) {
@@ -147,7 +133,7 @@ void RefreshEquipTips() {
 void UpdateClanWelfareBadges() {
     const bool waiting = g_selfFactionData.canGetFuli.value_or(0) > 0;
     UpdateMainUIRedSign(MSG_SC_MYFACTIONID, waiting);
-    PlaceRedSign(MSG_SC_MYFACTIONID, waiting, ClanWelfareButton());
+    PlaceRedSign(MSG_SC_MYFACTIONID, waiting, GetClanWelfareButton());
 }
 
 void ShowIdleNewbieNotice() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/GameScene/AttentionBadges.h"
 #include "client/GameScene/GameScene.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/ModeScreen.h"
@@ -276,6 +277,7 @@ std::shared_ptr<engine::Layer> CreateClanLayer() {
     if (auto screen = s_screen.lock()) return screen;
     auto screen = BuildScreen();
     s_screen = screen;
+    UpdateClanWelfareBadges();
     return screen;
 }
 
@@ -290,6 +292,11 @@ void ReflushClanInfo() {
 bool IsClanLeader() {
     return g_actorData.actorID && g_selfFactionData.leaderID &&
            *g_actorData.actorID == *g_selfFactionData.leaderID;
+}
+
+engine::Node* GetClanWelfareButton() {
+    const auto screen = s_screen.lock();
+    return screen ? screen->upper->getChildByTag(CLANUPPER_TAG_WELFARE).get() : nullptr;
 }
 
 void InitClanLayerUnit() {

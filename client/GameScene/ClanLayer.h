@@ -56,5 +56,9 @@ void ReflushClanInfo();
 // Whether the player leads the clan (their actor ID is the clan's leaderID).
 bool IsClanLeader();
 
+// The welfare button, where the welfare badge sits (from the moment the screen is built, before
+// it joins the scene); null while the screen is not built.
+engine::Node* GetClanWelfareButton();
+
 // Forgets the screen (it is not removed from its scene). Creates no widget.
 void InitClanLayerUnit();

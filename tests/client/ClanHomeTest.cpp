@@ -419,4 +419,25 @@ TEST_F(ClanHomeTest, MemberValuesGoToTheKeptEntriesInOrderWhateverSlotTheirKeysS
     EXPECT_EQ(second.battleKill, 0);
 }
 
+// Welfare waiting before the game scene is built, as the login's membership message leaves it.
+class ClanHomeWelfareTest : public ClanHomeTest {
+protected:
+    void BeforeGameScene() override {
+        ClanHomeTest::BeforeGameScene();
+        g_selfFactionData.canGetFuli = 1;
+    }
+    static bool HasWelfareBadge() {
+        engine::Node* button = GetClanWelfareButton();
+        return button && button->getChildByTag(REDSIGN_BASETAG + MSG_SC_MYFACTIONID) != nullptr;
+    }
+};
+
+TEST_F(ClanHomeWelfareTest, TheWelfareBadgeIsPlacedWhenTheScreenIsBuiltAndFollowsTheMembership) {
+    EXPECT_TRUE(HasWelfareBadge());
+    Receive("MSG_SC_MYFACTIONID", {std::int64_t{kClanID}, std::string("Wolves"), std::int64_t{0}});
+    EXPECT_FALSE(HasWelfareBadge());
+    Receive("MSG_SC_MYFACTIONID", {std::int64_t{kClanID}, std::string("Wolves"), std::int64_t{1}});
+    EXPECT_TRUE(HasWelfareBadge());
+}
+
 }  // namespace
