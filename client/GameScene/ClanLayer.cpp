@@ -14,6 +14,7 @@
 #include "client/popup/ClanManage.h"
 #include "client/popup/ClanPrize.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/CreateClan.h"
 #include "client/requests.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
@@ -109,13 +110,8 @@ void AddSign(engine::Node& parent, const std::string& image, engine::Vec2 positi
 }
 
 void BuildInfo(engine::Node& upper) {
-    auto border = engine::ui::ImageView::create("clan/clanIconBorder.png");
-    border->setAnchorPoint({0.5f, 0.5f});
-    border->setPosition({80.0f, 250.0f});
-    upper.addChild(border, 1);
-    auto icon = engine::ui::ImageView::create();
+    auto icon = CreateFramedClanEmblem(0);
     icon->setName("icon");
-    icon->setAnchorPoint({0.5f, 0.5f});
     icon->setPosition({80.0f, 250.0f});
     upper.addChild(icon, 0, CLANUPPER_TAG_ICON);
 
@@ -240,7 +236,8 @@ std::shared_ptr<engine::ui::Panel> BuildMemberRow(const ClanMember& member, bool
 
 void DrawInfo(engine::Node& upper) {
     const SelfFactionData& clan = g_selfFactionData;
-    Child<engine::ui::ImageView>(upper, CLANUPPER_TAG_ICON)
+    upper.getChildByTag(CLANUPPER_TAG_ICON)
+        ->getChildByName<engine::ui::ImageView>("emblem")
         ->loadTexture(ClanEmblemImage(clan.icon.value_or(0)));
     Child<engine::ui::Text>(upper, CLANUPPER_TAG_NAME)->setString(clan.name.value_or(""));
     Child<engine::ui::Text>(upper, CLANUPPER_TAG_ID)->setString(std::to_string(g_selfFactionID));

@@ -9,10 +9,10 @@
 // all carry a prize and a kick button, the leader's own row included.
 //
 // Tags (and node names) on the screen root: 1 "title", 2 "upper", 3 "lower". In "upper": the
-// emblem "icon", "name", "id", "memNum", "diamond", "money", "desc" and the buttons "battle",
-// "welfare", "log", "manage" (tags below). In "lower": the list "members" (tag 1), whose rows
-// "member<actorID>" (tagged with the actor ID) hold "head", "name", "level", the leader mark
-// "leader" and the buttons "prize" and "kick".
+// framed emblem "icon" (its image "emblem"), "name", "id", "memNum", "diamond", "money", "desc" and
+// the buttons "battle", "welfare", "log", "manage" (tags below). In "lower": the list "members"
+// (tag 1), whose rows "member<actorID>" (tagged with the actor ID) hold "head", "name", "level",
+// the leader mark "leader" and the buttons "prize" and "kick".
 
 #include <memory>
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "bridge/UiHelpers.h"
+#include "client/GameScene/GameScene.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/CreateClan.h"
 #include "client/requests.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
@@ -58,15 +60,16 @@ std::shared_ptr<engine::Layer> CreateClanSetLayer() {
                                    kFieldSize, CLANSET_DESC_MAX_CHARS, kFieldColor, kFieldPos);
     field->setString(g_selfFactionData.desc.value_or(""));
 
-    auto border = engine::ui::ImageView::create("clan/clanIconBorder.png");
-    border->setAnchorPoint({0.5f, 0.5f});
-    border->setPosition(kIconPos);
-    panel->addChild(border, 1);
-    auto icon = engine::ui::ImageView::create("skillIcon/" + std::to_string(s_chosenIcon) + ".png");
-    icon->setName("icon");
-    icon->setAnchorPoint({0.5f, 0.5f});
-    icon->setPosition(kIconPos);
-    panel->addChild(icon, 0, CLANSET_TAG_ICON);
+    auto framed = CreateFramedClanEmblem(s_chosenIcon);
+    framed->setName("iconFrame");
+    framed->setPosition(kIconPos);
+    panel->addChild(framed);
+    const auto preview = framed->getChildByName<engine::ui::ImageView>("emblem");
+    AddPopupImageButton(
+        *panel, "changeIcon", "createClan/changeIconBtn.png", kChangePos, [preview] {
+            AddPopupAboveScreens(
+                CreateClanIconChooser(preview, [](int emblem) { s_chosenIcon = emblem; }));
+        });
 
     engine::Node* panelPtr = panel.get();
     AddPopupButton(*panel, "ok", "okBtn", kOkPos, [panelPtr] { SendAndClose(*panelPtr); });

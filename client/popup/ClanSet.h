@@ -6,7 +6,8 @@
 // the clan again. On a dark backdrop that closes it; at most one is shown.
 //
 // Node names: root "ClanSet"; its "panel" holds "title", the field (tag CLANSET_TAG_DESC), the
-// preview "icon" (tag CLANSET_TAG_ICON), "changeIcon" and "ok".
+// framed preview "iconFrame" (its image "emblem"), "changeIcon", which opens the emblem chooser,
+// and "ok".
 
 #include <memory>
 
@@ -15,7 +16,6 @@ class Layer;
 }
 
 inline constexpr int CLANSET_TAG_DESC = 1;
-inline constexpr int CLANSET_TAG_ICON = 2;
 inline constexpr std::size_t CLANSET_DESC_MAX_CHARS = 20;
 
 // The popup, starting from the clan's emblem and description; while one is shown, returns it.

@@ -79,18 +79,6 @@ void RemoveChooser(engine::Layer& chooser) {
     chooser.removeFromParent();
 }
 
-// An emblem's image inside its frame, anchored at its centre.
-std::shared_ptr<engine::ui::ImageView> FramedEmblem(int emblem) {
-    auto frame = engine::ui::ImageView::create(kIconFrame);
-    frame->setAnchorPoint({0.5f, 0.5f});
-    auto icon = engine::ui::ImageView::create(ClanEmblemImage(emblem));
-    icon->setName("emblem");
-    icon->setAnchorPoint({0.5f, 0.5f});
-    icon->setPosition({kFrameSide / 2.0f, kFrameSide / 2.0f});
-    frame->addChild(icon);
-    return frame;
-}
-
 void AddEmblemCells(engine::ui::ScrollView& view, engine::Layer& chooser,
                     const std::weak_ptr<engine::ui::ImageView>& preview,
                     const std::function<void(int)>& onChosen) {
@@ -102,7 +90,7 @@ void AddEmblemCells(engine::ui::ScrollView& view, engine::Layer& chooser,
     engine::Layer* chooserPtr = &chooser;
     for (int i = 0; i < count; ++i) {
         const int emblem = emblems[static_cast<std::size_t>(i)];
-        auto cell = FramedEmblem(emblem);
+        auto cell = CreateFramedClanEmblem(emblem);
         cell->setName("icon" + std::to_string(emblem));
         cell->setTag(emblem);
         cell->setTouchEnabled(true);
@@ -121,6 +109,17 @@ void AddEmblemCells(engine::ui::ScrollView& view, engine::Layer& chooser,
 }
 
 }  // namespace
+
+std::shared_ptr<engine::ui::ImageView> CreateFramedClanEmblem(int emblem) {
+    auto frame = engine::ui::ImageView::create(kIconFrame);
+    frame->setAnchorPoint({0.5f, 0.5f});
+    auto icon = engine::ui::ImageView::create(ClanEmblemImage(emblem));
+    icon->setName("emblem");
+    icon->setAnchorPoint({0.5f, 0.5f});
+    icon->setPosition({kFrameSide / 2.0f, kFrameSide / 2.0f});
+    frame->addChild(icon);
+    return frame;
+}
 
 std::shared_ptr<engine::Layer> CreateClanIconChooser(
     const std::shared_ptr<engine::ui::ImageView>& preview, std::function<void(int)> onChosen) {
@@ -151,7 +150,7 @@ std::shared_ptr<engine::Layer> CreateCreateClanLayer() {
     AddPopupTextField(*panel, CREATECLAN_TAG_NAME, strSetClanName, kFontSize, kFieldSize,
                       CREATECLAN_NAME_MAX_CHARS, kFieldColor, kFieldPos);
 
-    auto framed = FramedEmblem(s_emblem);
+    auto framed = CreateFramedClanEmblem(s_emblem);
     framed->setName("previewFrame");
     framed->setPosition(kPreviewPos);
     panel->addChild(framed);

@@ -40,5 +40,9 @@ std::shared_ptr<engine::Layer> CreateCreateClanLayer();
 std::shared_ptr<engine::Layer> CreateClanIconChooser(
     const std::shared_ptr<engine::ui::ImageView>& preview, std::function<void(int)> onChosen);
 
+// An emblem's image (node "emblem") inside its frame, anchored at its centre; the clan screens'
+// previews and the chooser's cells.
+std::shared_ptr<engine::ui::ImageView> CreateFramedClanEmblem(int emblem);
+
 // Forgets the popup shown. Creates no widget.
 void InitCreateClanUnit();

@@ -71,6 +71,11 @@ protected:
         return nullptr;
     }
 
+    static std::shared_ptr<engine::ui::ImageView> Preview(const engine::Node& setPanel) {
+        return setPanel.getChildByName("iconFrame")
+            ->getChildByName<engine::ui::ImageView>("emblem");
+    }
+
     // The only message sent since the last look.
     protocol::Message SentOne() {
         auto sent = server.TakeSentMessages();
@@ -205,7 +210,10 @@ TEST_F(ClanHomeTest, EachOpeningAsksForTheClanAndTheDetailsAreDrawnOnlyWhileShow
     EXPECT_TRUE(SentNames().empty());
 
     Receive("MSG_SC_MYFACTIONINFO", clanhome::FactionInfoValues(200, ThreeMembers()));
-    EXPECT_EQ(Upper()->getChildByTag<engine::ui::ImageView>(CLANUPPER_TAG_ICON)->imageName(),
+    EXPECT_EQ(Upper()
+                  ->getChildByTag(CLANUPPER_TAG_ICON)
+                  ->getChildByName<engine::ui::ImageView>("emblem")
+                  ->imageName(),
               "skillIcon/12.png");
     EXPECT_EQ(UpperText(CLANUPPER_TAG_ID), "7");
     EXPECT_EQ(UpperText(CLANUPPER_TAG_MEMNUM), "3/20");
@@ -390,8 +398,7 @@ TEST_F(ClanHomeTest, TheSettingsSendTheEmblemAndTheDescriptionAsTyped) {
         const auto panel = Newest("ClanSet")->getChildByName("panel");
         const auto field = panel->getChildByTag<engine::ui::TextField>(CLANSET_TAG_DESC);
         EXPECT_EQ(field->string(), "<b>Welcome</b> [n]");
-        EXPECT_EQ(panel->getChildByTag<engine::ui::ImageView>(CLANSET_TAG_ICON)->imageName(),
-                  "skillIcon/12.png");
+        EXPECT_EQ(Preview(*panel)->imageName(), "skillIcon/12.png");
         if (c.typed) field->setString(c.typed);
         server.TakeSentMessages();
         Tap(panel->getChildByName("ok"));
@@ -438,6 +445,37 @@ TEST_F(ClanHomeWelfareTest, TheWelfareBadgeIsPlacedWhenTheScreenIsBuiltAndFollow
     EXPECT_FALSE(HasWelfareBadge());
     Receive("MSG_SC_MYFACTIONID", {std::int64_t{kClanID}, std::string("Wolves"), std::int64_t{1}});
     EXPECT_TRUE(HasWelfareBadge());
+}
+
+TEST_F(ClanHomeTest, TheSettingsSendTheEmblemPickedInTheChooser) {
+    for (int id = 1; id <= 3; ++id) {
+        g_skillInfo[id].resID = 20 + id;
+        g_skillInfo[id].damType = 1;
+    }
+    ShowClan(kSelf, ThreeMembers());
+    AddPopupAboveScreens(CreateClanSetLayer());
+    const auto panel = Newest("ClanSet")->getChildByName("panel");
+    Tap(panel->getChildByName("changeIcon"));
+    const auto chooser = Newest("ClanIconChooser");
+    ASSERT_TRUE(chooser);
+    engine::Node* cell = nullptr;
+    std::vector<engine::Node*> open{chooser.get()};
+    while (!open.empty() && !cell) {
+        engine::Node* node = open.back();
+        open.pop_back();
+        if (node->name() == "icon22") cell = node;
+        for (const auto& child : node->children())
+            open.push_back(child.get());
+    }
+    ASSERT_TRUE(cell);
+    TapCentre(*cell);
+    EXPECT_FALSE(Newest("ClanIconChooser"));
+    EXPECT_EQ(Preview(*panel)->imageName(), "skillIcon/22.png");
+    server.TakeSentMessages();
+    Tap(panel->getChildByName("ok"));
+    const auto set = SentOne();
+    EXPECT_EQ(set.name, "MSG_CS_SETFACTIONINFO");
+    EXPECT_EQ(set.values.front(), protocol::Value{std::int64_t{22}});
 }
 
 }  // namespace

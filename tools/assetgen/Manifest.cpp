@@ -173,7 +173,6 @@ std::vector<ImageSpec> Images() {
         {"clanHome/acceptBtn.png", Kind::Button, 90, 50, "同意"},
         {"clanHome/rejectBtn.png", Kind::Button, 90, 50, "拒绝"},
         {"clanHome/setBase.png", Kind::Panel, 460, 420, ""},
-        {"clanHome/changeIconBtn.png", Kind::Button, 140, 56, "更换图标"},
         {"clanHome/prizeBase.png", Kind::Panel, 460, 400, ""},
         {"clanHome/prizeDiamondLabel.png", Kind::Icon, 110, 40, "钻石"},
         {"clanHome/prizeMoneyLabel.png", Kind::Icon, 110, 40, "金币"},
