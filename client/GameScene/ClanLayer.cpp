@@ -139,11 +139,8 @@ void BuildButtons(engine::Node& upper) {
     const auto x = [](int place) {
         return kFirstButtonX + kButtonStep * static_cast<float>(place);
     };
-    auto battle = engine::ui::Button::create("clanHome/battleBtn.png");
-    battle->setName("battle");
-    battle->setAnchorPoint({0.5f, 0.5f});
-    battle->setPosition({x(0), kButtonRowY});
-    upper.addChild(battle, 0, CLANUPPER_TAG_BATTLE);
+    AddModeButton(upper, CLANUPPER_TAG_BATTLE, "battle", "clanHome/battleBtn.png",
+                  {x(0), kButtonRowY}, [] { ChangeMainMutexLayer(GAMELAYER_SELCLANBATTLE); });
     AddModeButton(upper, CLANUPPER_TAG_WELFARE, "welfare", "clanHome/welfareBtn.png",
                   {x(1), kButtonRowY}, [] { SendFactionFuli(); });
     AddModeButton(upper, CLANUPPER_TAG_LOG, "log", "clanHome/logBtn.png", {x(2), kButtonRowY},

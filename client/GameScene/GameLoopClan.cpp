@@ -1,6 +1,8 @@
 // Handlers of the clans and the clan battle (280 to 289). Each subject keeps its handlers in a
 // block of its own; the slot lists are read with the packed-slot helpers of PackedSlots.h.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,10 @@
 #include "client/GameScene/GameLoop.h"
 #include "client/GameScene/MainMutexLayer.h"
 #include "client/GameScene/PackedSlots.h"
+#include "client/GameScene/SelClanBattleLayer.h"
 #include "client/GameScene/SelClanLayer.h"
 #include "client/maindef.h"
+#include "client/popup/ClanBattleFight.h"
 #include "client/popup/ClanLog.h"
 #include "client/popup/ClanManage.h"
 #include "protocol/MessageIds.h"
@@ -68,6 +72,7 @@ void OnRecvMyFactionInfo() {
     ReadPackedValues(members, kClanSlots, GetRecvLong, &ClanMember::battleKill);
     clan.memberInfo = std::move(members);
     ReflushClanInfo();
+    ReflushClanBattleClanInfo();
 }
 
 void OnRecvShenqingList() {
@@ -84,6 +89,99 @@ void OnRecvFactionLog() {
     OnFactionLog(first, second);
 }
 
+// --- the clan battle: results, log, phase, the player's teams and the enemies ---
+
+constexpr int kResultClans = 3;
+constexpr int kTopPlayers = 10;
+constexpr int kEnemies = 10;
+constexpr int kClanBattleLogSecondWidth = 256;
+
+void OnRecvFactionBatResInfo() {
+    // Three clans travel, field by field; the screen shows the first.
+    std::array<ClanBattleResultClan, kResultClans> clans;
+    for (ClanBattleResultClan& clan : clans)
+        clan.name = ReadName();
+    for (ClanBattleResultClan& clan : clans)
+        clan.icon = GetRecvLong();
+    for (ClanBattleResultClan& clan : clans)
+        clan.leaderName = ReadName();
+    auto players = ReadPackedKeys(kTopPlayers, &ClanBattleTopPlayer::killNum, GetRecvLong);
+    ReadPackedValues(players, kTopPlayers, ReadName, &ClanBattleTopPlayer::name);
+    ReadPackedValues(players, kTopPlayers, GetRecvByte, &ClanBattleTopPlayer::icon);
+    ReadPackedValues(players, kTopPlayers, GetRecvWord, &ClanBattleTopPlayer::level);
+    ReflushFactionBatResInfo(clans.front(), players);
+}
+
+void OnRecvFactionBatLog() {
+    const std::string first = GetRecvString(kLogFirstWidth);
+    const std::string second = GetRecvString(kClanBattleLogSecondWidth);
+    OnFactionLog(first, second);
+}
+
+void OnRecvFactionBatStatus() {
+    g_clanBattleStatus = GetRecvLong();
+    g_clanBattleLeftTime = GetRecvLong();
+    ReflushFactionBatStatus();
+}
+
+// Five places of one team: the hero IDs, then the maximum, then the current hit points.
+void ReadClanBattleTeam(std::array<ClanBattlePlace, 5>& team) {
+    for (ClanBattlePlace& place : team)
+        place.id = GetRecvLong();
+    for (ClanBattlePlace& place : team)
+        place.maxhp = GetRecvLong();
+    for (ClanBattlePlace& place : team)
+        place.hp = GetRecvLong();
+}
+
+bool AnyHeroPlaced(const ClanBattleTeams& teams) {
+    for (std::size_t i = 0; i < teams.team1.size(); ++i)
+        if (teams.team1[i].id > 0 || teams.team2[i].id > 0) return true;
+    return false;
+}
+
+void OnRecvFactionBatHero() {
+    ClanBattleTeams teams;
+    ReadClanBattleTeam(teams.team1);
+    ReadClanBattleTeam(teams.team2);
+    g_clanBattleSigned = AnyHeroPlaced(teams);
+    g_clanBattleData.selfHero = teams;
+    ReflushFactionBatStatus();
+    UpdateClanBattleHero();
+}
+
+// One enemy's five heroes' values of one kind.
+std::array<int, 5> ReadFive() {
+    std::array<int, 5> five{};
+    for (int& value : five)
+        value = GetRecvLong();
+    return five;
+}
+
+void OnRecvFactionBatEnemy() {
+    ClanBattleEnemyList record;
+    record.selfNum = GetRecvLong();
+    record.enemyNum = GetRecvLong();
+    auto enemies = ReadPackedKeys(kEnemies, &ClanBattleEnemy::id, GetRecvLong);
+    ReadPackedValues(enemies, kEnemies, ReadName, &ClanBattleEnemy::name);
+    ReadPackedValues(enemies, kEnemies, ReadName, &ClanBattleEnemy::clanName);
+    ReadPackedValues(enemies, kEnemies, GetRecvLong, &ClanBattleEnemy::icon);
+    ReadPackedValues(enemies, kEnemies, GetRecvLong, &ClanBattleEnemy::level);
+    ReadPackedValues(enemies, kEnemies, GetRecvLong, &ClanBattleEnemy::strength);
+    ReadPackedValues(enemies, kEnemies, GetRecvLong, &ClanBattleEnemy::teamID);
+    // Then, enemy by enemy, the five heroes' IDs; then their maximum and their current hit points.
+    for (int ClanBattleEnemyHero::*field :
+         {&ClanBattleEnemyHero::id, &ClanBattleEnemyHero::maxHp, &ClanBattleEnemyHero::curHp}) {
+        ReadPackedValues(enemies, kEnemies, ReadFive,
+                         [field](ClanBattleEnemy& enemy, const std::array<int, 5>& five) {
+                             for (std::size_t place = 0; place < five.size(); ++place)
+                                 enemy.hero[place].*field = five[place];
+                         });
+    }
+    record.enemyList = std::move(enemies);
+    UpdateClanBattleEnemy(record);
+}
+
 }  // namespace
 
 void RegisterClanMsgHandlers(MsgHandlerTable& table) {
@@ -94,4 +192,10 @@ void RegisterClanMsgHandlers(MsgHandlerTable& table) {
     table[MSG_SC_MYFACTIONINFO] = OnRecvMyFactionInfo;
     table[MSG_SC_SHENQINGLIST] = OnRecvShenqingList;
     table[MSG_SC_FACTIONLOG] = OnRecvFactionLog;
+    // The clan battle.
+    table[MSG_SC_FACTIONBATRESINFO] = OnRecvFactionBatResInfo;
+    table[MSG_SC_FACTIONBATLOG] = OnRecvFactionBatLog;
+    table[MSG_SC_FACTIONBATSTATUS] = OnRecvFactionBatStatus;
+    table[MSG_SC_FACTIONBATHERO] = OnRecvFactionBatHero;
+    table[MSG_SC_FACTIONBATENEMY] = OnRecvFactionBatEnemy;
 }

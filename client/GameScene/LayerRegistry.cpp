@@ -15,6 +15,7 @@
 #include "client/GameScene/SelArenaLayer.h"
 #include "client/GameScene/SelBattleFieldLayer.h"
 #include "client/GameScene/SelBossLayer.h"
+#include "client/GameScene/SelClanBattleLayer.h"
 #include "client/GameScene/SelClanLayer.h"
 #include "client/GameScene/TaskLayer.h"
 #include "client/GameScene/TreasureShopLayer.h"
@@ -25,6 +26,8 @@
 #include "client/popup/BuyMoney.h"
 #include "client/popup/ChallengePrize.h"
 #include "client/popup/ChatBox.h"
+#include "client/popup/ClanBattleFight.h"
+#include "client/popup/ClanBattleJoin.h"
 #include "client/popup/ClanLog.h"
 #include "client/popup/ClanManage.h"
 #include "client/popup/ClanPrize.h"
@@ -100,6 +103,8 @@ constexpr std::array kRows{
     PopupRow("popup/ClanManage", InitClanManageUnit),
     PopupRow("popup/ClanSet", InitClanSetUnit),
     PopupRow("popup/ClanPrize", InitClanPrizeUnit),
+    PopupRow("popup/ClanBattleJoin", InitClanBattleJoinUnit),
+    PopupRow("popup/ClanBattleFight", InitClanBattleFightUnit),
     ScreenRow(LayerKind::FirstScreen, GAMELAYER_MAINUI, "GameScene/MainUILayer", CreateMainUILayer,
               InitMainUILayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_IDLEBATTLE, "GameScene/IdleBattleLayer",
@@ -135,6 +140,8 @@ constexpr std::array kRows{
               InitSelClanLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLAN, "GameScene/ClanLayer", CreateClanLayer,
               InitClanLayerUnit),
+    ScreenRow(LayerKind::Screen, GAMELAYER_SELCLANBATTLE, "GameScene/SelClanBattleLayer",
+              CreateSelClanBattleLayer, InitSelClanBattleLayerUnit),
     ScreenRow(LayerKind::Screen, GAMELAYER_CLANBATTLE, "GameScene/ChallengeBattleLayer",
               CreateClanBattleLayer, InitClanBattleLayerUnit),
 };

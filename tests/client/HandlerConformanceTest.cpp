@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "bridge/RichText.h"
+#include "client/GameScene/SelClanBattleLayer.h"
 #include "client/GameScene/SelClanLayer.h"
+#include "client/popup/ClanBattleFight.h"
 #include "client/popup/ClanLog.h"
 #include "client/popup/ClanManage.h"
 #include "client/scenario/StatePaths.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/text/LabelAtlas.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "protocol/Catalogue.h"
@@ -490,6 +493,58 @@ std::vector<Row> Rows() {
          "id[#]",
          0,
          [] { ChangeMainMutexLayer(GAMELAYER_SELCLAN); }},
+        // The clan battle. The results are drawn on the clan battle screen, shown first.
+        {"MSG_SC_FACTIONBATRESINFO",
+         {Kept("clanName[0]", "screen.clanBattle.clanName"),
+          Ignored("clanName[#]", "the second and third clans are not shown"),
+          Kept("clanIcon[0]", "screen.clanBattle.emblem",
+               [](const Value& v) { return ClanEmblemImage(static_cast<int>(Number(v))); }),
+          Ignored("clanIcon[#]", "the second and third clans are not shown"),
+          Kept("leaderName[0]", "screen.clanBattle.leaderName",
+               [](const Value& v) { return strClanBattleLeader + std::get<std::string>(v); }),
+          Ignored("leaderName[#]", "the second and third clans are not shown"),
+          Kept("killNum[#]", "screen.clanBattle.top{1}.kills", AsText),
+          Kept("name[#]", "screen.clanBattle.top{1}.name"),
+          Kept("icon[#]", "screen.clanBattle.top{1}.head",
+               [](const Value& v) { return "head/" + std::to_string(Number(v)) + ".png"; }),
+          Kept("level[#]", "screen.clanBattle.top{1}.level",
+               [](const Value& v) { return std::to_string(Number(v)) + strClanActorLv; })},
+         {},
+         {},
+         0,
+         [] { ChangeMainMutexLayer(GAMELAYER_SELCLANBATTLE); }},
+        {"MSG_SC_FACTIONBATLOG",
+         {Kept("first", "screen.clanLog.first"), Kept("second", "screen.clanLog.second")},
+         {},
+         {},
+         0,
+         [] { AddPopupAboveScreens(CreateClanLogLayer(strClanBattleLog, MSG_CS_FACTIONBATLOG)); }},
+        {"MSG_SC_FACTIONBATSTATUS",
+         {Kept("status", "g_clanBattleStatus"), Kept("leftTime", "g_clanBattleLeftTime")}},
+        {"MSG_SC_FACTIONBATHERO",
+         {Kept("team1HeroID[#]", "g_clanBattleData.selfHero.team1.{1}.id"),
+          Kept("team1MaxHp[#]", "g_clanBattleData.selfHero.team1.{1}.maxhp"),
+          Kept("team1Hp[#]", "g_clanBattleData.selfHero.team1.{1}.hp"),
+          Kept("team2HeroID[#]", "g_clanBattleData.selfHero.team2.{1}.id"),
+          Kept("team2MaxHp[#]", "g_clanBattleData.selfHero.team2.{1}.maxhp"),
+          Kept("team2Hp[#]", "g_clanBattleData.selfHero.team2.{1}.hp")}},
+        // The enemies are kept by the open target popup for its attack buttons.
+        {"MSG_SC_FACTIONBATENEMY",
+         {Kept("selfNum", "screen.enemies.selfNum"), Kept("enemyNum", "screen.enemies.enemyNum"),
+          Kept("id[#]", "screen.enemies.enemyList.{1}.id"),
+          Kept("name[#]", "screen.enemies.enemyList.{1}.name"),
+          Kept("clanName[#]", "screen.enemies.enemyList.{1}.clanName"),
+          Kept("icon[#]", "screen.enemies.enemyList.{1}.icon"),
+          Kept("level[#]", "screen.enemies.enemyList.{1}.level"),
+          Kept("strength[#]", "screen.enemies.enemyList.{1}.strength"),
+          Kept("teamID[#]", "screen.enemies.enemyList.{1}.teamID"),
+          Kept("enemyHero[#].heroID[#]", "screen.enemies.enemyList.{1}.hero.{2}.id"),
+          Kept("enemyHeroMaxHp[#].maxHp[#]", "screen.enemies.enemyList.{1}.hero.{2}.maxHp"),
+          Kept("enemyHeroCurHp[#].curHp[#]", "screen.enemies.enemyList.{1}.hero.{2}.curHp")},
+         {},
+         {},
+         0,
+         [] { AddPopupAboveScreens(CreateClanBattleFightLayer()); }},
     };
 }
 
@@ -618,6 +673,8 @@ protected:
         if (path.starts_with("screen.mail.")) return MailContentValue(path.substr(12));
         if (path.starts_with("screen.chat.")) return ChatLineValue(path.substr(12));
         if (path.starts_with("screen.clanLog.")) return ClanLogValue(path.substr(15));
+        if (path.starts_with("screen.clanBattle.")) return ClanBattleValue(path.substr(18));
+        if (path.starts_with("screen.enemies.")) return EnemyRecordValue(path.substr(15));
         if (path.starts_with("screen.clanRequest.")) return ClanRequestValue(path.substr(19));
         if (path.starts_with("screen.clanList.")) return ClanListValue(path.substr(16));
         if (path == "screen.wait") {
@@ -626,6 +683,48 @@ protected:
             if (label) return label->string();
         }
         return std::nullopt;
+    }
+
+    // The clan battle screen's result: clanName|leaderName|emblem, or topN.name|level|head|kills
+    static std::optional<Json> ClanBattleValue(const std::string& what) {
+        const auto screen = gameScene->getChildByTag(GAMELAYER_SELCLANBATTLE);
+        if (!screen) return std::nullopt;
+        const auto result = screen->getChildByName("resultPanel");
+        if (what == "emblem")
+            return result->getChildByName<engine::ui::ImageView>("emblem")->imageName();
+        if (!what.starts_with("top")) return mailchat::TextOf(result->getChildByName(what));
+        const std::size_t dot = what.find('.');
+        const auto list = screen->getChildByName<engine::ui::ListView>("topList");
+        const std::size_t index = std::stoul(what.substr(3, dot - 3)) - 1;
+        if (index >= list->items().size()) return std::nullopt;
+        const auto& item = list->items()[index];
+        const std::string field = what.substr(dot + 1);
+        if (field == "head")
+            return item->getChildByName<engine::ui::ImageView>("head")->imageName();
+        if (field == "kills") return item->getChildByName<engine::LabelAtlas>("kills")->string();
+        return mailchat::TextOf(item->getChildByName(field));
+    }
+
+    // The enemy list record kept by the open target popup, by its field names.
+    static std::optional<Json> EnemyRecordValue(const std::string& path) {
+        const ClanBattleEnemyList& list = GetClanBattleEnemyList();
+        Json enemies = Json::array();
+        for (const ClanBattleEnemy& enemy : list.enemyList) {
+            Json heroes = Json::array();
+            for (const ClanBattleEnemyHero& hero : enemy.hero)
+                heroes.push_back({{"id", hero.id}, {"maxHp", hero.maxHp}, {"curHp", hero.curHp}});
+            enemies.push_back({{"id", enemy.id},
+                               {"name", enemy.name},
+                               {"clanName", enemy.clanName},
+                               {"icon", enemy.icon},
+                               {"level", enemy.level},
+                               {"strength", enemy.strength},
+                               {"teamID", enemy.teamID},
+                               {"hero", heroes}});
+        }
+        const Json record{
+            {"selfNum", list.selfNum}, {"enemyNum", list.enemyNum}, {"enemyList", enemies}};
+        return scenario::LookupIn(record, path);
     }
 
     // A text of the reward popup shown: "title", "line1", "line2", "vipLine".
@@ -826,13 +925,17 @@ protected:
         for (std::size_t i = 0; i < names.size(); ++i) {
             std::vector<int> indices;
             const std::string pattern = Pattern(names[i], indices);
-            const auto rule = std::find_if(row.rules.begin(), row.rules.end(),
-                                           [&](const FieldRule& r) { return r.field == pattern; });
+            // A rule for the exact value ("clanName[0]") comes before the rule of its pattern.
+            auto rule = std::find_if(row.rules.begin(), row.rules.end(),
+                                     [&](const FieldRule& r) { return r.field == names[i]; });
+            if (rule == row.rules.end())
+                rule = std::find_if(row.rules.begin(), row.rules.end(),
+                                    [&](const FieldRule& r) { return r.field == pattern; });
             if (rule == row.rules.end()) {
                 ADD_FAILURE() << names[i] << " has no row in the table";
                 continue;
             }
-            used.insert(pattern);
+            used.insert(rule->field);
             if (!rule->ignoredBecause.empty()) continue;
             std::string path = rule->path;
             for (std::size_t k = 0; k < indices.size(); ++k)
