@@ -134,11 +134,8 @@ void OnRulesTouched() {
 
 std::shared_ptr<engine::ui::Text> AddRowText(engine::Node& row, const char* name,
                                              const std::string& text, float x) {
-    auto label = engine::ui::Text::create(text, kFontSize);
-    label->setName(name);
-    label->setAnchorPoint({0.0f, 0.5f});
-    label->setPosition(x, kRowSize.height / 2.0f);
-    row.addChild(label, 1);
+    auto label = AddModeText(row, 0, name, {x, kRowSize.height / 2.0f}, kFontSize);
+    label->setString(text);
     return label;
 }
 

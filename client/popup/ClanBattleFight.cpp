@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/GameScene/ModeScreen.h"
 #include "client/functions.h"
 #include "client/popup/HeroSel.h"
 #include "client/requests.h"
@@ -68,11 +69,8 @@ std::shared_ptr<engine::LabelAtlas> AddNumber(engine::ui::Panel& panel, const ch
 
 std::shared_ptr<engine::ui::Text> AddRowText(engine::Node& row, const char* name,
                                              const std::string& text, engine::Vec2 position) {
-    auto label = engine::ui::Text::create(text, kFontSize);
-    label->setName(name);
-    label->setAnchorPoint({0.0f, 0.5f});
-    label->setPosition(position);
-    row.addChild(label, 1);
+    auto label = AddModeText(row, 0, name, position, kFontSize);
+    label->setString(text);
     return label;
 }
 

@@ -42,123 +42,89 @@ enum class HpSource { None, BattleField, Places };
 // What sets one team popup apart from the others. Heights are measured down from the panel's
 // top edge.
 struct KindRow {
-    int places;
-    const char* placeName;
-    engine::Size panelSize;
-    const char* panelImage;
-    const char* titleImage;
-    float titleY;
-    std::array<float, 2> rowY;       // the place rows of team 1 and team 2
-    std::array<float, 2> strengthY;  // their strength labels; 0 for none
-    const char* rosterTitle;         // null: no roster
-    float rosterTitleY;
-    float rosterTop;
-    HpSource hp;
-    bool placesTouchable;
-    bool flies;            // portrait copies fly between the roster and the places
-    bool needsFirstPlace;  // saving with place 1 empty is refused
-    bool backdropCloses;
-    const char* confirmName;  // "save" beside "cancel", or "confirm" beside a close button
-    const char* confirmImage;
+    int places = 0;
+    const char* placeName = "";
+    engine::Size panelSize{};
+    const char* panelImage = "";
+    const char* titleImage = "";
+    float titleY = 0.0f;
+    std::array<float, 2> rowY{};        // the place rows of team 1 and team 2
+    std::array<float, 2> strengthY{};   // their strength labels; 0 for none
+    const char* rosterTitle = nullptr;  // null: no roster
+    float rosterTitleY = 0.0f;
+    float rosterTop = 0.0f;
+    HpSource hp = HpSource::None;
+    bool placesTouchable = false;
+    bool flies = false;            // portrait copies fly between the roster and the places
+    bool needsFirstPlace = false;  // saving with place 1 empty is refused
+    bool backdropCloses = false;
+    const char* confirmName = nullptr;  // "save" beside "cancel", or "confirm" beside a close
+    const char* confirmImage = nullptr;
 };
 
 constexpr engine::Size kTeamPanel{600.0f, 760.0f};
 constexpr engine::Size kClanTeamPanel{600.0f, 920.0f};
 constexpr engine::Size kClanFightPanel{620.0f, 1040.0f};
 
+// The team popup and its battlefield variant: one team of five, save refused while slot 1 is
+// empty, the backdrop only blocks touches.
+KindRow TeamKind(HpSource hp) {
+    KindRow row{};
+    row.places = HEROSEL_TEAM_PLACES;
+    row.placeName = "slot";
+    row.panelSize = kTeamPanel;
+    row.panelImage = "heroSel/base.png";
+    row.titleImage = "heroSel/teamTitle.png";
+    row.titleY = 45.0f;
+    row.rowY = {135.0f, 0.0f};
+    row.rosterTitle = "heroSel/heroTitle.png";
+    row.rosterTitleY = 220.0f;
+    row.rosterTop = 250.0f;
+    row.hp = hp;
+    row.placesTouchable = true;
+    row.flies = true;
+    row.needsFirstPlace = true;
+    row.confirmName = "save";
+    row.confirmImage = "heroSel/saveBtn.png";
+    return row;
+}
+
+// The clan battle popups: two teams of five with their strengths and hit points, closed by the
+// backdrop and a close button. With a confirmation image they are the team popup (a roster and
+// touchable places), without it the target popup's team part.
+KindRow ClanKind(engine::Size panel, const char* panelImage, const char* title,
+                 const char* confirmImage) {
+    KindRow row{};
+    row.places = CLANBATTLE_PLACES;
+    row.placeName = "place";
+    row.panelSize = panel;
+    row.panelImage = panelImage;
+    row.titleImage = title;
+    row.titleY = 40.0f;
+    row.rowY = {170.0f, 315.0f};
+    row.strengthY = {95.0f, 240.0f};
+    row.hp = HpSource::Places;
+    row.backdropCloses = true;
+    if (!confirmImage) return row;
+    row.rosterTitle = "heroSel/heroTitle.png";
+    row.rosterTitleY = 395.0f;
+    row.rosterTop = 425.0f;
+    row.placesTouchable = true;
+    row.confirmName = "confirm";
+    row.confirmImage = confirmImage;
+    return row;
+}
+
 const KindRow& RowOf(TeamSelKind kind) {
-    static const std::array<KindRow, 5> rows{{
-        {HEROSEL_TEAM_PLACES,
-         "slot",
-         kTeamPanel,
-         "heroSel/base.png",
-         "heroSel/teamTitle.png",
-         45.0f,
-         {135.0f, 0.0f},
-         {0.0f, 0.0f},
-         "heroSel/heroTitle.png",
-         220.0f,
-         250.0f,
-         HpSource::None,
-         true,
-         true,
-         true,
-         false,
-         "save",
-         "heroSel/saveBtn.png"},
-        {HEROSEL_TEAM_PLACES,
-         "slot",
-         kTeamPanel,
-         "heroSel/base.png",
-         "heroSel/teamTitle.png",
-         45.0f,
-         {135.0f, 0.0f},
-         {0.0f, 0.0f},
-         "heroSel/heroTitle.png",
-         220.0f,
-         250.0f,
-         HpSource::BattleField,
-         true,
-         true,
-         true,
-         false,
-         "save",
-         "heroSel/saveBtn.png"},
-        {CLANBATTLE_PLACES,
-         "place",
-         kClanTeamPanel,
-         "clanBattle/teamBase.png",
-         "clanBattle/joinTitle.png",
-         40.0f,
-         {170.0f, 315.0f},
-         {95.0f, 240.0f},
-         "heroSel/heroTitle.png",
-         395.0f,
-         425.0f,
-         HpSource::Places,
-         true,
-         false,
-         false,
-         true,
-         "confirm",
-         "clanBattle/signUpBtn.png"},
-        {CLANBATTLE_PLACES,
-         "place",
-         kClanTeamPanel,
-         "clanBattle/teamBase.png",
-         "clanBattle/joinTitle.png",
-         40.0f,
-         {170.0f, 315.0f},
-         {95.0f, 240.0f},
-         "heroSel/heroTitle.png",
-         395.0f,
-         425.0f,
-         HpSource::Places,
-         true,
-         false,
-         false,
-         true,
-         "confirm",
-         "clanBattle/changeBtn.png"},
-        {CLANBATTLE_PLACES,
-         "place",
-         kClanFightPanel,
-         "clanBattle/fightBase.png",
-         "clanBattle/fightTitle.png",
-         40.0f,
-         {170.0f, 315.0f},
-         {95.0f, 240.0f},
-         nullptr,
-         0.0f,
-         0.0f,
-         HpSource::Places,
-         false,
-         false,
-         false,
-         true,
-         nullptr,
-         nullptr},
-    }};
+    static const std::array<KindRow, 5> rows{
+        TeamKind(HpSource::None),
+        TeamKind(HpSource::BattleField),
+        ClanKind(kClanTeamPanel, "clanBattle/teamBase.png", "clanBattle/joinTitle.png",
+                 "clanBattle/signUpBtn.png"),
+        ClanKind(kClanTeamPanel, "clanBattle/teamBase.png", "clanBattle/joinTitle.png",
+                 "clanBattle/changeBtn.png"),
+        ClanKind(kClanFightPanel, "clanBattle/fightBase.png", "clanBattle/fightTitle.png", nullptr),
+    };
     return rows[static_cast<std::size_t>(kind)];
 }
 
