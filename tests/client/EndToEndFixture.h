@@ -35,6 +35,21 @@ protected:
     static constexpr double kDeadlineSeconds = 120.0;
 
     void SetUp() override {
+        PrepareClient();
+        if (HasFatalFailure()) return;
+        PrepareServer();
+        if (HasFatalFailure()) return;
+        std::string error;
+        auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir,
+                                                      kTimeScale, error, serverArgs);
+        ASSERT_TRUE(started) << error;
+        server = std::move(started->process);
+        gamePort = started->gamePort;
+        httpPort = started->httpPort;
+    }
+
+    // The client's units reset and its writable directory in a new dataDir of the test's own.
+    void PrepareClient() {
         engine::SetLogToStderr(false);
         director().reset();
         engine::NotificationCenter::instance().reset();
@@ -49,15 +64,6 @@ protected:
         std::filesystem::create_directories(dataDir / "client");
         engine::FileUtils::instance().setWritablePath(dataDir / "client");
         engine::UserDefault::instance().purge();
-        PrepareServer();
-        if (HasFatalFailure()) return;
-        std::string error;
-        auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir,
-                                                      kTimeScale, error, serverArgs);
-        ASSERT_TRUE(started) << error;
-        server = std::move(started->process);
-        gamePort = started->gamePort;
-        httpPort = started->httpPort;
     }
 
     void TearDown() override {

@@ -91,18 +91,8 @@ protected:
     void SetUp() override {
         const char* ports = std::getenv(kRoleVariable);
         if (!ports) GTEST_SKIP() << "the second client of the clan test, started by it";
-        engine::SetLogToStderr(false);
-        director().reset();
-        engine::NotificationCenter::instance().reset();
-        ResetGameSceneUnits();
-        InitScripts();
-        ResetTarvoSdk();
-        char pattern[] = "/tmp/moonstar-e2e-member-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dataDir = pattern;
-        std::filesystem::create_directories(dataDir / "client");
-        engine::FileUtils::instance().setWritablePath(dataDir / "client");
-        engine::UserDefault::instance().purge();
+        PrepareClient();
+        if (HasFatalFailure()) return;
         const std::string both = ports;
         gamePort = std::stoi(both.substr(0, both.find(',')));
         httpPort = std::stoi(both.substr(both.find(',') + 1));
