@@ -1,5 +1,7 @@
 #include "server/DbWriter.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 
 #include "server/ServerLog.h"
@@ -10,10 +12,43 @@ namespace {
 // How long a group that met a lock waits before the writer tries again.
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 
+// How far the log may outgrow the checkpointer's mark before the writer checkpoints itself.
+constexpr int kOwnCheckpointFactor = 8;
+
+// SQLite's own checkpoint mark, restored once the writer is done with the connection.
+constexpr int kSqliteCheckpointPages = 1000;
+
+std::unique_ptr<WalCheckpointer> CheckpointerFor(Database& db, int pages) {
+    const char* file = sqlite3_db_filename(db.handle(), "main");
+    if (!file || !*file) return nullptr;
+    return std::make_unique<WalCheckpointer>(file, pages);
+}
+
 }  // namespace
 
-DbWriter::DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup)
-    : store_(store), io_(io), maxGroup_(maxGroup), thread_([this] { run(); }) {}
+// Every job runs in a savepoint of the group's transaction: prepared once, not parsed per job.
+struct DbWriter::Savepoints {
+    explicit Savepoints(sqlite3* db)
+        : open(db, "SAVEPOINT job"), release(db, "RELEASE job"), undo(db, "ROLLBACK TO job") {}
+    Statement open;
+    Statement release;
+    Statement undo;
+};
+
+DbWriter::DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup, int walPages)
+    : store_(store),
+      io_(io),
+      maxGroup_(maxGroup),
+      walPages_(walPages),
+      checkpointer_(CheckpointerFor(store.database(), walPages)),
+      thread_([this] { run(); }) {}
+
+int DbWriter::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+    auto& writer = *static_cast<DbWriter*>(self);
+    writer.walLength_ = pages;
+    writer.checkpointer_->logLength(pages);
+    return SQLITE_OK;
+}
 
 DbWriter::~DbWriter() {
     stop();
@@ -35,6 +70,7 @@ void DbWriter::stop() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+    if (checkpointer_) checkpointer_->stop();
 }
 
 std::size_t DbWriter::commits() const {
@@ -42,7 +78,21 @@ std::size_t DbWriter::commits() const {
     return commits_;
 }
 
+std::size_t DbWriter::checkpoints() const {
+    return checkpointer_ ? checkpointer_->checkpoints() : 0;
+}
+
 void DbWriter::run() {
+    sqlite3* handle = store_.database().handle();
+    savepoints_ = std::make_unique<Savepoints>(handle);
+    // The hook takes the place of SQLite's checkpoint after a commit.
+    if (checkpointer_) sqlite3_wal_hook(handle, &DbWriter::OnWalCommit, this);
+    runJobs();
+    savepoints_.reset();
+    if (checkpointer_) sqlite3_wal_autocheckpoint(handle, kSqliteCheckpointPages);
+}
+
+void DbWriter::runJobs() {
     std::deque<Job> group;
     while (true) {
         {
@@ -74,14 +124,15 @@ void DbWriter::runGroup(std::deque<Job>& group) {
     std::vector<DbOutcome> outcomes(group.size());
     try {
         Transaction tx(db);
+        Savepoints& job = *savepoints_;
         for (std::size_t i = 0; i < group.size(); ++i) {
-            db.execute("SAVEPOINT job");
+            job.open.reset().run();
             try {
                 group[i].work(store_);
-                db.execute("RELEASE job");
+                job.release.reset().run();
             } catch (const std::exception& failure) {
-                db.execute("ROLLBACK TO job");
-                db.execute("RELEASE job");
+                job.undo.reset().run();
+                job.release.reset().run();
                 outcomes[i] = DbOutcome{false, false, failure.what()};
             }
         }
@@ -112,6 +163,7 @@ void DbWriter::runGroup(std::deque<Job>& group) {
         waitingForLock_ = false;
         ServerLog("the database is free again");
     }
+    checkpointWhenFarBehind();
     {
         std::lock_guard lock(mutex_);
         ++commits_;
@@ -119,6 +171,15 @@ void DbWriter::runGroup(std::deque<Job>& group) {
     for (std::size_t i = 0; i < group.size(); ++i)
         finish(group[i], outcomes[i]);
     group.clear();
+}
+
+void DbWriter::checkpointWhenFarBehind() {
+    if (!checkpointer_ || walLength_ < kOwnCheckpointFactor * walPages_) return;
+    // Readers (or a checkpoint of another process) kept the log from starting again: copy it
+    // here, so that it does not grow without end.
+    sqlite3_wal_checkpoint_v2(store_.database().handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
+    walLength_ = 0;
 }
 
 void DbWriter::finish(Job& job, DbOutcome outcome) {

@@ -3,7 +3,9 @@
 // that moment in one transaction, each job in a savepoint of its own (a job that fails leaves
 // nothing behind while the others keep their changes), and makes the whole group durable with
 // one synced commit. Each job's completion then runs on the game thread, so a reply goes out
-// only once its change is on disk, and the game thread never waits for the disk.
+// only once its change is on disk, and the game thread never waits for the disk. The log of
+// those commits is copied back into the database file by a checkpointer of its own, so no
+// commit waits for that copy either.
 
 #include <asio.hpp>
 #include <condition_variable>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "server/PlayerStore.h"
+#include "server/WalCheckpointer.h"
 
 namespace server {
 
@@ -34,7 +37,10 @@ public:
     using Done = std::function<void(const DbOutcome&)>;
 
     // The writer uses the store on its own thread only; maxGroup bounds the jobs of one commit.
-    DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup = 512);
+    // Past walPages pages of write-ahead log the checkpointer copies it back into the database;
+    // should it fall far behind, the writer checkpoints itself, so the log stays bounded.
+    DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup = 512,
+             int walPages = 1000);
     ~DbWriter();
     DbWriter(const DbWriter&) = delete;
     DbWriter& operator=(const DbWriter&) = delete;
@@ -46,6 +52,8 @@ public:
 
     // Synced commits made so far (for tests and figures).
     std::size_t commits() const;
+    // Checkpoints of the write-ahead log the checkpointer ran so far.
+    std::size_t checkpoints() const;
 
 private:
     struct Job {
@@ -54,13 +62,23 @@ private:
         DbPatience patience;
     };
 
+    struct Savepoints;
+    static int OnWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
     void run();
+    void runJobs();
     void runGroup(std::deque<Job>& group);
+    void checkpointWhenFarBehind();
     void finish(Job& job, DbOutcome outcome);
 
     PlayerStore& store_;
     asio::io_context& io_;
     std::size_t maxGroup_;
+    int walPages_;
+    int walLength_ = 0;  // pages in the log after the last commit (the writer's thread only)
+    // Null for a database without a file of its own (its commits checkpoint as SQLite does).
+    std::unique_ptr<WalCheckpointer> checkpointer_;
+    std::unique_ptr<Savepoints> savepoints_;  // the writer's thread only
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -129,19 +130,24 @@ load::LoadFigures Check(const char* what, const load::LoadOptions& options,
 
 }  // namespace
 
-int main() {
+// With arguments, only the named runs ("stream", "cpu", "flood"); the others report 0.
+int main(int argc, char** argv) {
+    std::vector<std::string> only(argv + 1, argv + argc);
+    auto runs = [&](const std::string& name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     auto base = std::filesystem::temp_directory_path() /
                 ("moonstar-bench-load-" + std::to_string(::getpid()));
     double newcomerP99 = 0, maxGap = 0, cpuPerPlayerHour = 0, floodP99 = 0;
     try {
-        {
+        if (runs("stream")) {
             ServerProcess server(base / "stream", 10);
             auto options = Options(server, 2000, 40, 20);
             auto figures = Check("2000 streaming", options, load::RunLoad(options));
             newcomerP99 = load::Percentile(figures.newcomerLoginMs, 0.99);
             maxGap = figures.maxStreamGapSeconds;
         }
-        {
+        if (runs("cpu")) {
             constexpr double kScale = 60;
             ServerProcess server(base / "cpu", kScale);
             auto options = Options(server, 1000, 1, 20);
@@ -153,7 +159,7 @@ int main() {
             double playerHours = options.players * figures.windowSeconds * kScale / 3600.0;
             cpuPerPlayerHour = used / playerHours;
         }
-        {
+        if (runs("flood")) {
             ServerProcess server(base / "flood", 10);
             auto options = Options(server, 200, 40, 10);
             options.hostile = load::Hostile::Flood;

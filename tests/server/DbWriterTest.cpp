@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <thread>
 
 #include "server/DbWriter.h"
 #include "server/ServerLog.h"
+#include "server/Sqlite.h"
 #include "tests/server/ServerHarness.h"
 
 namespace servertest {
@@ -104,6 +107,48 @@ TEST_F(DbWriterTest, ALockedDatabaseRefusesImpatientJobsAndHoldsTheOthersUntilIt
     writer.stop();
     EXPECT_TRUE(store.loadByDevice(Device(0)));
     EXPECT_FALSE(store.loadByDevice(Device(1)));
+}
+
+// The write-ahead log is copied back into the database file while the writer goes on
+// committing, and it starts again from its beginning rather than growing with every commit.
+TEST(DbWriterLogTest, TheLogIsCopiedBackIntoTheDatabaseWhileTheWriterCommits) {
+    server::SetServerLogToStderr(false);
+    TempDir dir;
+    auto file = dir.path() / "players.db";
+    PlayerStore store(file);
+    asio::io_context io;
+    constexpr int kLogPages = 16;
+    constexpr int kCommits = 400;
+    DbWriter writer(store, io, 512, kLogPages);
+    auto guard = asio::make_work_guard(io);
+    std::uintmax_t largestLog = 0;
+    for (int n = 0; n < kCommits; ++n) {
+        // One job at a time, so that every job is a commit of its own.
+        std::promise<void> done;
+        writer.submit([n](PlayerStore& s) { s.create(Device(n), server::Player{}, 0); },
+                      [&done](const DbOutcome&) { done.set_value(); });
+        auto finished = done.get_future();
+        while (finished.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            io.run_one_for(std::chrono::milliseconds(20));
+        std::error_code ec;
+        largestLog = std::max(largestLog, std::filesystem::file_size(file.string() + "-wal", ec));
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (writer.checkpoints() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_GT(writer.checkpoints(), 0u);
+    writer.stop();
+
+    // Without the log beside it, the database file alone already holds most accounts.
+    auto copy = dir.path() / "copy.db";
+    std::filesystem::copy_file(file, copy);
+    server::Database alone(copy);
+    server::Statement count(alone.handle(), "SELECT COUNT(*) FROM accounts");
+    ASSERT_TRUE(count.step());
+    EXPECT_GT(count.columnInt(0), kCommits / 2);
+    // Every commit writes a few pages: a log never started again would hold them all.
+    constexpr std::uintmax_t kPage = 4096 + 24;
+    EXPECT_LT(largestLog, kPage * kCommits) << "the log grew with every commit";
 }
 
 TEST(DatabaseLockTest, ALoginDuringALockIsRefusedWithAReasonAndSucceedsAfterIt) {

@@ -1,0 +1,69 @@
+#include "server/WalCheckpointer.h"
+
+#include <sqlite3.h>
+
+#include "server/ServerLog.h"
+#include "server/Sqlite.h"
+
+namespace server {
+
+WalCheckpointer::WalCheckpointer(std::filesystem::path path, int pages)
+    : path_(std::move(path)), pages_(pages), thread_([this] { run(); }) {}
+
+WalCheckpointer::~WalCheckpointer() {
+    stop();
+}
+
+void WalCheckpointer::logLength(int pages) {
+    if (pages < pages_) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (due_) return;
+        due_ = true;
+    }
+    wake_.notify_one();
+}
+
+void WalCheckpointer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    db_.reset();
+}
+
+std::size_t WalCheckpointer::checkpoints() const {
+    std::lock_guard lock(mutex_);
+    return checkpoints_;
+}
+
+void WalCheckpointer::run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stopping_ || due_; });
+        if (stopping_) return;
+        due_ = false;
+        lock.unlock();
+        checkpoint();
+        lock.lock();
+        ++checkpoints_;
+    }
+}
+
+void WalCheckpointer::checkpoint() {
+    try {
+        if (!db_) db_ = std::make_unique<Database>(path_);
+        int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                           nullptr, nullptr);
+        // Busy: another checkpoint (of another process) is under way; the next one catches up.
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+            ServerLog(std::string("database checkpoint: ") + sqlite3_errmsg(db_->handle()));
+        }
+    } catch (const std::exception& failure) {
+        ServerLog(std::string("database checkpoint: ") + failure.what());
+    }
+}
+
+}  // namespace server
