@@ -38,15 +38,18 @@ struct IdleBattleService::Runner {
     int mapOfBattle = 0;  // the map the running battle started on
 };
 
-// What a login works out for idle play: loaded on the writer, computed on the worker pool,
-// stored on the writer, then sent.
+// What a login works out for idle play: loaded on the writer, computed on the worker pool from
+// a snapshot of the player, applied to the player as the session holds it by then, stored on
+// the writer, then sent.
 struct IdleBattleService::LoginWork {
     std::optional<IdleState> stored;
-    Player player;
+    Player snapshot;  // what the statistics and the gains are worked out from
     IdleState state;
     IdleStats stats;
     std::int64_t away = 0;
     std::optional<IdleGains> offline;
+    // Filled in on the game thread once the gains are known.
+    Player player;
     AccountChanges changes;
     TaskProgress progress;  // the battles won while away, for the tasks and achievements
 };
@@ -90,79 +93,81 @@ void IdleBattleService::onLogin(Session& session) {
     if (ctx_.data.maps.empty()) return;  // a server without maps has no idle play
     if (!session.player) return;
     auto work = std::make_shared<LoginWork>();
-    work->player = *session.player;
+    work->snapshot = *session.player;
     std::int64_t now = ctx_.clock.nowSeconds();
-    std::int64_t actorID = work->player.actor.actorID;
+    std::int64_t actorID = work->snapshot.actor.actorID;
     // Prizes of the time away must not be lost to a locked database: these steps wait it out.
     server_.store(
         session, [this, work, actorID](PlayerStore&) { work->stored = store_.load(actorID); },
         [this, work, now](Session& s, const DbOutcome& loaded) {
             if (!loaded.ok) {
-                s.log("idle state of " + Who(work->player) + " not loaded: " + loaded.error);
+                s.log("idle state of " + Who(work->snapshot) + " not loaded: " + loaded.error);
                 return;
             }
             server_.compute(
-                Lane::Answer, s,
-                [this, work, now] {
-                    Player& next = work->player;
-                    IdleState& state = work->state;
-                    state = work->stored.value_or(IdleState{});
-                    if (!work->stored) state.team = DefaultIdleTeam(next, ctx_.data);
-                    state.openMapID = OpenIdleMapFor(next.actor.level, state.openMapID, ctx_.data);
-                    if (CheckIdleMap(state.mapID, state, ctx_.data)) state.mapID = 1;
-                    RollQuickBattleDay(state, now);
-                    work->stats = EstimateIdleStats(next, state, ctx_.data, tables_);
-                    work->away = work->stored && state.lastSeen > 0 ? now - state.lastSeen : 0;
-                    if (work->away >= kMinOfflineSeconds) {
-                        BattleRng rng(static_cast<std::uint64_t>(next.actor.actorID) * 1000003ULL +
-                                      static_cast<std::uint64_t>(state.lastSeen));
-                        work->offline =
-                            IdleGainsOver(std::min(work->away, kMaxOfflineSeconds), work->stats,
-                                          next, state, ctx_.data, tables_, rng);
-                        work->changes =
-                            ApplyIdleGains(next, state, work->offline->money, work->offline->exp,
-                                           work->offline->goods, ctx_.data);
-                        work->progress =
-                            CountProgress(ctx_, next, TaskEvent::BattleWon, work->offline->wins);
-                    }
-                    state.lastSeen = now;
-                },
-                [this, work](Session& s2) {
-                    auto save = [this, work](PlayerStore& store) {
-                        const Player& next = work->player;
-                        store.saveActor(next.actor);
-                        for (const auto& [goodsID, count] : work->changes.goods)
-                            store.setGoodsCount(next.actor.actorID, goodsID, count);
-                        store_.save(next.actor.actorID, work->state);
-                        work->progress.save(store);
-                    };
-                    if (!work->offline) {
-                        // Nothing gained while away: what is stored only records the visit,
-                        // so the stream need not wait for it (later changes queue behind it).
-                        std::string who = Who(work->player);
-                        server_.writer().submit(
-                            save,
-                            [who](const DbOutcome& stored) {
-                                if (!stored.ok) {
-                                    ServerLog("idle state of " + who +
-                                              " not stored: " + stored.error);
-                                }
-                            },
-                            DbPatience::Retry);
-                        return startStream(s2, *work);
-                    }
-                    server_.store(
-                        s2, save,
-                        [this, work](Session& s3, const DbOutcome& stored) {
-                            if (!stored.ok) {
-                                s3.log("idle state of " + Who(work->player) +
-                                       " not stored: " + stored.error);
-                                return;
-                            }
-                            startStream(s3, *work);
-                        },
-                        DbPatience::Retry);
-                });
+                Lane::Answer, s, [this, work, now] { computeLogin(*work, now); },
+                [this, work](Session& s2) { storeLogin(s2, work); });
+        },
+        DbPatience::Retry);
+}
+
+void IdleBattleService::computeLogin(LoginWork& work, std::int64_t now) const {
+    const Player& player = work.snapshot;
+    IdleState& state = work.state;
+    state = work.stored.value_or(IdleState{});
+    if (!work.stored) state.team = DefaultIdleTeam(player, ctx_.data);
+    state.openMapID = OpenIdleMapFor(player.actor.level, state.openMapID, ctx_.data);
+    if (CheckIdleMap(state.mapID, state, ctx_.data)) state.mapID = 1;
+    RollQuickBattleDay(state, now);
+    work.stats = EstimateIdleStats(player, state, ctx_.data, tables_);
+    work.away = work.stored && state.lastSeen > 0 ? now - state.lastSeen : 0;
+    if (work.away >= kMinOfflineSeconds) {
+        BattleRng rng(static_cast<std::uint64_t>(player.actor.actorID) * 1000003ULL +
+                      static_cast<std::uint64_t>(state.lastSeen));
+        work.offline = IdleGainsOver(std::min(work.away, kMaxOfflineSeconds), work.stats, player,
+                                     state, ctx_.data, tables_, rng);
+    }
+    state.lastSeen = now;
+}
+
+void IdleBattleService::storeLogin(Session& session, const std::shared_ptr<LoginWork>& work) {
+    if (!session.player) return;
+    // Other parts of the login may have changed the player meanwhile: the gains go onto the
+    // player as it is now, not onto the snapshot they were worked out from.
+    work->player = *session.player;
+    if (!work->offline) {
+        // Nothing gained while away: what is stored only records the visit, so the stream need
+        // not wait for it (later changes queue behind it). The account is left as it is.
+        std::int64_t actorID = work->player.actor.actorID;
+        std::string who = Who(work->player);
+        server_.writer().submit(
+            [this, actorID, state = work->state](PlayerStore&) { store_.save(actorID, state); },
+            [who](const DbOutcome& stored) {
+                if (!stored.ok) ServerLog("idle state of " + who + " not stored: " + stored.error);
+            },
+            DbPatience::Retry);
+        return startStream(session, *work);
+    }
+    const IdleGains& offline = *work->offline;
+    work->changes = ApplyIdleGains(work->player, work->state, offline.money, offline.exp,
+                                   offline.goods, ctx_.data);
+    work->progress = CountProgress(ctx_, work->player, TaskEvent::BattleWon, offline.wins);
+    server_.store(
+        session,
+        [this, work](PlayerStore& store) {
+            const Player& next = work->player;
+            store.saveActor(next.actor);
+            for (const auto& [goodsID, count] : work->changes.goods)
+                store.setGoodsCount(next.actor.actorID, goodsID, count);
+            store_.save(next.actor.actorID, work->state);
+            work->progress.save(store);
+        },
+        [this, work](Session& s, const DbOutcome& stored) {
+            if (!stored.ok) {
+                s.log("idle state of " + Who(work->player) + " not stored: " + stored.error);
+                return;
+            }
+            startStream(s, *work);
         },
         DbPatience::Retry);
 }
@@ -170,7 +175,7 @@ void IdleBattleService::onLogin(Session& session) {
 void IdleBattleService::startStream(Session& session, const LoginWork& work) {
     auto shared = server_.find(session);
     if (!shared || !session.player) return;
-    session.player = work.player;
+    if (work.offline) session.player = work.player;
     const Player& player = *session.player;
     const IdleState& state = work.state;
     const IdleStats& stats = work.stats;

@@ -36,6 +36,10 @@ private:
     struct LoginWork;
 
     void onLogin(Session& session);
+    // The idle state and the gains of the time away (on the worker pool).
+    void computeLogin(LoginWork& work, std::int64_t now) const;
+    // Applies the gains to the session's player, stores them and starts the stream.
+    void storeLogin(Session& session, const std::shared_ptr<LoginWork>& work);
     void startStream(Session& session, const LoginWork& work);
     void onSetTeam(Session& session, const protocol::Message& request);
     void onSetMap(Session& session, const protocol::Message& request);

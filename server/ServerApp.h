@@ -36,6 +36,8 @@ public:
     unsigned short httpPort() const { return http_ ? http_->port() : 0; }
     asio::io_context& io() { return io_; }
     const ServerConfig& config() const { return config_; }
+    // The game service, for what is added to it before start().
+    GameServer& game() { return *game_; }
 
 private:
     void shutdown();

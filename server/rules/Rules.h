@@ -27,7 +27,7 @@ void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> id
 void RegisterArenaRules(GameServer& server, std::shared_ptr<ChallengeFights> fights);
 // The battlefield's runs, stage prizes, resets and fights.
 void RegisterBattleFieldRules(GameServer& server, std::shared_ptr<ChallengeFights> fights);
-// Daily tasks, achievements and sign-in; before idle play, whose login part copies the player.
+// Daily tasks, achievements and sign-in.
 void RegisterTaskRules(GameServer& server);
 // Crediting paid recharge orders; also sets the server's store checkout.
 void RegisterPayRules(GameServer& server);

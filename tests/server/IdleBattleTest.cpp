@@ -388,5 +388,48 @@ TEST(IdleBattleTest, OfflineReportPaysTheTimeAwayUpToADay) {
     EXPECT_EQ(Find(next, "MSG_SC_OFFLINEPRIZE"), nullptr);
 }
 
+// A part of the login after idle play's that grants 7 diamonds at once, while idle play is
+// still loading and working out its part.
+void GrantDiamondsAtLogin(server::GameServer& game) {
+    game.loginSequence().push_back([&game](server::Session& session, const server::Player&) {
+        session.player->actor.diamond += 7;
+        server::Actor actor = session.player->actor;
+        game.writer().submit([actor](server::PlayerStore& store) { store.saveActor(actor); }, {});
+    });
+}
+
+// Whether or not the player was away, idle play's login part adds to the player as it is once
+// its work is done: what other parts changed meanwhile is kept, in the session and stored.
+TEST(IdleBattleTest, TheLoginPartKeepsChangesMadeWhileItWorks) {
+    TempDir dir;
+    server::ServerConfig config = IdleConfig(dir.path(), 1);
+    std::string code;
+    std::int64_t actorID = 0;
+    {
+        RunningServer server(config);
+        code = server.codeFor(kDevice);
+        TestClient client(server.gamePort());
+        actorID = Int(*Find(IdleLogin(client, code), "MSG_SC_ACTORINFO"), 0);
+    }
+    int diamonds = 100;
+    for (std::int64_t away : {0, 2 * 3600}) {
+        if (away > 0) SetAway(dir.path(), actorID, away);
+        {
+            RunningServer server(config, GrantDiamondsAtLogin);
+            TestClient client(server.gamePort());
+            IdleLogin(client, code);
+            diamonds += 7;
+            // A quick battle answers the diamonds the session holds, less its price, and
+            // stores them.
+            client.send("MSG_CS_QUICKBATTLE", {});
+            diamonds -= 30;
+            auto answer = client.readUntil("MSG_SC_BUYQUICKBATTLE");
+            EXPECT_EQ(Int(*Find(answer, "MSG_SC_ACTORDIAMOND"), 0), diamonds) << "away " << away;
+        }
+        server::PlayerStore store(dir.path() / "players.db");
+        EXPECT_EQ(store.loadByDevice(kDevice)->actor.diamond, diamonds) << "away " << away;
+    }
+}
+
 }  // namespace
 }  // namespace servertest

@@ -97,9 +97,14 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     return config;
 }
 
-RunningServer::RunningServer(server::ServerConfig config) : config_(std::move(config)) {
+RunningServer::RunningServer(server::ServerConfig config) : RunningServer(std::move(config), {}) {}
+
+RunningServer::RunningServer(server::ServerConfig config,
+                             const std::function<void(server::GameServer&)>& extend)
+    : config_(std::move(config)) {
     server::SetServerLogToStderr(false);
     app_ = std::make_unique<server::ServerApp>(config_);
+    if (extend) extend(app_->game());
     app_->start();
     thread_ = std::thread([this] { app_->run(); });
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir);
 class RunningServer {
 public:
     explicit RunningServer(server::ServerConfig config);
+    // The same, with `extend` run on the game service before it starts (a test's own parts).
+    RunningServer(server::ServerConfig config,
+                  const std::function<void(server::GameServer&)>& extend);
     ~RunningServer();
 
     unsigned short gamePort() const { return app_->gamePort(); }
