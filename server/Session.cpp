@@ -9,6 +9,9 @@ namespace {
 // reading, so a client that floods requests is held to the pace of its own answers.
 constexpr std::size_t kMaxHeldBytes = 64 * 1024;
 
+// Output room a session keeps between writes.
+constexpr std::size_t kKeptQueueCapacity = 16 * 1024;
+
 }  // namespace
 
 Session::Resumer::~Resumer() {
@@ -29,6 +32,7 @@ Session::Session(asio::ip::tcp::socket socket, std::uint64_t id, SessionLimits l
                : address_ + ":" + std::to_string(endpoint.port()) + " (session " +
                      std::to_string(id_) + ")";
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    socket_.non_blocking(true, ec);
 }
 
 void Session::start(std::chrono::milliseconds loginTimeout) {
@@ -151,15 +155,22 @@ void Session::send(const protocol::MessageBuilder& message) {
         close();
         return;
     }
-    queue_.push_back(std::move(*frame.value));
+    queue_.insert(queue_.end(), frame.value->begin(), frame.value->end());
     // The messages a handler sends go out together: the write starts once the handler is done.
-    if (writing_.empty() && !flushPosted_) {
+    if (!writing_ && !flushPosted_) {
         flushPosted_ = true;
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
             self->flushPosted_ = false;
-            if (self->open_ && self->writing_.empty()) self->writeQueued();
+            if (self->open_ && !self->writing_) self->writeQueued();
         });
     }
+}
+
+void Session::wrote(std::size_t bytes) {
+    if (bytes == 0) return;
+    queuedBytes_ -= bytes;
+    lastActivity_ = Clock::now();
+    waitingSince_ = lastActivity_;
 }
 
 void Session::writeQueued() {
@@ -167,24 +178,37 @@ void Session::writeQueued() {
         if (closing_) finishClose();
         return;
     }
-    writing_.swap(queue_);
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(writing_.size());
-    for (const auto& frame : writing_)
-        buffers.emplace_back(asio::buffer(frame));
-    asio::async_write(socket_, buffers,
-                      [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
-                          if (!self->open_) return;
-                          if (ec) {
-                              self->close();
-                              return;
-                          }
-                          self->queuedBytes_ -= bytes;
-                          self->writing_.clear();
-                          self->lastActivity_ = Clock::now();
-                          self->waitingSince_ = self->lastActivity_;
-                          self->writeQueued();
-                      });
+    // Most writes go out whole at once; only what the peer's window does not take yet waits
+    // for the socket to be writable.
+    asio::error_code ec;
+    std::size_t sent = socket_.write_some(asio::buffer(queue_), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        ec.clear();
+        sent = 0;
+    }
+    if (ec) {
+        close();
+        return;
+    }
+    wrote(sent);
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (queue_.empty()) {
+        // A burst (the login's state) need not keep its room for the rest of the session.
+        if (queue_.capacity() > kKeptQueueCapacity) queue_.shrink_to_fit();
+        if (closing_) finishClose();
+        return;
+    }
+    writing_ = true;
+    socket_.async_wait(asio::ip::tcp::socket::wait_write,
+                       [self = shared_from_this()](const asio::error_code& error) {
+                           if (!self->open_) return;
+                           self->writing_ = false;
+                           if (error) {
+                               self->close();
+                               return;
+                           }
+                           self->writeQueued();
+                       });
 }
 
 Session::Clock::duration Session::unreadFor(Clock::time_point now) const {
@@ -196,7 +220,7 @@ void Session::closeAfterFlush() {
     if (!open_ || closing_) return;
     closing_ = true;
     flushDroppedLogs();
-    if (writing_.empty()) writeQueued();  // finishes the close once the queue is out
+    if (!writing_) writeQueued();  // finishes the close once the queue is out
 }
 
 void Session::finishClose() {

@@ -106,6 +106,7 @@ private:
     void readSome();
     void onRead(std::size_t bytes);
     void writeQueued();
+    void wrote(std::size_t bytes);
     void finishClose();
     void flushDroppedLogs();
 
@@ -118,8 +119,8 @@ private:
     std::string address_;
     protocol::FrameDecoder decoder_;
     std::array<std::uint8_t, 16 * 1024> readBuffer_{};
-    std::vector<std::vector<std::uint8_t>> queue_;    // waiting for the next write
-    std::vector<std::vector<std::uint8_t>> writing_;  // in the write under way
+    std::vector<std::uint8_t> queue_;  // the frames not written yet, one after another
+    bool writing_ = false;             // waiting for the socket to take the rest of them
     std::size_t queuedBytes_ = 0;
     Clock::time_point waitingSince_{};  // when the oldest unwritten frame was queued
     Clock::time_point lastActivity_ = Clock::now();

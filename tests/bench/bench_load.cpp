@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -38,17 +39,20 @@ public:
                                             "max_unauthenticated = 100000\n"
                                             "max_unauthenticated_per_address = 100000\n"
                                             "max_sessions = 100000\n";
-        std::vector<std::string> args = {MOONSTAR_BINARY_DIR "/bin/moonstar-server",
-                                         "--config",
-                                         (dir / "load.conf").string(),
-                                         "--data-dir",
-                                         (dir / "data").string(),
-                                         "--game-port",
-                                         "0",
-                                         "--http-port",
-                                         "0",
-                                         "--time-scale",
-                                         std::to_string(timeScale)};
+        // MOONSTAR_SERVER names another server executable (to compare two builds).
+        const char* executable = std::getenv("MOONSTAR_SERVER");
+        std::vector<std::string> args = {
+            executable ? executable : MOONSTAR_BINARY_DIR "/bin/moonstar-server",
+            "--config",
+            (dir / "load.conf").string(),
+            "--data-dir",
+            (dir / "data").string(),
+            "--game-port",
+            "0",
+            "--http-port",
+            "0",
+            "--time-scale",
+            std::to_string(timeScale)};
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
