@@ -155,11 +155,7 @@ void IdleBattleService::storeLogin(Session& session, const std::shared_ptr<Login
     server_.store(
         session,
         [this, work](PlayerStore& store) {
-            const Player& next = work->player;
-            store.saveActor(next.actor);
-            for (const auto& [goodsID, count] : work->changes.goods)
-                store.setGoodsCount(next.actor.actorID, goodsID, count);
-            store_.save(next.actor.actorID, work->state);
+            saveGains(store, work->player, work->changes, work->state);
             work->progress.save(store);
         },
         [this, work](Session& s, const DbOutcome& stored) {
@@ -170,6 +166,14 @@ void IdleBattleService::storeLogin(Session& session, const std::shared_ptr<Login
             startStream(s, *work);
         },
         DbPatience::Retry);
+}
+
+void IdleBattleService::saveGains(PlayerStore& store, const Player& player,
+                                  const AccountChanges& changes, const IdleState& state) {
+    store.saveActor(player.actor);
+    for (const auto& [goodsID, count] : changes.goods)
+        store.setGoodsCount(player.actor.actorID, goodsID, count);
+    store_.save(player.actor.actorID, state);
 }
 
 void IdleBattleService::startStream(Session& session, const LoginWork& work) {
@@ -302,11 +306,7 @@ void IdleBattleService::onQuickBattle(Session& session) {
             server_.store(
                 s,
                 [this, buy](PlayerStore& store) {
-                    const Player& next = buy->next;
-                    store.saveActor(next.actor);
-                    for (const auto& [goodsID, count] : buy->changes.goods)
-                        store.setGoodsCount(next.actor.actorID, goodsID, count);
-                    store_.save(next.actor.actorID, buy->state);
+                    saveGains(store, buy->next, buy->changes, buy->state);
                 },
                 [this, buy, price](Session& s2, const DbOutcome& outcome) {
                     if (!outcome.ok) return SendBusy(s2);

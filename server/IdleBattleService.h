@@ -40,6 +40,9 @@ private:
     void computeLogin(LoginWork& work, std::int64_t now) const;
     // Applies the gains to the session's player, stores them and starts the stream.
     void storeLogin(Session& session, const std::shared_ptr<LoginWork>& work);
+    // Stores the account, the goods and the idle state that gains changed (on the writer).
+    void saveGains(PlayerStore& store, const Player& player, const AccountChanges& changes,
+                   const IdleState& state);
     void startStream(Session& session, const LoginWork& work);
     void onSetTeam(Session& session, const protocol::Message& request);
     void onSetMap(Session& session, const protocol::Message& request);
