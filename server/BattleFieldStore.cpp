@@ -1,39 +1,8 @@
 #include "server/BattleFieldStore.h"
 
-#include <charconv>
-#include <string>
-#include <string_view>
+#include "server/IntList.h"
 
 namespace server {
-namespace {
-
-template <std::size_t N>
-std::string JoinHP(const std::array<int, N>& hp) {
-    std::string text;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) text += ',';
-        text += std::to_string(hp[i]);
-    }
-    return text;
-}
-
-template <std::size_t N>
-std::optional<std::array<int, N>> SplitHP(std::string_view text) {
-    std::array<int, N> hp{};
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) {
-            if (text.empty() || text.front() != ',') return std::nullopt;
-            text.remove_prefix(1);
-        }
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), hp[i]);
-        if (error != std::errc() || hp[i] < kUnhurt) return std::nullopt;
-        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    }
-    if (!text.empty()) return std::nullopt;
-    return hp;
-}
-
-}  // namespace
 
 struct BattleFieldStore::Statements {
     explicit Statements(sqlite3* db)
@@ -61,8 +30,8 @@ std::optional<BattleFieldState> BattleFieldStore::load(std::int64_t actorID) {
     state.resetsUsed = static_cast<int>(q.columnInt(1));
     state.stage = static_cast<int>(q.columnInt(2));
     state.prizeWaiting = q.columnInt(3) != 0;
-    auto heroHP = SplitHP<kBattleFieldHeroes>(q.columnText(4));
-    auto enemyHP = SplitHP<kTeamSize>(q.columnText(5));
+    auto heroHP = SplitInts<kBattleFieldHeroes>(q.columnText(4), kUnhurt);
+    auto enemyHP = SplitInts<kTeamSize>(q.columnText(5), kUnhurt);
     q.reset();
     if (!heroHP || !enemyHP) return std::nullopt;
     state.heroHP = *heroHP;
@@ -77,8 +46,8 @@ void BattleFieldStore::save(std::int64_t actorID, const BattleFieldState& state)
         .bind(3, state.resetsUsed)
         .bind(4, state.stage)
         .bind(5, state.prizeWaiting ? 1 : 0)
-        .bind(6, JoinHP(state.heroHP))
-        .bind(7, JoinHP(state.enemyHP))
+        .bind(6, JoinInts(state.heroHP))
+        .bind(7, JoinInts(state.enemyHP))
         .run();
 }
 

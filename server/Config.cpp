@@ -15,6 +15,9 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// A phase of the clan battle lasts at most four weeks.
+constexpr int kLongestClanBattlePhase = 28 * 86400;
+
 std::optional<int> ParseInt(const std::string& text, int min, int max) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -152,6 +155,16 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
         return setInt(config.storeLoginsPerMinute, 1, 1000000);
     } else if (key == "rename_cost") {
         return setInt(config.renameCost, 0, 1000000);
+    } else if (key == "clan_battle_signup_seconds") {
+        return setInt(config.clanBattleSignUpSeconds, 1, kLongestClanBattlePhase);
+    } else if (key == "clan_battle_wait_seconds") {
+        return setInt(config.clanBattleWaitSeconds, 1, kLongestClanBattlePhase);
+    } else if (key == "clan_battle_fight_seconds") {
+        return setInt(config.clanBattleFightSeconds, 1, kLongestClanBattlePhase);
+    } else if (key == "clan_battle_rest_seconds") {
+        return setInt(config.clanBattleRestSeconds, 1, kLongestClanBattlePhase);
+    } else if (key == "clan_battle_offset_seconds") {
+        return setInt(config.clanBattleOffsetSeconds, 0, 4 * kLongestClanBattlePhase);
     } else {
         return "unknown setting '" + key + "'";
     }

@@ -49,6 +49,15 @@ struct ServerConfig {
     double httpTimeoutSeconds = 5;    // a read or write of an HTTP client may take this long
     int storeLoginsPerMinute = 30;    // store account requests of one address a minute
     int renameCost = 100;             // diamonds for every rename after the first name
+    // The clan battle's cycle in game seconds: sign-up, waiting, battle and rest, one after the
+    // other, starting `clanBattleOffsetSeconds` past each multiple of the cycle's length on the
+    // game clock. The defaults make a day (UTC): sign-up until 20:00, waiting until 20:30, the
+    // battle until 21:30, then rest.
+    int clanBattleSignUpSeconds = 72000;
+    int clanBattleWaitSeconds = 1800;
+    int clanBattleFightSeconds = 3600;
+    int clanBattleRestSeconds = 9000;
+    int clanBattleOffsetSeconds = 0;
 
     std::filesystem::path effectiveUpdateDir() const;
     std::filesystem::path effectiveUpdateKeyFile() const;

@@ -590,4 +590,98 @@ MessageBuilder ClanLogMessage(const ClanLogEntry& entry) {
     return builder;
 }
 
+MessageBuilder ClanBattleStatusMessage(ClanBattlePhase phase, std::int64_t secondsLeft) {
+    MessageBuilder builder("MSG_SC_FACTIONBATSTATUS");
+    builder.set("status", static_cast<int>(phase))
+        .set("leftTime",
+             std::clamp<std::int64_t>(secondsLeft, 0, std::numeric_limits<std::int32_t>::max()));
+    return builder;
+}
+
+MessageBuilder ClanBattleHeroMessage(
+    const std::array<ClanBattleTeamView, kClanBattleTeams>& teams) {
+    MessageBuilder builder("MSG_SC_FACTIONBATHERO");
+    builder.setEach("team1HeroID", teams[0].heroID)
+        .setEach("team1MaxHp", teams[0].maxHP)
+        .setEach("team1Hp", teams[0].hp)
+        .setEach("team2HeroID", teams[1].heroID)
+        .setEach("team2MaxHp", teams[1].maxHP)
+        .setEach("team2Hp", teams[1].hp);
+    return builder;
+}
+
+MessageBuilder ClanBattleEnemyMessage(int selfNum, int enemyNum,
+                                      const std::vector<ClanBattleEnemyRow>& enemies) {
+    constexpr std::size_t kSlots = kClanBattleEnemies;
+    std::array<std::int64_t, kSlots> ids{};
+    std::array<std::string, kSlots> names{};
+    std::array<std::string, kSlots> clanNames{};
+    std::array<int, kSlots> icons{}, levels{}, strengths{}, teamIDs{};
+    for (std::size_t i = 0; i < enemies.size() && i < kSlots; ++i) {
+        ids[i] = enemies[i].actorID;
+        names[i] = enemies[i].name;
+        clanNames[i] = enemies[i].clanName;
+        icons[i] = enemies[i].icon;
+        levels[i] = enemies[i].level;
+        strengths[i] = enemies[i].team.strength;
+        teamIDs[i] = enemies[i].teamID;
+    }
+    MessageBuilder builder("MSG_SC_FACTIONBATENEMY");
+    builder.set("selfNum", selfNum)
+        .set("enemyNum", enemyNum)
+        .setEach("id", ids)
+        .setEach("name", names)
+        .setEach("clanName", clanNames)
+        .setEach("icon", icons)
+        .setEach("level", levels)
+        .setEach("strength", strengths)
+        .setEach("teamID", teamIDs);
+    const ClanBattleTeamView none;
+    auto teamOf = [&](std::size_t i) -> const ClanBattleTeamView& {
+        return i < enemies.size() ? enemies[i].team : none;
+    };
+    for (std::size_t i = 0; i < kSlots; ++i)
+        builder.add("enemyHero").setEach("heroID", teamOf(i).heroID);
+    for (std::size_t i = 0; i < kSlots; ++i)
+        builder.add("enemyHeroMaxHp").setEach("maxHp", teamOf(i).maxHP);
+    for (std::size_t i = 0; i < kSlots; ++i)
+        builder.add("enemyHeroCurHp").setEach("curHp", teamOf(i).hp);
+    return builder;
+}
+
+MessageBuilder ClanBattleResultMessage(const ClanBattleResultView& result) {
+    constexpr std::size_t kSlots = kClanBattleTopKillers;
+    std::array<std::string, 3> clanNames{}, leaderNames{};
+    std::array<int, 3> clanIcons{};
+    for (std::size_t i = 0; i < result.clans.size(); ++i) {
+        clanNames[i] = result.clans[i].name;
+        clanIcons[i] = result.clans[i].icon;
+        leaderNames[i] = result.clans[i].leaderName;
+    }
+    std::array<int, kSlots> kills{}, icons{}, levels{};
+    std::array<std::string, kSlots> names{};
+    for (std::size_t i = 0; i < result.top.size() && i < kSlots; ++i) {
+        kills[i] = result.top[i].kills;
+        names[i] = result.top[i].name;
+        // The portrait travels as a byte and the level as a word.
+        icons[i] = std::clamp(result.top[i].icon, 0, 255);
+        levels[i] = std::clamp(result.top[i].level, 0, 65535);
+    }
+    MessageBuilder builder("MSG_SC_FACTIONBATRESINFO");
+    builder.setEach("clanName", clanNames)
+        .setEach("clanIcon", clanIcons)
+        .setEach("leaderName", leaderNames)
+        .setEach("killNum", kills)
+        .setEach("name", names)
+        .setEach("icon", icons)
+        .setEach("level", levels);
+    return builder;
+}
+
+MessageBuilder ClanBattleLogMessage(const std::string& first, const std::string& second) {
+    MessageBuilder builder("MSG_SC_FACTIONBATLOG");
+    builder.set("first", first).set("second", second);
+    return builder;
+}
+
 }  // namespace server

@@ -12,6 +12,7 @@
 #include "server/ArenaLadder.h"
 #include "server/BattleField.h"
 #include "server/BossBattle.h"
+#include "server/ClanBattle.h"
 #include "server/ClanStore.h"
 #include "server/GameData.h"
 #include "server/IdleBattle.h"
@@ -144,5 +145,14 @@ MessageBuilder ClanInfoMessage(const Clan& clan, const std::vector<ClanPerson>& 
 MessageBuilder ClanListMessage(const std::vector<ClanListing>& clans);
 MessageBuilder ClanRequestsMessage(const std::vector<ClanPerson>& applicants);
 MessageBuilder ClanLogMessage(const ClanLogEntry& entry);
+
+// The clan battle: the phase and its seconds left, the player's two teams, the enemy teams
+// offered (own and enemy standing teams), the result of the last battle, one log entry.
+MessageBuilder ClanBattleStatusMessage(ClanBattlePhase phase, std::int64_t secondsLeft);
+MessageBuilder ClanBattleHeroMessage(const std::array<ClanBattleTeamView, kClanBattleTeams>& teams);
+MessageBuilder ClanBattleEnemyMessage(int selfNum, int enemyNum,
+                                      const std::vector<ClanBattleEnemyRow>& enemies);
+MessageBuilder ClanBattleResultMessage(const ClanBattleResultView& result);
+MessageBuilder ClanBattleLogMessage(const std::string& first, const std::string& second);
 
 }  // namespace server

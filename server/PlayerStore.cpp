@@ -244,6 +244,41 @@ const std::vector<std::string_view>& Migrations() {
         );
         CREATE INDEX clan_log_of_clan ON clan_log(clan_id, entry_id);
         )sql",
+        // The clan battle: each player's entry of a cycle (ten hero IDs and their hit points
+        // as comma-separated lists, team 1 first), the pairs of clans of a cycle (clan_b 0:
+        // clan_a rests), how far each cycle went, and each clan's battle log
+        // (server/ClanBattleStore.cpp).
+        R"sql(
+        CREATE TABLE clan_battle_entries (
+            cycle    INTEGER NOT NULL,
+            actor_id INTEGER NOT NULL REFERENCES accounts(actor_id),
+            clan_id  INTEGER NOT NULL,
+            heroes   TEXT NOT NULL,
+            hp       TEXT NOT NULL,
+            kills    INTEGER NOT NULL,
+            PRIMARY KEY (cycle, actor_id)
+        );
+        CREATE TABLE clan_battle_matches (
+            cycle  INTEGER NOT NULL,
+            clan_a INTEGER NOT NULL,
+            clan_b INTEGER NOT NULL,
+            winner INTEGER NOT NULL,
+            PRIMARY KEY (cycle, clan_a)
+        );
+        CREATE TABLE clan_battle_cycles (
+            cycle   INTEGER PRIMARY KEY,
+            matched INTEGER NOT NULL,
+            settled INTEGER NOT NULL
+        );
+        CREATE TABLE clan_battle_log (
+            log_id  INTEGER PRIMARY KEY AUTOINCREMENT,
+            clan_id INTEGER NOT NULL,
+            cycle   INTEGER NOT NULL,
+            first   TEXT NOT NULL,
+            second  TEXT NOT NULL
+        );
+        CREATE INDEX clan_battle_log_of_clan ON clan_battle_log(clan_id, log_id);
+        )sql",
     };
     return migrations;
 }

@@ -10,7 +10,8 @@
 
 namespace server {
 
-ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)), clock_(config_.timeScale) {
+ServerApp::ServerApp(ServerConfig config, GameClock::Source clock)
+    : config_(std::move(config)), clock_(config_.timeScale, std::move(clock)) {
     std::error_code ec;
     if (!std::filesystem::exists(config_.dataDir)) {
         std::filesystem::create_directories(config_.dataDir, ec);

@@ -20,9 +20,14 @@ namespace server {
 
 class ServerApp {
 public:
+    static std::chrono::system_clock::time_point SystemClock() {
+        return std::chrono::system_clock::now();
+    }
+
     // Prepares the data directory (created 0700 when missing), the account secret, the database
-    // and the tables. Throws std::runtime_error with a message for the operator.
-    explicit ServerApp(ServerConfig config);
+    // and the tables. Throws std::runtime_error with a message for the operator. The game clock
+    // runs from `clock` (tests drive it by hand).
+    explicit ServerApp(ServerConfig config, GameClock::Source clock = SystemClock);
     ~ServerApp();
 
     // Binds both ports and starts serving.

@@ -420,3 +420,56 @@ TEST(ServerMessages, ClanListsLineUpTheirColumns) {
 }
 
 }  // namespace
+
+// The clan battle: the two teams, the enemy teams in slots with the unused ones empty, and the
+// result whose portraits and levels travel as a byte and a word.
+TEST(ServerMessages, ClanBattleMessagesKeepTheirFieldsApart) {
+    EXPECT_EQ(Decoded(server::ClanBattleStatusMessage(server::ClanBattlePhase::Waiting, 125)),
+              "MSG_SC_FACTIONBATSTATUS status=1 leftTime=125");
+    server::ClanBattleTeamView first;
+    first.heroID = {3, 4, 0, 0, 0};
+    first.maxHP = {300, 400, 0, 0, 0};
+    first.hp = {-1, 0, 0, 0, 0};
+    server::ClanBattleTeamView second;
+    second.heroID = {0, 0, 0, 0, 5};
+    second.maxHP = {0, 0, 0, 0, 500};
+    second.hp = {0, 0, 0, 0, 77};
+    EXPECT_EQ(Decoded(server::ClanBattleHeroMessage({first, second})),
+              "MSG_SC_FACTIONBATHERO team1HeroID[0]=3 team1HeroID[1]=4 team1HeroID[2]=0 "
+              "team1HeroID[3]=0 team1HeroID[4]=0 team1MaxHp[0]=300 team1MaxHp[1]=400 "
+              "team1MaxHp[2]=0 team1MaxHp[3]=0 team1MaxHp[4]=0 team1Hp[0]=-1 team1Hp[1]=0 "
+              "team1Hp[2]=0 team1Hp[3]=0 team1Hp[4]=0 team2HeroID[0]=0 team2HeroID[1]=0 "
+              "team2HeroID[2]=0 team2HeroID[3]=0 team2HeroID[4]=5 team2MaxHp[0]=0 "
+              "team2MaxHp[1]=0 team2MaxHp[2]=0 team2MaxHp[3]=0 team2MaxHp[4]=500 "
+              "team2Hp[0]=0 team2Hp[1]=0 team2Hp[2]=0 team2Hp[3]=0 team2Hp[4]=77");
+
+    first.strength = 900;
+    const std::string enemies =
+        Decoded(server::ClanBattleEnemyMessage(6, 3, {{70001, "Ann", "Moon", 11, 12, 1, first}}));
+    for (const char* part :
+         {"MSG_SC_FACTIONBATENEMY selfNum=6 enemyNum=3 id[0]=70001 id[1]=0",
+          R"(name[0]="Ann" name[1]="")", R"(clanName[0]="Moon" clanName[1]="")",
+          "icon[0]=11 icon[1]=0", "level[0]=12 level[1]=0", "strength[0]=900 strength[1]=0",
+          "teamID[0]=1 teamID[1]=0", "enemyHero[0].heroID[0]=3 enemyHero[0].heroID[1]=4",
+          "enemyHero[9].heroID[4]=0", "enemyHeroMaxHp[0].maxHp[1]=400",
+          "enemyHeroCurHp[0].curHp[0]=-1 enemyHeroCurHp[0].curHp[1]=0",
+          "enemyHeroCurHp[9].curHp[4]=0"}) {
+        EXPECT_NE(enemies.find(part), std::string::npos) << part << " in " << enemies;
+    }
+
+    server::ClanBattleResultView result;
+    result.clans[0] = {"Moon", 3, "Ann"};
+    result.clans[1] = {"Star", 4, "Bob"};
+    result.top = {{5, "Ann", 11, 300}, {2, "Cy", 400, 70000}};
+    const std::string shown = Decoded(server::ClanBattleResultMessage(result));
+    for (const char* part :
+         {R"(MSG_SC_FACTIONBATRESINFO clanName[0]="Moon" clanName[1]="Star" clanName[2]="")",
+          "clanIcon[0]=3 clanIcon[1]=4 clanIcon[2]=0",
+          R"(leaderName[0]="Ann" leaderName[1]="Bob" leaderName[2]="")",
+          "killNum[0]=5 killNum[1]=2 killNum[2]=0", R"(name[0]="Ann" name[1]="Cy" name[2]="")",
+          "icon[0]=11 icon[1]=255 icon[2]=0", "level[0]=300 level[1]=65535 level[2]=0"}) {
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    }
+    EXPECT_EQ(Decoded(server::ClanBattleLogMessage("20:31", "Ann won")),
+              R"(MSG_SC_FACTIONBATLOG first="20:31" second="Ann won")");
+}

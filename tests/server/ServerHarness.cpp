@@ -97,13 +97,25 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     return config;
 }
 
-RunningServer::RunningServer(server::ServerConfig config) : RunningServer(std::move(config), {}) {}
+RunningServer::RunningServer(server::ServerConfig config) : config_(std::move(config)) {
+    start({}, server::ServerApp::SystemClock);
+}
 
 RunningServer::RunningServer(server::ServerConfig config,
                              const std::function<void(server::GameServer&)>& extend)
     : config_(std::move(config)) {
+    start(extend, server::ServerApp::SystemClock);
+}
+
+RunningServer::RunningServer(server::ServerConfig config, server::GameClock::Source clock)
+    : config_(std::move(config)) {
+    start({}, std::move(clock));
+}
+
+void RunningServer::start(const std::function<void(server::GameServer&)>& extend,
+                          server::GameClock::Source clock) {
     server::SetServerLogToStderr(false);
-    app_ = std::make_unique<server::ServerApp>(config_);
+    app_ = std::make_unique<server::ServerApp>(config_, std::move(clock));
     if (extend) extend(app_->game());
     app_->start();
     thread_ = std::thread([this] { app_->run(); });
@@ -237,8 +249,9 @@ bool TestClient::waitClosed() {
 namespace {
 
 bool IsChallengeLoginMessage(std::string_view name) {
-    for (std::string_view part : {"MSG_SC_PKSORTHERO", "MSG_SC_PKSORTINFO", "MSG_SC_PKSORTNUM",
-                                  "MSG_SC_XFZCINFO", "MSG_SC_XFZCRESET"}) {
+    for (std::string_view part :
+         {"MSG_SC_PKSORTHERO", "MSG_SC_PKSORTINFO", "MSG_SC_PKSORTNUM", "MSG_SC_XFZCINFO",
+          "MSG_SC_XFZCRESET", "MSG_SC_FACTIONBATSTATUS", "MSG_SC_FACTIONBATHERO"}) {
         if (name == part) return true;
     }
     return false;

@@ -57,6 +57,8 @@ public:
     // The same, with `extend` run on the game service before it starts (a test's own parts).
     RunningServer(server::ServerConfig config,
                   const std::function<void(server::GameServer&)>& extend);
+    // The same on a game clock that runs from `clock` (a test moves it by hand).
+    RunningServer(server::ServerConfig config, server::GameClock::Source clock);
     ~RunningServer();
 
     unsigned short gamePort() const { return app_->gamePort(); }
@@ -66,6 +68,9 @@ public:
     std::string codeFor(const std::string& device) const;
 
 private:
+    void start(const std::function<void(server::GameServer&)>& extend,
+               server::GameClock::Source clock);
+
     std::unique_ptr<server::ServerApp> app_;
     std::thread thread_;
     server::ServerConfig config_;
@@ -106,7 +111,8 @@ public:
     // kLastEconomyLoginMessage), which follows the sign-in calendar.
     const std::vector<protocol::Message>& economyAtLogin() const { return economyAtLogin_; }
     static constexpr const char* kLastEconomyLoginMessage = "MSG_SC_BUYMONEY";
-    // The arena's and the battlefield's part of the login, which come before the payment state.
+    // The arena's, the battlefield's and the clan battle's part of the login, which come before
+    // the payment state.
     const std::vector<protocol::Message>& challengeAtLogin() const { return challengeAtLogin_; }
     // The clan membership sent at login (MSG_SC_MYFACTIONID), which comes before the payment
     // state.
