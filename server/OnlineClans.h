@@ -4,6 +4,7 @@
 // entry counts only while its session still plays the account it was made for.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,7 +16,18 @@ namespace server {
 class OnlineClans {
 public:
     void set(const Session& session, std::int64_t clanID) {
-        if (session.player) clans_[session.id()] = {session.player->actor.actorID, clanID};
+        if (!session.player) return;
+        const std::int64_t before = clanOf(session);
+        clans_[session.id()] = {session.player->actor.actorID, clanID};
+        if (clanID > 0 && clanID != before) {
+            for (const auto& listener : enterListeners_)
+                listener(session.player->actor.actorID);
+        }
+    }
+    // Called with the player's actor ID whenever a player online is told it is in a clan it was
+    // not in before (at login too): the clan battle tells it the phase then.
+    void onEnter(std::function<void(std::int64_t actorID)> listener) const {
+        enterListeners_.push_back(std::move(listener));
     }
     void forget(const Session& session) { clans_.erase(session.id()); }
 
@@ -45,6 +57,8 @@ private:
         std::int64_t clanID = 0;
     };
     std::unordered_map<std::uint64_t, Entry> clans_;
+    // Registered once, before the server starts.
+    mutable std::vector<std::function<void(std::int64_t)>> enterListeners_;
 };
 
 }  // namespace server

@@ -164,8 +164,12 @@ void RegisterAllRules(GameServer& server) {
     RegisterArenaRules(server, fights);
     RegisterBattleFieldRules(server, fights);
     RegisterMailRules(server);
-    // No clan battle yet: every member has 0 kills.
-    auto clans = RegisterClanRules(server, ClanBattleKills{});
+    // The clan rules read the members' kills from the clan battle, which follows the clans.
+    auto kills = std::make_shared<ClanBattleKills>();
+    auto clans = RegisterClanRules(server, [kills](PlayerStore& store, std::int64_t actorID) {
+        return *kills ? (*kills)(store, actorID) : 0;
+    });
+    *kills = RegisterClanBattleRules(server, fights, clans);
     RegisterChatRules(server, clans);
     RegisterPayRules(server);  // last: its login part answers after all the others
 }

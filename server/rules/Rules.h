@@ -40,6 +40,10 @@ class OnlineClans;
 // Clans: founding, joining, management, welfare and prizes; the clan of every player online,
 // which clan chat goes by. The clan battle supplies the members' kills.
 std::shared_ptr<const OnlineClans> RegisterClanRules(GameServer& server, ClanBattleKills kills);
+// The clan battle: the schedule, sign-ups, pairing, fights, results and log; members online
+// hear of its phases through the clans. Returns the members' kills for the clan rules.
+ClanBattleKills RegisterClanBattleRules(GameServer& server, std::shared_ptr<ChallengeFights> fights,
+                                        std::shared_ptr<const OnlineClans> clans);
 // World chat, and clan chat to the online members of the sender's clan.
 void RegisterChatRules(GameServer& server, std::shared_ptr<const OnlineClans> clans);
 

@@ -72,7 +72,6 @@ TEST_F(RobustnessTest, UntrustedRequestsAreLoggedAndDroppedAndTheSessionGoesOn) 
         Payload(MSG_CS_RENAME, 10),              // too short
         Payload(MSG_CS_SETFACE, 8),              // too long
         Payload(MSG_CS_RENAME, 32),              // well formed, but before login
-        Payload(MSG_CS_SETFACTIONBATENEMY, 12),  // no rule for it here yet
         {0x01, 0x00},                            // shorter than an ID
     };
     for (const auto& payload : dropped)
@@ -94,7 +93,6 @@ TEST_F(RobustnessTest, UntrustedRequestsAreLoggedAndDroppedAndTheSessionGoesOn) 
     EXPECT_TRUE(log.contains("unknown message ID 9999"));
     EXPECT_TRUE(log.contains("MSG_SC_FLOATMSG is not a request"));
     EXPECT_TRUE(log.contains("MSG_CS_RENAME before login"));
-    EXPECT_TRUE(log.contains("MSG_CS_SETFACTIONBATENEMY has no rule"));
     EXPECT_TRUE(log.contains("wrong size"));
 }
 
