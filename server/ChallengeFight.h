@@ -1,8 +1,8 @@
 #pragma once
-// The fights of the challenge modes (boss, arena, battlefield): a battle simulated at once and
-// streamed to its player one action at a time at the idle stream's pace, then handed back to
-// the mode that started it. A player has one challenge fight at most; the mode's state is
-// its own, this unit only plays the battle and knows who is fighting which type of battle.
+// The fights of the challenge modes (boss, arena, battlefield, clan battle): a battle simulated
+// at once and streamed to its player one action at a time at the idle stream's pace, then
+// handed back to the mode that started it. A player has one challenge fight at most; the mode's
+// state is its own, this unit only plays the battle and knows who is fighting which type of battle.
 // MSG_CS_ENDBATTLE is routed here by battle type: leaving is allowed where the mode allows it.
 
 #include <array>

@@ -34,7 +34,10 @@ struct ClanBattleStore::Statements {
         : latestCycle(db,
                       "SELECT MAX(cycle) FROM (SELECT cycle FROM clan_battle_entries "
                       "UNION SELECT cycle FROM clan_battle_cycles)"),
-          latestSettled(db, "SELECT MAX(cycle) FROM clan_battle_cycles WHERE settled = 1"),
+          latestSettled(db,
+                        "SELECT MAX(c.cycle) FROM clan_battle_cycles c WHERE c.settled = 1 AND "
+                        "EXISTS (SELECT 1 FROM clan_battle_matches m WHERE m.cycle = c.cycle "
+                        "AND m.clan_b <> 0)"),
           marks(db, "SELECT matched, settled FROM clan_battle_cycles WHERE cycle = ?1"),
           entries(db,
                   "SELECT actor_id, clan_id, heroes, hp, kills FROM clan_battle_entries "

@@ -33,7 +33,7 @@ public:
 
     // The newest cycle with entries or marks; nothing for a server that never had one.
     std::optional<std::int64_t> latestCycle();
-    // The newest cycle whose battle was settled.
+    // The newest settled cycle in which two clans fought.
     std::optional<std::int64_t> latestSettledCycle();
     ClanBattleCycleMarks marks(std::int64_t cycle);
     // Entries that cannot be read are left out.

@@ -379,7 +379,11 @@ void ClanBattleService::settle() {
                 ServerLog("clan battle " + std::to_string(settled->marks.cycle) + ": clan " +
                           std::to_string(match.winner) + " won");
             }
-            service->results_ = std::move(*settled);
+            // A cycle in which no two clans fought leaves the last battle's results shown.
+            if (std::any_of(settled->matches.begin(), settled->matches.end(),
+                            [](const ClanBattleMatch& match) { return match.clanB != 0; })) {
+                service->results_ = std::move(*settled);
+            }
             service->tick();
         },
         DbPatience::Retry);
