@@ -155,11 +155,16 @@ void NextPhase(HandClock& clock, int phaseLength, std::int64_t phase,
     }
 }
 
-TEST(ClanBattleRulesTest, TwoClansFightAWholeCycle) {
+// Two clans of one player each and a player without a clan, made before the server starts.
+class ClanBattleRulesTest : public ::testing::Test {
+protected:
     TempDir dir;
     const server::ServerConfig config = ClanBattleConfig(dir.path());
     HandClock clock;
     const Accounts accounts = MakeAccounts(config, dir.path(), clock);
+};
+
+TEST_F(ClanBattleRulesTest, TwoClansFightAWholeCycle) {
     clock.restart();
     RunningServer server(config, clock.source());
 
@@ -312,11 +317,7 @@ std::vector<protocol::Message> SettledResults(TestClient& client) {
     return {};
 }
 
-TEST(ClanBattleRulesTest, AFightCountsWhenItsAttackerLeavesAndOutlastsTheServer) {
-    TempDir dir;
-    const server::ServerConfig config = ClanBattleConfig(dir.path());
-    HandClock clock;
-    const Accounts accounts = MakeAccounts(config, dir.path(), clock);
+TEST_F(ClanBattleRulesTest, AFightCountsWhenItsAttackerLeavesAndOutlastsTheServer) {
     clock.restart();
     {
         RunningServer server(config, clock.source());
