@@ -19,6 +19,7 @@ GameServer::GameServer(asio::io_context& io, ServerContext context)
       context_(context),
       acceptor_(io),
       sweepTimer_(io),
+      dayStart_(io, context.clock, [this] { return playerSessions(); }),
       writer_(context.store, io),
       answerWorkers_(static_cast<std::size_t>(std::max(1, context.config.workers))),
       streamWorkers_(static_cast<std::size_t>(std::max(1, context.config.workers))) {}
@@ -42,6 +43,7 @@ void GameServer::start() {
     stopped_ = false;
     accept();
     sweep();
+    dayStart_.start();
 }
 
 void GameServer::stop() {
@@ -50,6 +52,7 @@ void GameServer::stop() {
     asio::error_code ec;
     acceptor_.close(ec);
     sweepTimer_.cancel();
+    dayStart_.stop();
     auto sessions = sessions_;
     for (auto& [id, session] : sessions)
         session->close();
@@ -139,6 +142,7 @@ void GameServer::countFailedLogin(Session& session) {
 void GameServer::onClosed(Session& session) {
     for (const auto& listener : closeListeners_)
         listener(session);
+    dayStart_.forget(session);
     if (session.player) {
         auto online = online_.find(session.player->actor.actorID);
         if (online != online_.end() && online->second == session.id()) online_.erase(online);
@@ -224,6 +228,7 @@ void GameServer::bindPlayer(const std::shared_ptr<Session>& session,
         old->closeAfterFlush();
     }
     online_[actorID] = session->id();
+    dayStart_.loggedIn(*session);
 }
 
 std::shared_ptr<Session> GameServer::sessionOf(std::int64_t actorID) const {

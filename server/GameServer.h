@@ -15,6 +15,7 @@
 
 #include "server/AccountCode.h"
 #include "server/Config.h"
+#include "server/DayStart.h"
 #include "server/DbWriter.h"
 #include "server/Dispatcher.h"
 #include "server/GameClock.h"
@@ -62,6 +63,8 @@ public:
     DbWriter& writer() { return writer_; }
     // The store stand-in's checkout, set by the payment rules (empty until then).
     StoreCheckout& storeCheckout() { return storeCheckout_; }
+    // What each logged-in session is sent when a game day starts; rule modules add theirs.
+    DayStart& dayStart() { return dayStart_; }
 
     // Runs `work` on the database writer for the session, holding the session's later work
     // until `then` ran here. `then` runs only while the session is still active; with a failed
@@ -105,6 +108,7 @@ private:
     ServerContext context_;
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer sweepTimer_;
+    DayStart dayStart_;
     Dispatcher dispatcher_;
     std::vector<LoginSender> loginSequence_;
     StoreCheckout storeCheckout_;

@@ -47,6 +47,15 @@ public:
     void onRefresh(Session& session);
     void onBuy(Session& session);
     void onTop(Session& session);
+    // A new game day's challenges go out unasked.
+    void onDayStart(Session& session) {
+        accounts_.rollDay(
+            session,
+            [now = ctx_.clock.nowSeconds()](ArenaState& state) { RollArenaDay(state, now); },
+            [](Session& s, const Account& account) {
+                s.send(ArenaFightsMessage(account.state.left));
+            });
+    }
     void forget(Session& session) { accounts_.forget(session); }
 
 private:
@@ -149,9 +158,11 @@ void ArenaService::onLogin(Session& session) {
     LoadAtLogin<ArenaState>(
         server_, session, "arena state",
         [this](std::int64_t actorID) { return store_.load(actorID); },
-        [this, now = ctx_.clock.nowSeconds()](Session& s, std::optional<ArenaState> stored) {
+        [this](Session& s, std::optional<ArenaState> stored) {
+            // Rolled to the day it is now, which may have started while it loaded (stored with
+            // the next change; rolling again changes nothing).
             ArenaState state = stored.value_or(ArenaState{});
-            RollArenaDay(state, now);  // stored with the next change; rolling again changes nothing
+            RollArenaDay(state, ctx_.clock.nowSeconds());
             Account& account = accounts_.put(s, Account{s.player->actor.actorID, state, {}});
             drawOpponents(account);
             s.send(ArenaTeamMessage(account.state.team));
@@ -342,6 +353,7 @@ void RegisterArenaRules(GameServer& server, std::shared_ptr<ChallengeFights> fig
     d.on(MSG_CS_PKSORTTOP, Access::LoggedIn,
          [service](Session& s, const protocol::Message&) { service->onTop(s); });
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }
 

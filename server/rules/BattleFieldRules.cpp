@@ -36,6 +36,15 @@ public:
     void onFight(Session& session, const protocol::Message& request);
     void onPrize(Session& session);
     void onReset(Session& session);
+    // A new game day's resets go out unasked.
+    void onDayStart(Session& session) {
+        accounts_.rollDay(
+            session,
+            [now = ctx_.clock.nowSeconds()](BattleFieldState& state) {
+                RollBattleFieldDay(state, now);
+            },
+            [this](Session& s, const Account& account) { sendResets(s, account.state); });
+    }
     void forget(Session& session) { accounts_.forget(session); }
 
 private:
@@ -76,9 +85,11 @@ void BattleFieldService::onLogin(Session& session) {
     LoadAtLogin<BattleFieldState>(
         server_, session, "battlefield run",
         [this](std::int64_t actorID) { return store_.load(actorID); },
-        [this, now = ctx_.clock.nowSeconds()](Session& s, std::optional<BattleFieldState> stored) {
+        [this](Session& s, std::optional<BattleFieldState> stored) {
+            // Rolled to the day it is now, which may have started while it loaded (stored with
+            // the next change).
             BattleFieldState state = stored.value_or(BattleFieldState{});
-            RollBattleFieldDay(state, now);  // stored with the next change
+            RollBattleFieldDay(state, ctx_.clock.nowSeconds());
             accounts_.put(s, Account{s.player->actor.actorID, state});
             sendInfo(s, state);
             sendResets(s, state);
@@ -211,6 +222,7 @@ void RegisterBattleFieldRules(GameServer& server, std::shared_ptr<ChallengeFight
     d.on(MSG_CS_XFZCREFRESH, Access::LoggedIn,
          [service](Session& s, const protocol::Message&) { service->onReset(s); });
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }
 

@@ -14,7 +14,6 @@
 #include "server/BossStore.h"
 #include "server/ChallengeFight.h"
 #include "server/IdleBattleService.h"
-#include "server/StreamStep.h"
 #include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
 #include "server/rules/SessionAccounts.h"
@@ -44,6 +43,9 @@ public:
     void onSetTeam(Session& session, const protocol::Message& request);
     void onBuy(Session& session);
     void onFight(Session& session, const protocol::Message& request);
+    // At the start of a game day the challenges of the new day go out unasked (they are stored
+    // with the next change; rolling the day again changes nothing).
+    void onDayStart(Session& session);
     void forget(Session& session) { accounts_.forget(session); }
 
 private:
@@ -51,14 +53,9 @@ private:
     struct Account {
         std::int64_t actorID = 0;
         BossState state;
-        // Fires when the next game day starts, to send that day's challenges.
-        std::shared_ptr<asio::steady_timer> dayTimer;
     };
 
     Account* accountOf(Session& session) { return accounts_.find(session); }
-    // At the start of the next game day the challenges of the new day go out unasked (they
-    // are stored with the next change; rolling the day again changes nothing).
-    void armDayTimer(Session& session, Account& account);
     // Stores the boss state (and the account, when it changed) and answers once it is durable.
     void storeState(Session& session, const BossState& state, const std::optional<Player>& player,
                     std::function<void(Session&, const BossState&)> answer);
@@ -81,21 +78,20 @@ private:
 void BossService::onLogin(Session& session) {
     if (ctx_.data.maps.empty() || !session.player) return;  // no maps, no bosses
     std::int64_t actorID = session.player->actor.actorID;
-    std::int64_t now = ctx_.clock.nowSeconds();
     auto stored = std::make_shared<std::optional<BossState>>();
     server_.store(
         session, [this, stored, actorID](PlayerStore&) { *stored = store_.load(actorID); },
-        [this, stored, actorID, now](Session& s, const DbOutcome& loaded) {
+        [this, stored, actorID](Session& s, const DbOutcome& loaded) {
             if (!loaded.ok) {
                 s.log("boss state of " + Who(actorID) + " not loaded: " + loaded.error);
                 return;
             }
             if (!s.player || s.player->actor.actorID != actorID) return;
+            // Rolled to the day it is now, so that a day that started while it loaded is this
+            // login's own (stored with the next change; rolling again changes nothing).
             BossState state = stored->value_or(BossState{});
-            RollBossDay(state, now);  // stored with the next change; rolling again changes nothing
-            auto& account = accounts_.put(
-                s, Account{actorID, state, std::make_shared<asio::steady_timer>(server_.io())});
-            armDayTimer(s, account);
+            RollBossDay(state, ctx_.clock.nowSeconds());
+            accounts_.put(s, Account{actorID, state});
             // After the idle part of the login, which holds the session until it has answered.
             std::weak_ptr<Session> weak = s.weak_from_this();
             s.whenReady([weak, state] {
@@ -108,25 +104,10 @@ void BossService::onLogin(Session& session) {
         DbPatience::Retry);
 }
 
-void BossService::armDayTimer(Session& session, Account& account) {
-    std::int64_t now = ctx_.clock.nowSeconds();
-    double untilNextDay = static_cast<double>(kSecondsPerDay - now % kSecondsPerDay);
-    std::weak_ptr<BossService> self = weak_from_this();
-    std::weak_ptr<Session> weak = session.weak_from_this();
-    ScheduleStreamStep(*account.dayTimer, untilNextDay, ctx_.clock.scale(), weak, [self, weak] {
-        auto service = self.lock();
-        auto live = weak.lock();
-        if (!service || !live || !live->isActive()) return;
-        Account* account = service->accountOf(*live);
-        if (!account) return;
-        BossState rolled = account->state;
-        RollBossDay(rolled, service->ctx_.clock.nowSeconds());
-        if (rolled.day != account->state.day) {
-            account->state = rolled;
-            live->send(BossChallengesMessage(rolled));
-        }
-        service->armDayTimer(*live, *account);
-    });
+void BossService::onDayStart(Session& session) {
+    accounts_.rollDay(
+        session, [now = ctx_.clock.nowSeconds()](BossState& state) { RollBossDay(state, now); },
+        [](Session& s, const Account& account) { s.send(BossChallengesMessage(account.state)); });
 }
 
 void BossService::storeState(Session& session, const BossState& state,
@@ -294,6 +275,7 @@ void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> id
     d.on(MSG_CS_PKBOSSSETMAP, Access::LoggedIn,
          [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }
 

@@ -189,6 +189,8 @@ private:
     void tellOnline(std::int64_t actorID, const ClanTag& tag);
 
     void onLogin(Session& session);
+    // A new game day makes the welfare available again: a member who has not taken it is told.
+    void onDayStart(Session& session);
     void onList(Session& session);
     void onCreate(Session& session, const protocol::Message& request);
     void onJoin(Session& session, const protocol::Message& request);
@@ -288,6 +290,19 @@ void ClanService::onLogin(Session& session) {
             return std::nullopt;
         },
         [this](Session& s, ClanTag& tag) { tell(s, tag); });
+}
+
+void ClanService::onDayStart(Session& session) {
+    if (online_->clanOf(session) == 0) return;
+    const std::int64_t self = session.player->actor.actorID;
+    auto tag = std::make_shared<ClanTag>();
+    server_.store(
+        session, [this, self, tag](PlayerStore&) { *tag = tagOf(self); },
+        [this, tag](Session& s, const DbOutcome& outcome) {
+            if (!outcome.ok) return s.log("clan welfare of the new day not read: " + outcome.error);
+            if (tag->welfare) tell(s, *tag);
+        },
+        DbPatience::Retry);
 }
 
 void ClanService::onList(Session& session) {
@@ -630,6 +645,7 @@ std::shared_ptr<const OnlineClans> ClanService::Register(GameServer& server,
     plain(MSG_CS_TUICHUFACTION, &ClanService::onLeave);
     plain(MSG_CS_FACTIONFULI, &ClanService::onWelfare);
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->online_->forget(s); });
     return service->online_;
 }

@@ -52,6 +52,21 @@ public:
         };
     }
 
+    // At the start of a game day: the session's state rolled by the rule's own roll(state) is
+    // kept and send(session, account) runs, when the roll moved it to another day (a state
+    // that is already of the new day, as after a login on it, is left alone). Nothing is
+    // stored: the next change stores the rolled state, and rolling again changes nothing.
+    template <class Roll, class Send>
+    void rollDay(Session& session, Roll roll, Send send) {
+        Account* account = find(session);
+        if (!account) return;
+        auto rolled = account->state;
+        roll(rolled);
+        if (rolled.day == account->state.day) return;
+        account->state = std::move(rolled);
+        send(session, *account);
+    }
+
 private:
     std::unordered_map<std::uint64_t, Account> accounts_;
 };

@@ -119,6 +119,12 @@ public:
     void onRefresh(Session& session, const protocol::Message& request);
     void onDraw(Session& session, const protocol::Message& request);
     void onBuyMoney(Session& session);
+    // A new game day's assortments and counts go out unasked.
+    void onDayStart(Session& session) {
+        bool dayChanged = false;
+        const ShopState* state = stateOf(session, dayChanged);
+        if (state && dayChanged) sendAll(session, *session.player, *state);
+    }
     void forget(Session& session) { states_.erase(session.id()); }
 
 private:
@@ -376,6 +382,7 @@ void RegisterShopRules(GameServer& server) {
     d.on(MSG_CS_BUYMONEY, Access::LoggedIn,
          [service](Session& s, const protocol::Message&) { service->onBuyMoney(s); });
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }
 

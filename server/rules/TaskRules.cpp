@@ -152,6 +152,15 @@ void SendTasksAtLogin(GameServer& server, Session& session) {
         DbPatience::Retry);
 }
 
+// At the start of a game day: the daily tasks that the new day changed (its login counted, as
+// the next request counts it) and the sign-in calendar. Nothing is stored or kept: the next
+// change rolls the player's book the same way and stores it.
+void SendTasksAtDayStart(GameServer& server, Session& session) {
+    if (!session.player) return;
+    Player rolled = *session.player;
+    CountProgress(server.context(), rolled, TaskEvent::Login, 0).send(session);
+}
+
 }  // namespace
 
 void RegisterTaskRules(GameServer& server) {
@@ -166,6 +175,7 @@ void RegisterTaskRules(GameServer& server) {
          [&server](Session& s, const protocol::Message&) { HandleSignIn(server, s); });
     server.loginSequence().push_back(
         [&server](Session& s, const Player&) { SendTasksAtLogin(server, s); });
+    server.dayStart().add([&server](Session& s) { SendTasksAtDayStart(server, s); });
 }
 
 }  // namespace server
