@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <asio.hpp>
+#include <map>
 
+#include "server/ClanStore.h"
+#include "server/DayStart.h"
 #include "server/PlayerStore.h"
 #include "tests/server/ServerHarness.h"
 
@@ -31,6 +35,50 @@ protocol::Message SignIn(TestClient& client) {
     const auto* calendar = Find(answer, "MSG_SC_QIANDAO");
     EXPECT_NE(calendar, nullptr) << "signing in was refused: " << Text(answer.back(), 0);
     return calendar ? *calendar : protocol::Message{};
+}
+
+// One timer for the whole server: a single wake-up of the game thread at the boundary serves
+// every session online, each once a day; one that logged in on the new day is left alone, and a
+// wake-up that comes a moment before the boundary serves nobody.
+TEST(DayStartTest, OneWakeUpAtTheBoundaryServesEverySessionOnce) {
+    using namespace std::chrono;
+    constexpr std::int64_t kDay = server::kSecondsPerGameDay;
+    constexpr double kScale = 1e8;  // a game day in under a millisecond of the timer's clock
+    const std::int64_t dayStart = 20000 * kDay;
+    system_clock::time_point wall{seconds(dayStart - 10)};
+    const server::GameClock clock(kScale, [&wall] { return wall; });
+    const auto advanceGameSeconds = [&wall](double s) {
+        wall += duration_cast<system_clock::duration>(duration<double>(s / kScale));
+    };
+
+    asio::io_context io;
+    std::vector<std::shared_ptr<server::Session>> online;
+    for (std::uint64_t id = 1; id <= 50; ++id)
+        online.push_back(std::make_shared<server::Session>(
+            asio::ip::tcp::socket(io), id, server::SessionLimits{}, server::Session::Callbacks{}));
+    server::DayStart days(io, clock, [&online] { return online; });
+    std::map<std::uint64_t, int> served;
+    days.add([&served](server::Session& s) { ++served[s.id()]; });
+    for (std::size_t i = 0; i + 1 < online.size(); ++i)
+        days.loggedIn(*online[i]);
+    days.start();
+
+    ASSERT_EQ(io.run_one(), 1u) << "the timer wakes up";
+    EXPECT_TRUE(served.empty()) << "still yesterday on the game clock";
+
+    advanceGameSeconds(10.5);
+    days.loggedIn(*online.back());  // on the new day: its login had the day's state
+    ASSERT_EQ(io.run_one(), 1u);
+    EXPECT_EQ(served.size(), online.size() - 1);
+    for (std::size_t i = 0; i + 1 < online.size(); ++i)
+        EXPECT_EQ(served[online[i]->id()], 1) << "session " << online[i]->id();
+    EXPECT_EQ(served.count(online.back()->id()), 0u);
+
+    advanceGameSeconds(static_cast<double>(kDay));
+    ASSERT_EQ(io.run_one(), 1u);
+    for (const auto& session : online)
+        EXPECT_EQ(served[session->id()], session == online.back() ? 1 : 2);
+    days.stop();
 }
 
 TEST(DayStartTest, APlayerOnlineAcrossTheDaysStartIsSentEachNewCountOnce) {
@@ -78,21 +126,23 @@ TEST(DayStartTest, TheWelfareOfANewDayReachesMembersOnline) {
         TestClient c(first.gamePort());
         c.login(code);
     }
-    {  // A founder with the level and diamonds a clan takes.
+    {  // The player leads a clan.
         server::PlayerStore store(dir.path() / "players.db");
+        server::ClanStore clans(store.database());
         auto player = store.loadByDevice("6a6b6c6d6e6f7071");
         ASSERT_TRUE(player);
-        player->actor.level = 60;
-        player->actor.diamond = 10000;
         auto tx = store.begin();
-        store.saveActor(player->actor);
+        server::Clan clan;
+        clan.name = "Dawn";
+        clan.leaderID = player->actor.actorID;
+        clans.found(clan, 0);
         tx.commit();
     }
     RunningServer server(config);
     TestClient client(server.gamePort());
     client.login(code);
-    client.send("MSG_CS_CREATEFACTION", {std::string("Dawn"), std::int64_t{1}});
-    client.readUntil("MSG_SC_MYFACTIONID");
+    ASSERT_TRUE(client.clanAtLogin());
+    ASSERT_EQ(Int(*client.clanAtLogin(), 2), 1) << "today's welfare waits";
     client.send("MSG_CS_FACTIONFULI", {});
     const auto taken = client.readUntil("MSG_SC_MYFACTIONID");
     ASSERT_EQ(Int(taken.back(), 2), 0) << "taken today";
