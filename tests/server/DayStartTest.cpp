@@ -113,6 +113,16 @@ TEST(DayStartTest, APlayerOnlineAcrossTheDaysStartIsSentEachNewCountOnce) {
     EXPECT_EQ(CanSign(SignIn(client)), 0);
 }
 
+// Takes the clan welfare; the membership's welfare flag that the answer ends with.
+std::int64_t TakeWelfare(TestClient& client) {
+    client.send("MSG_CS_FACTIONFULI", {});
+    const auto answer = client.readUntil("MSG_SC_FLOATMSG");
+    std::int64_t welfare = -1;
+    for (const auto& m : answer)
+        if (m.name == "MSG_SC_MYFACTIONID") welfare = Int(m, 2);
+    return welfare;
+}
+
 // A clan member who took yesterday's welfare is told that the new day's is there, once, and
 // the next request takes it.
 TEST(DayStartTest, TheWelfareOfANewDayReachesMembersOnline) {
@@ -143,16 +153,12 @@ TEST(DayStartTest, TheWelfareOfANewDayReachesMembersOnline) {
     client.login(code);
     ASSERT_TRUE(client.clanAtLogin());
     ASSERT_EQ(Int(*client.clanAtLogin(), 2), 1) << "today's welfare waits";
-    client.send("MSG_CS_FACTIONFULI", {});
-    const auto taken = client.readUntil("MSG_SC_MYFACTIONID");
-    ASSERT_EQ(Int(taken.back(), 2), 0) << "taken today";
+    ASSERT_EQ(TakeWelfare(client), 0) << "taken today";
 
     const auto dayStart = client.readUntil("MSG_SC_MYFACTIONID");
     EXPECT_EQ(Int(dayStart.back(), 2), 1) << "the new day's welfare";
     EXPECT_EQ(CountOf(dayStart, "MSG_SC_PKSORTNUM"), 1u) << "one day start, not two";
-    client.send("MSG_CS_FACTIONFULI", {});
-    const auto again = client.readUntil("MSG_SC_MYFACTIONID");
-    EXPECT_EQ(Int(again.back(), 2), 0) << "the next request takes it";
+    EXPECT_EQ(TakeWelfare(client), 0) << "the next request takes it";
 }
 
 }  // namespace
