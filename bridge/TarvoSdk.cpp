@@ -1,6 +1,5 @@
 #include "bridge/TarvoSdk.h"
 
-#include <curl/curl.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/HttpFetch.h"
 #include "bridge/Net.h"
 #include "bridge/TarvoSheet.h"
 #include "bridge/TarvoStoreHttp.h"
@@ -151,46 +151,23 @@ struct LoginResult {
 StoreReply PostStoreForm(const std::string& url, const std::string& body,
                          const std::atomic<bool>& stop, std::size_t maxReplyBytes) {
     StoreReply result;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        result.error = "curl_easy_init failed";
+    HttpFetchRequest request;
+    request.url = url;
+    request.formBody = body;
+    request.connectTimeout = std::chrono::seconds(10);
+    request.timeLimit = std::chrono::seconds(30);
+    request.maxBytes = maxReplyBytes;
+    request.sink = [&](const char* data, std::size_t size) {
+        result.body.append(data, size);
+        return true;
+    };
+    HttpFetchResult answer = HttpFetch(request, stop);
+    if (!answer.error.empty()) {
+        result.body.clear();
+        result.error = "request failed: " + answer.error;
         return result;
     }
-    static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    struct Sink {
-        std::string* reply;
-        std::size_t limit;
-    } sink{&result.body, maxReplyBytes};
-    auto collect = +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
-        auto* s = static_cast<Sink*>(user);
-        const std::size_t bytes = size * count;
-        if (s->reply->size() + bytes > s->limit) return 0;
-        s->reply->append(data, bytes);
-        return bytes;
-    };
-    auto stopWhenAsked = +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-        return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-    };
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop);
-    const CURLcode rc = curl_easy_perform(h);
-    if (rc != CURLE_OK) {
-        result.error = std::string("request failed: ") + curl_easy_strerror(rc);
-        return result;
-    }
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+    result.status = answer.status;
     while (!result.body.empty() && (result.body.back() == '\n' || result.body.back() == '\r'))
         result.body.pop_back();
     return result;

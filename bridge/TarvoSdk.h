@@ -5,7 +5,7 @@
 // The device account is 16 random lowercase hex characters, made on the first login and kept
 // in the key-value storage under "TarvoDeviceId". The account code the service answers is kept
 // in memory only (SetUserCode, read back with GetUserCode of bridge/Net.h); it is never logged
-// or stored. The login runs with libcurl on a worker thread; its result reaches the main
+// or stored. The login runs over HTTP on a worker thread; its result reaches the main
 // thread in the frame (the SDK schedules its own per-frame delivery on the director), which
 // then calls the login callback. A failed login is tried again after a few seconds.
 //

@@ -1,6 +1,6 @@
 #pragma once
 // What the store stand-in's account and payment services share: a form POST to the store
-// service with libcurl, run on a worker thread.
+// service (bridge/HttpFetch), run on a worker thread: 10 s to connect, 30 s in all.
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,5 @@
 #include "bridge/UpdateManager.h"
 
-#include <curl/curl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "bridge/HttpFetch.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/UserDefault.h"
@@ -35,7 +35,7 @@ namespace {
 
 constexpr std::string_view kSignaturePrefix = "moonstar-update-v1\n";
 constexpr std::size_t kMaxVersionFileBytes = 64 * 1024;
-constexpr curl_off_t kMaxDownloadBytes = 512LL * 1024 * 1024;
+constexpr std::uint64_t kMaxDownloadBytes = 512LL * 1024 * 1024;
 constexpr std::size_t kMaxEntries = 4096;
 constexpr std::uint64_t kMaxEntryBytes = 64ULL * 1024 * 1024;
 constexpr std::uint64_t kMaxPackageBytes = 512ULL * 1024 * 1024;
@@ -103,79 +103,34 @@ std::string CheckRelativePath(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// libcurl
+// Downloads
 
-void EnsureCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Transfer {
-    std::function<bool(const char*, std::size_t)> sink;  // false stops the transfer
-    std::function<void(int percent)> progress;
-    const std::atomic<bool>* stop = nullptr;
-    std::chrono::milliseconds timeLimit{0};  // 0: none
-};
-
-std::size_t WriteToSink(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    return transfer->sink(data, bytes) ? bytes : 0;
-}
-
-int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->stop && transfer->stop->load()) return 1;
-    if (transfer->progress && total > 0) {
-        transfer->progress(static_cast<int>(std::clamp<curl_off_t>(now * 100 / total, 0, 100)));
-    }
-    return 0;
-}
-
-// A GET of url into the sink. Empty on success, otherwise why not.
-std::string HttpGet(const std::string& url, Transfer& transfer) {
-    EnsureCurl();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return "curl_easy_init failed";
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 3L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A stalled transfer (under 1 byte/s for 30 s) fails instead of hanging the update.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
-    // A trickle above that speed is cut off by the total limit.
-    if (transfer.timeLimit.count() > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.timeLimit.count()));
-    }
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, kMaxDownloadBytes);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteToSink);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    const CURLcode rc = curl_easy_perform(h);
-    if (rc != CURLE_OK)
-        return std::string("download of ") + url + " failed: " + curl_easy_strerror(rc);
+// A GET of url into the sink: up to 3 redirects, a stall of 30 s fails instead of hanging the
+// update, and a trickle that never stalls is cut off by the total limit. Empty on success,
+// otherwise why not.
+std::string HttpGet(const std::string& url, HttpFetchRequest request,
+                    const std::atomic<bool>& stop) {
+    request.url = url;
+    request.maxRedirects = 3;
+    request.failOnHttpError = true;
+    request.connectTimeout = std::chrono::seconds(15);
+    request.stallTimeout = std::chrono::seconds(30);
+    if (request.maxBytes == 0) request.maxBytes = kMaxDownloadBytes;
+    const HttpFetchResult result = HttpFetch(request, stop);
+    if (!result.error.empty()) return "download of " + url + " failed: " + result.error;
     return {};
 }
 
 std::string HttpGetText(const std::string& url, std::size_t maxBytes, std::string& out,
                         const std::atomic<bool>& stop, std::chrono::milliseconds timeLimit) {
-    Transfer transfer;
-    transfer.stop = &stop;
-    transfer.timeLimit = timeLimit;
-    transfer.sink = [&](const char* data, std::size_t n) {
-        if (out.size() + n > maxBytes) return false;
+    HttpFetchRequest request;
+    request.timeLimit = timeLimit;
+    request.maxBytes = maxBytes;
+    request.sink = [&](const char* data, std::size_t n) {
         out.append(data, n);
         return true;
     };
-    return HttpGet(url, transfer);
+    return HttpGet(url, std::move(request), stop);
 }
 
 // Downloads url into path, creating or truncating it; the file is removed on failure.
@@ -186,15 +141,19 @@ std::string HttpGetFile(const std::string& url, const std::filesystem::path& pat
     std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return "cannot write " + path.string();
-    Transfer transfer;
-    transfer.stop = &stop;
-    transfer.timeLimit = timeLimit;
-    transfer.progress = progress;
-    transfer.sink = [&](const char* data, std::size_t n) {
+    HttpFetchRequest request;
+    request.timeLimit = timeLimit;
+    if (progress) {
+        request.progress = [&progress](std::uint64_t received, std::uint64_t total) {
+            if (total > 0)
+                progress(static_cast<int>(std::min<std::uint64_t>(received * 100 / total, 100)));
+        };
+    }
+    request.sink = [&](const char* data, std::size_t n) {
         out.write(data, static_cast<std::streamsize>(n));
         return static_cast<bool>(out);
     };
-    std::string error = HttpGet(url, transfer);
+    std::string error = HttpGet(url, std::move(request), stop);
     out.close();
     if (error.empty() && !out) error = "cannot write " + path.string();
     if (!error.empty()) std::filesystem::remove(path, ec);
@@ -481,7 +440,6 @@ void DoUpdate() {
         engine::Log("UpdateManager, update failed: libsodium unavailable");
         return;
     }
-    EnsureCurl();
     m.updateStatus = UPDATE_STATUS_RUNNING;
     const UpdateManagerSettings settings = m.Settings();
     auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -529,7 +487,6 @@ void CurlDownFile(std::string_view url, std::string_view localName) {
         m.downStatus = DOWNFILE_STATUS_FAILED;
         return;
     }
-    EnsureCurl();
     m.downStatus = DOWNFILE_STATUS_RUNNING;
     const UpdateManagerSettings settings = m.Settings();
     const std::filesystem::path target = settings.writableDir / std::string(localName);

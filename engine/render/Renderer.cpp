@@ -72,7 +72,9 @@ std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config) {
             break;
         }
         case BackendKind::Offscreen:
-            r->target_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+            // ARGB8888: SDL's software renderer has its fast blending fills for this layout
+            // only (a popup's backdrop fills the screen); frames are read back as RGBA32.
+            r->target_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
             if (r->target_) r->renderer_ = SDL_CreateSoftwareRenderer(r->target_);
             if (!r->renderer_) {
                 Log(std::string("Renderer, cannot create the offscreen surface: ") +
@@ -214,6 +216,15 @@ SDL_Vertex Renderer::vertex(Vec2 design, float u, float v, SDL_Color color) cons
 
 void Renderer::drawTexture(Texture& texture, const Rect& texRect, const AffineTransform& world,
                            Size size, Color4B color, bool flipX, bool flipY) {
+    // A single-colour image looks the same as a fill of its colour, however stretched, and a
+    // fill is far cheaper to blend than a stretched image.
+    if (const std::optional<Color4B> only = texture.uniformColor()) {
+        auto times = [](Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); };
+        drawSolid(world, size,
+                  {times(color.r, only->r), times(color.g, only->g), times(color.b, only->b),
+                   times(color.a, only->a)});
+        return;
+    }
     ++stats_.quads;
     if (color.a == 0) return;
     if (renderer_ && !texture.sdlTexture(renderer_)) return;

@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #include "engine/Log.h"
@@ -19,6 +20,23 @@ SDL_Surface* ToRgba(SDL_Surface* surface) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
     return rgba;
+}
+
+// Images up to this many pixels are looked at for a single colour when they are made.
+constexpr int kUniformCheckPixels = 64 * 64;
+
+// The colour of every pixel of an RGBA32 surface, when they all have the same one.
+std::optional<Color4B> SingleColour(const SDL_Surface* surface) {
+    if (surface->w <= 0 || surface->h <= 0 || surface->w * surface->h > kUniformCheckPixels)
+        return std::nullopt;
+    const auto* first = static_cast<const Uint8*>(surface->pixels);
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = first + y * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+            if (std::memcmp(row + x * 4, first, 4) != 0) return std::nullopt;
+        }
+    }
+    return Color4B{first[0], first[1], first[2], first[3]};
 }
 
 // Rec. 601 luma, in integers; alpha kept.
@@ -53,6 +71,8 @@ Texture::Texture(SDL_Surface* surface, std::string key, Source source)
       key_(std::move(key)),
       source_(std::move(source)) {
     LiveTextures().insert(this);
+    // Only images that never change: images made in memory may be drawn into later.
+    if (source_) uniform_ = SingleColour(surface_);
 }
 
 Texture::~Texture() {
@@ -84,6 +104,7 @@ bool Texture::ensurePixels() {
         return false;
     }
     surface_ = again;
+    uniform_ = SingleColour(surface_);
     return true;
 }
 

@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "engine/Geometry.h"
 
 namespace engine {
 
@@ -43,6 +46,9 @@ public:
     void updateRegion(const SDL_Rect& rect);
     // Direct access for images that are drawn into; they never drop their pixels.
     SDL_Surface* mutableSurface() { return source_ ? nullptr : surface_; }
+    // The colour of every pixel of a small image read from a file that has only one (backdrops,
+    // bars), so that it can be drawn as a fill; nothing otherwise.
+    std::optional<Color4B> uniformColor() const { return uniform_; }
     // A grey copy (luminance, alpha kept), made once and kept with this texture.
     std::shared_ptr<Texture> grey();
 
@@ -62,6 +68,7 @@ private:
     SDL_Renderer* uploadedFor_ = nullptr;
     SDL_Texture* upload_ = nullptr;
     std::shared_ptr<Texture> grey_;
+    std::optional<Color4B> uniform_;
 };
 
 }  // namespace engine
