@@ -25,7 +25,16 @@ public:
     // Consumes exactly `width` bytes; the text ends at the first zero byte.
     std::string readText(int width) { return std::string(readTextView(width)); }
     // The same text as a view into the payload, valid while the payload is.
-    std::string_view readTextView(int width);
+    std::string_view readTextView(int width) {
+        if (width <= 0) return {};
+        const auto* at = take(static_cast<std::size_t>(width));
+        if (!at) return {};
+        const void* zero = std::memchr(at, 0, static_cast<std::size_t>(width));
+        const std::size_t length =
+            zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - at)
+                 : static_cast<std::size_t>(width);
+        return {reinterpret_cast<const char*>(at), length};
+    }
     void skip(std::size_t bytes) { take(bytes); }
     // `count` scalars of type T in a row, handed to each(value) in order. When they all fit,
     // the bounds are checked once for the run instead of once per value.

@@ -4,12 +4,29 @@ namespace protocol {
 
 namespace {
 
+// True when a count or key refers to a field whose value may not be read before it is used:
+// one that is not a single, unconditional integer of the top level.
+bool MayUseAnUnreadSlot(const MessageSpec& spec) {
+    auto alwaysRead = [&spec](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= spec.fields.size()) return false;
+        const Field& field = spec.fields[static_cast<std::size_t>(index)];
+        return field.count == 1 && field.countIndex < 0 && field.whenIndex < 0 &&
+               field.type != FieldType::Text && field.type != FieldType::Group;
+    };
+    for (const Field& field : spec.fields) {
+        if (field.countIndex >= 0 && !alwaysRead(field.countIndex)) return true;
+        if (field.whenIndex >= 0 && !alwaysRead(field.whenIndex)) return true;
+    }
+    return false;
+}
+
 class PlanCompiler {
 public:
     ReadPlan compile(const MessageSpec& spec) {
         for (std::size_t i = 0; i < spec.fields.size(); ++i) {
             addField(spec.fields[i], static_cast<int>(i));
         }
+        plan_.clearSlots = MayUseAnUnreadSlot(spec);
         return std::move(plan_);
     }
 
@@ -57,10 +74,15 @@ private:
 
     void addScalars(FieldType type, int width, std::int64_t count, int slot) {
         bool keep = slot >= 0 && type != FieldType::Text;
-        if (!keep && plan_.ops.size() > barrier_) {
+        if (plan_.ops.size() > barrier_) {
             PlanOp& last = plan_.ops.back();
-            if (last.kind == PlanOp::Kind::Run && last.type == type && last.width == width &&
-                last.slot < 0) {
+            const bool sameScalar =
+                last.kind == PlanOp::Kind::Run && last.type == type && last.width == width;
+            // Kept values merge only with the top-level fields right before them, so that the
+            // run's values still fill the slots from its first one on.
+            const bool joins =
+                keep ? last.slot >= 0 && last.slot + last.count == slot : last.slot < 0;
+            if (sameScalar && joins) {
                 last.count += count;
                 return;
             }
@@ -95,15 +117,24 @@ ReadPlan CompileReadPlan(const MessageSpec& spec) {
 }
 
 const ReadPlan* ReadPlanFor(std::int32_t id) {
-    static const std::vector<ReadPlan> plans = [] {
-        std::vector<ReadPlan> all(kMaxMessageId + 1);
+    // Looked up once per received packet: one table, empty where no message has the ID.
+    struct Plans {
+        std::vector<ReadPlan> plans;
+        std::vector<const ReadPlan*> byId;
+    };
+    static const Plans table = [] {
+        Plans all;
+        all.plans.resize(static_cast<std::size_t>(kMaxMessageId) + 1);
+        all.byId.assign(all.plans.size(), nullptr);
         for (const MessageSpec& message : Catalogue()) {
-            all[static_cast<std::size_t>(message.id)] = CompileReadPlan(message);
+            const auto at = static_cast<std::size_t>(message.id);
+            all.plans[at] = CompileReadPlan(message);
+            all.byId[at] = &all.plans[at];
         }
         return all;
     }();
-    if (!FindMessage(id)) return nullptr;
-    return &plans[static_cast<std::size_t>(id)];
+    if (id < 0 || id > kMaxMessageId) return nullptr;
+    return table.byId[static_cast<std::size_t>(id)];
 }
 
 }  // namespace protocol

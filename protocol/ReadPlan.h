@@ -18,7 +18,8 @@ struct PlanOp {
     FieldType type = FieldType::Int32;  // Run: the scalar type
     int width = 0;                      // Run: text width
     std::int64_t count = 1;             // Run: scalars in a row; Repeat: fixed entries
-    int slot = -1;                      // Run: top-level slot its value is kept in;
+    int slot = -1;                      // Run: top-level slot of its first value (the
+                                        // others in the slots after it), -1 when not kept;
                                         // Repeat: slot of the count; When: slot of the key
     std::int64_t min = 0, max = 0;      // When: the key's range
     std::size_t body = 0;               // Repeat, When: the ops that follow and belong to it
@@ -27,6 +28,9 @@ struct PlanOp {
 
 struct ReadPlan {
     std::vector<PlanOp> ops;
+    // Some count or key is a field that may go unread (the catalogue's checks allow none):
+    // the kept values then start at 0.
+    bool clearSlots = false;
 };
 
 ReadPlan CompileReadPlan(const MessageSpec& spec);
@@ -42,15 +46,24 @@ class PlanRunner {
 public:
     PlanRunner(PacketReader& reader, Sink& sink) : reader_(reader), sink_(sink) {}
 
-    void run(const ReadPlan& plan) { run(plan.ops.data(), plan.ops.size()); }
+    void run(const ReadPlan& plan) {
+        // A count or key is always read before it is used, so the slots need no clearing
+        // (a packet is read in less time than clearing them all would take).
+        if (plan.clearSlots) slots_.fill(0);
+        run(plan.ops.data(), plan.ops.size());
+    }
 
 private:
     void run(const PlanOp* ops, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const PlanOp& op = ops[i];
+            // Most ops are runs: straight to the type's loop.
+            if (op.kind == PlanOp::Kind::Run) {
+                readRun(op, op.count);
+                continue;
+            }
             switch (op.kind) {
                 case PlanOp::Kind::Run:
-                    readRun(op);
                     break;
                 case PlanOp::Kind::Repeat: {
                     std::int64_t entries = op.slot >= 0 ? slots_[slot(op)] : op.count;
@@ -60,8 +73,14 @@ private:
                         sink_.capped();
                         entries = fit;
                     }
-                    for (std::int64_t e = 0; e < entries; ++e)
-                        run(ops + i + 1, op.body);
+                    const PlanOp& first = ops[i + 1];
+                    if (op.body == 1 && first.kind == PlanOp::Kind::Run) {
+                        // Entries of one run back to back are one longer run.
+                        readRun(first, entries * first.count);
+                    } else {
+                        for (std::int64_t e = 0; e < entries; ++e)
+                            run(ops + i + 1, op.body);
+                    }
                     i += op.body;
                     break;
                 }
@@ -75,48 +94,52 @@ private:
         }
     }
 
-    void readRun(const PlanOp& op) {
-        std::int64_t last = 0;
+    void readRun(const PlanOp& op, std::int64_t count) {
         switch (op.type) {
             case FieldType::Int32:
-                last = readNumbers<std::uint32_t, std::int32_t>(op);
+                readNumbers<std::uint32_t, std::int32_t>(op, count);
                 break;
             case FieldType::Uint16:
-                last = readNumbers<std::uint16_t, std::uint16_t>(op);
+                readNumbers<std::uint16_t, std::uint16_t>(op, count);
                 break;
             case FieldType::Uint8:
-                last = readNumbers<std::uint8_t, std::uint8_t>(op);
+                readNumbers<std::uint8_t, std::uint8_t>(op, count);
                 break;
             case FieldType::Int64:
-                last = readNumbers<std::uint64_t, std::int64_t>(op);
+                readNumbers<std::uint64_t, std::int64_t>(op, count);
                 break;
             case FieldType::Text:
-                for (std::int64_t k = 0; k < op.count; ++k)
+                for (std::int64_t k = 0; k < count; ++k)
                     sink_.text(reader_.readTextView(op.width));
                 break;
             case FieldType::Group:
                 break;
         }
-        if (op.slot >= 0) slots_[slot(op)] = last;
     }
 
     // One loop per type, so the type is not tested again for each value of a run; `Wire` is
     // the bytes' unsigned type, `Value` how the field reads.
     template <typename Wire, typename Value>
-    std::int64_t readNumbers(const PlanOp& op) {
-        std::int64_t value = 0;
-        reader_.readRun<Wire>(op.count, [&](Wire wire) {
-            value = static_cast<std::int64_t>(static_cast<Value>(wire));
+    void readNumbers(const PlanOp& op, std::int64_t count) {
+        if (op.slot < 0) {
+            reader_.readRun<Wire>(count, [&](Wire wire) {
+                sink_.number(op.type, static_cast<std::int64_t>(static_cast<Value>(wire)));
+            });
+            return;
+        }
+        std::int64_t* kept = slots_.data() + op.slot;
+        reader_.readRun<Wire>(count, [&](Wire wire) {
+            const auto value = static_cast<std::int64_t>(static_cast<Value>(wire));
+            *kept++ = value;
             sink_.number(op.type, value);
         });
-        return value;
     }
 
     static std::size_t slot(const PlanOp& op) { return static_cast<std::size_t>(op.slot); }
 
     PacketReader& reader_;
     Sink& sink_;
-    std::array<std::int64_t, kMaxTopLevelFields> slots_{};
+    std::array<std::int64_t, kMaxTopLevelFields> slots_;
 };
 
 }  // namespace protocol

@@ -1,0 +1,110 @@
+#include "protocol/ReadPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/PacketWriter.h"
+
+namespace protocol {
+namespace {
+
+// Everything a plan hands its sink, in order.
+struct Recorder {
+    std::vector<std::string> seen;
+    void number(FieldType, std::int64_t value) { seen.push_back(std::to_string(value)); }
+    void text(std::string_view value) { seen.push_back("'" + std::string(value) + "'"); }
+    void capped() { seen.push_back("capped"); }
+};
+
+Field Scalar(std::string name, FieldType type = FieldType::Int32) {
+    Field field;
+    field.name = std::move(name);
+    field.type = type;
+    return field;
+}
+
+// first, count, kind: three top-level integers read as one run; then `count` entries of two
+// uint16 (one run of 2 x count values), then a text present only for kind 1 to 2.
+MessageSpec Layout() {
+    MessageSpec spec;
+    spec.name = "MSG_TEST";
+    spec.fields = {Scalar("first"), Scalar("count"), Scalar("kind")};
+    Field entry;
+    entry.name = "entries";
+    entry.type = FieldType::Group;
+    entry.countField = "count";
+    entry.members = {Scalar("id", FieldType::Uint16), Scalar("num", FieldType::Uint16)};
+    spec.fields.push_back(entry);
+    Field note = Scalar("note", FieldType::Text);
+    note.width = 8;
+    note.whenField = "kind";
+    note.whenMin = 1;
+    note.whenMax = 2;
+    spec.fields.push_back(note);
+    ResolveReferences(spec);
+    return spec;
+}
+
+std::vector<std::string> Read(const std::vector<std::uint8_t>& bytes) {
+    static const ReadPlan plan = CompileReadPlan(Layout());
+    PacketReader reader(bytes);
+    Recorder recorder;
+    PlanRunner<Recorder> runner(reader, recorder);
+    runner.run(plan);
+    return recorder.seen;
+}
+
+// The count and the key lie inside a merged run and still steer what follows; a count the
+// bytes cannot hold is capped, and a packet cut short reads as zeros.
+TEST(ReadPlan, MergedRunsKeepTheirCountsAndKeys) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> head;  // first, count, kind
+        int entries;                     // entries written
+        bool note;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"two entries and the note",
+         {7, 2, 1},
+         2,
+         true,
+         {"7", "2", "1", "10", "11", "20", "21", "'hi'"}},
+        {"no note for kind 3", {7, 1, 3}, 1, false, {"7", "1", "3", "10", "11"}},
+        {"negative count", {7, -4, 0}, 0, false, {"7", "-4", "0"}},
+        {"count beyond the bytes",
+         {7, 1000, 0},
+         1,
+         false,
+         {"7", "1000", "0", "capped", "10", "11"}},
+        {"cut inside the head", {7}, 0, false, {"7", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacketWriter writer;
+        for (std::int32_t value : c.head)
+            writer.writeInt32(value);
+        for (int e = 0; e < c.entries; ++e) {
+            writer.writeUint16(static_cast<std::uint16_t>(10 * (e + 1)));
+            writer.writeUint16(static_cast<std::uint16_t>(10 * (e + 1) + 1));
+        }
+        if (c.note) writer.writeText("hi", 8);
+        EXPECT_EQ(Read(writer.bytes()), c.expected);
+    }
+}
+
+TEST(ReadPlan, NeighbouringFieldsBecomeFewRuns) {
+    const ReadPlan plan = CompileReadPlan(Layout());
+    // The head, the repetition with its one run, the condition with its text.
+    ASSERT_EQ(plan.ops.size(), 5u);
+    EXPECT_EQ(plan.ops[0].count, 3);
+    EXPECT_EQ(plan.ops[0].slot, 0);
+    EXPECT_EQ(plan.ops[1].kind, PlanOp::Kind::Repeat);
+    EXPECT_EQ(plan.ops[2].count, 2);
+    EXPECT_FALSE(plan.clearSlots);
+}
+
+}  // namespace
+}  // namespace protocol
