@@ -113,6 +113,34 @@ TEST_F(RenderTest, ColourAndOpacityModulateTheTexture) {
     EXPECT_NEAR(half.r, 128, 3);
 }
 
+// A single-colour image read from a file (one with a source) is drawn as a fill of its colour,
+// however far it is stretched; images of more colours, or made in memory, stay images.
+TEST_F(RenderTest, AStretchedSingleColourImageShowsItsColourModulated) {
+    auto plain = [] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 100, 50, 255));
+        return s;
+    };
+    auto single = Texture::fromSurface(plain(), "test/plain", plain);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->uniformColor(), Color4B(200, 100, 50, 255));
+    auto fourColours =
+        Texture::fromSurface(Quadrants(8, 8), "test/four", [] { return Quadrants(8, 8); });
+    EXPECT_EQ(fourColours->uniformColor(), std::nullopt);
+    EXPECT_EQ(Texture::fromSurface(plain(), "test/in-memory")->uniformColor(), std::nullopt);
+
+    renderer->beginFrame({0, 0, 0, 255});
+    renderer->drawTexture(*single, Rect(0, 0, 4, 4), AffineTransform::translation(100, 200),
+                          Size(300, 300), {255, 255, 255, 128});
+    renderer->endFrame();
+    const Pixel inside = Sample({250, 350});  // half of (200, 100, 50) over black
+    EXPECT_NEAR(inside.r, 100, 3);
+    EXPECT_NEAR(inside.g, 50, 3);
+    EXPECT_NEAR(inside.b, 25, 3);
+    const Pixel outside = Sample({90, 350});
+    EXPECT_EQ(outside.r, 0);
+}
+
 TEST_F(RenderTest, ClipHidesWhatLiesOutsideAndNests) {
     renderer->beginFrame({0, 0, 0, 255});
     renderer->pushClip(Rect(100, 100, 50, 50));
