@@ -432,6 +432,22 @@ std::shared_ptr<engine::ui::ScrollView> AddPopupScroll(engine::Node& root, engin
     return scroll;
 }
 
+std::shared_ptr<engine::ui::Panel> CreatePortraitRow(const std::string& name, int tag,
+                                                     engine::Size size, const std::string& base,
+                                                     int headTag, int headNumber,
+                                                     engine::Vec2 headPos) {
+    auto row = engine::ui::Panel::create(size);
+    row->setName(name);
+    row->setTag(tag);
+    row->setBackGroundImage(base);
+    auto head = engine::ui::ImageView::create("head/" + std::to_string(headNumber) + ".png");
+    head->setName("head");
+    head->setAnchorPoint({0.5f, 0.5f});
+    head->setPosition(headPos);
+    row->addChild(head, 0, headTag);
+    return row;
+}
+
 void FitScrollToRichText(engine::ui::ScrollView& scroll, const std::shared_ptr<RichText>& text,
                          float leastHeight, float left, float padding) {
     const float height = std::max(RichTextGetRealHeight(text), leastHeight);

@@ -125,6 +125,13 @@ std::shared_ptr<engine::ui::Text> AddPopupTitle(engine::Node& root, std::string_
 std::shared_ptr<engine::ui::ScrollView> AddPopupScroll(engine::Node& root, engine::Size size,
                                                        engine::Vec2 topCentre, int tag);
 
+// A list row named name and tagged tag, of size, on the background image base, holding the
+// portrait "head/<headNumber>.png" (node "head", tag headTag) centred at headPos.
+std::shared_ptr<engine::ui::Panel> CreatePortraitRow(const std::string& name, int tag,
+                                                     engine::Size size, const std::string& base,
+                                                     int headTag, int headNumber,
+                                                     engine::Vec2 headPos);
+
 // Fits the content of a vertical scroll view to the rich text it holds: the content is as wide
 // as the view and as high as the text (but at least leastHeight) plus padding; the text's
 // top-left corner stands at (left, that height) and the view is scrolled to its top.

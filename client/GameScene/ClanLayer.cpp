@@ -196,18 +196,11 @@ std::shared_ptr<ClanLayer> BuildScreen() {
 
 std::shared_ptr<engine::ui::Panel> BuildMemberRow(const ClanMember& member, bool isLeaderRow,
                                                   bool withLeaderButtons) {
-    auto row = engine::ui::Panel::create(kMemberSize);
-    row->setName("member" + std::to_string(member.id));
-    row->setTag(member.id);
-    row->setBackGroundImage("clanHome/memberBase.png");
     const float middle = kMemberSize.height / 2.0f;
-
-    auto head = engine::ui::ImageView::create("head/" + std::to_string(member.icon) + ".png");
-    head->setName("head");
-    head->setAnchorPoint({0.5f, 0.5f});
-    head->setScale(kHeadScale);
-    head->setPosition({40.0f, middle});
-    row->addChild(head, 0, CLANMEMBER_TAG_HEAD);
+    auto row = CreatePortraitRow("member" + std::to_string(member.id), member.id, kMemberSize,
+                                 "clanHome/memberBase.png", CLANMEMBER_TAG_HEAD, member.icon,
+                                 {40.0f, middle});
+    row->getChildByTag(CLANMEMBER_TAG_HEAD)->setScale(kHeadScale);
     AddModeText(*row, CLANMEMBER_TAG_NAME, "name", {80.0f, middle}, kMemberFontSize)
         ->setString(member.name);
     AddModeText(*row, CLANMEMBER_TAG_LEVEL, "level", {250.0f, middle}, kMemberFontSize)

@@ -63,17 +63,11 @@ void AddAnswerButton(engine::Node& row, const char* name, const std::string& ima
 }
 
 std::shared_ptr<engine::ui::Panel> BuildRow(const ClanRequestEntry& entry) {
-    auto row = engine::ui::Panel::create(kRowSize);
-    row->setName("request" + std::to_string(entry.id));
-    row->setTag(entry.id);
-    row->setBackGroundImage("clanHome/requestBase.png");
     const float middle = kRowSize.height / 2;
-    auto head = engine::ui::ImageView::create("head/" + std::to_string(entry.icon) + ".png");
-    head->setName("head");
-    head->setAnchorPoint({0.5f, 0.5f});
-    head->setContentSize(kHeadSize);
-    head->setPosition({55, middle});
-    row->addChild(head, 0, CLANREQUEST_TAG_HEAD);
+    auto row = CreatePortraitRow("request" + std::to_string(entry.id), entry.id, kRowSize,
+                                 "clanHome/requestBase.png", CLANREQUEST_TAG_HEAD, entry.icon,
+                                 {55, middle});
+    row->getChildByTag(CLANREQUEST_TAG_HEAD)->setContentSize(kHeadSize);
     AddRowText(*row, CLANREQUEST_TAG_NAME, "name", entry.name, {110, middle + 18});
     AddRowText(*row, CLANREQUEST_TAG_LEVEL, "level", std::to_string(entry.level) + strClanActorLv,
                {110, middle - 18});
