@@ -553,7 +553,7 @@ void ClanBattleService::onAttack(Session& session, const protocol::Message& requ
     auto battle = std::make_shared<BattleRecord>();
     server_.compute(
         Lane::Answer, session,
-        [this, battle, seed,
+        [battle, seed,
          lineUp = ClanBattleLineUp(own->second, fight->attacker.second, cardOf(actorID),
                                    enemy->second, fight->defender.second, cardOf(enemyID),
                                    ctx_.data)] { *battle = SimulateBattle(lineUp, seed); },

@@ -109,6 +109,10 @@ TEST_F(PayRulesTest, APaidOrderIsCreditedOnceAndTheStateFollows) {
 
 TEST_F(PayRulesTest, TheCheckoutRefusesWhatTheStoreWouldNotCharge) {
     const std::string code = server->codeFor(kDevice);
+    // One character of the signature changed, whatever it was before.
+    std::string forgedCode = code;
+    char& changed = forgedCode[forgedCode.size() - 2];
+    changed = changed == 'A' ? 'B' : 'A';
     // Another device's player, so that its actor ID is not this account's.
     TestClient other(server->gamePort());
     const auto otherID =
@@ -122,7 +126,7 @@ TEST_F(PayRulesTest, TheCheckoutRefusesWhatTheStoreWouldNotCharge) {
         int status;
     };
     const Case cases[] = {
-        {"a forged account code", 1, 1000, code.substr(0, code.size() - 2) + "AA", 0, 403},
+        {"a forged account code", 1, 1000, forgedCode, 0, 403},
         {"no account code", 1, 1000, "", 0, 403},
         {"another account's player", 1, 1000, code, otherID, 403},
         {"a price below the offer's", 7, 100, code, 0, 400},
