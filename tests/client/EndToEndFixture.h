@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +30,14 @@
 
 #ifdef MOONSTAR_SERVER_EXECUTABLE
 
+// The limit of every wait, in real seconds.
+inline constexpr double kEndToEndDeadlineSeconds = 120.0;
+
 class GameEndToEndTest : public ::testing::Test {
 protected:
     using WallClock = std::chrono::steady_clock;
     static constexpr int kTimeScale = 30;  // one real second is thirty seconds of server time
-    // The limit of every wait, in real seconds.
-    static constexpr double kDeadlineSeconds = 120.0;
+    static constexpr double kDeadlineSeconds = kEndToEndDeadlineSeconds;
 
     void SetUp() override {
         PrepareClient();
@@ -155,6 +160,27 @@ protected:
             Tap(notice->getChildByName("ok"));
     }
 
+    // The client of this process in the game scene as the device's account (made before).
+    void EnterAs(const char* device) {
+        engine::UserDefault::instance().setStringForKey("TarvoDeviceId", device);
+        EnterGame();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(FramesUntil([] { return g_actorData.actorID.has_value(); }));
+        CloseNewbieNotice();
+    }
+
+    static std::shared_ptr<engine::Node> Screen(int id) { return gameScene->getChildByTag(id); }
+    static bool Shown(int id) { return GetCurMainMutexLayerID() == id; }
+
+    // The main screen's clan button, reached through the bottom menu.
+    void OpenClanFromMainScreen() {
+        Tap(gameMenuLayer->getChildByTag(GAMELAYER_MAINUI));
+        ASSERT_TRUE(Shown(GAMELAYER_MAINUI));
+        Tap(Screen(GAMELAYER_MAINUI)
+                ->getChildByTag(MAINUI_TAG_CENTER)
+                ->getChildByTag(MAINUI_BTN_CLAN));
+    }
+
     static std::string TopBarDigits(int tag) {
         const auto screen = gameScene->getChildByTag(GAMELAYER_MAINUI);
         const auto bar = screen->getChildByTag(MAINUI_TAG_TOPBAR);
@@ -167,6 +193,55 @@ protected:
     std::unique_ptr<servertest::ChildProcess> server;
     int gamePort = 0;
     int httpPort = 0;
+};
+
+// A second client for tests of two players: this test binary again, running only the tests of
+// filter, which learn the server's ports from the environment variable named by `variable` and
+// report each step as a line "<prefix><step>" on stdout.
+class PeerClient {
+public:
+    PeerClient(std::string variable, std::string prefix)
+        : variable_(std::move(variable)), prefix_(std::move(prefix)) {}
+
+    // In the peer's process: the ports it was given, or false when this process is no peer.
+    bool ReadPorts(int& gamePort, int& httpPort) const {
+        const char* ports = std::getenv(variable_.c_str());
+        if (!ports) return false;
+        const std::string both = ports;
+        gamePort = std::stoi(both.substr(0, both.find(',')));
+        httpPort = std::stoi(both.substr(both.find(',') + 1));
+        return true;
+    }
+    void Report(const std::string& step) const { std::cout << prefix_ << step << std::endl; }
+
+    // In the starting process.
+    void Start(const std::string& filter, int gamePort, int httpPort) {
+        char self[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(length, 0);
+        self[length] = '\0';
+        process_ = std::make_unique<servertest::ChildProcess>(
+            std::vector<std::string>{self, "--gtest_filter=" + filter},
+            std::vector<std::string>{variable_ + "=" + std::to_string(gamePort) + "," +
+                                     std::to_string(httpPort)});
+    }
+    // Reads the peer's output up to its report of step; false when it ended or fell silent.
+    bool Reported(const std::string& step) {
+        const int limitMs = static_cast<int>(kEndToEndDeadlineSeconds * 1000);
+        while (const auto line = process_->readLine(limitMs)) {
+            output_ += *line + "\n";
+            if (*line == prefix_ + step) return true;
+        }
+        return false;
+    }
+    int Wait() { return process_->wait(); }
+    const std::string& Output() const { return output_; }
+
+private:
+    std::string variable_;
+    std::string prefix_;
+    std::unique_ptr<servertest::ChildProcess> process_;
+    std::string output_;
 };
 
 #endif  // MOONSTAR_SERVER_EXECUTABLE

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -53,27 +51,6 @@ protected:
         tx.commit();
     }
 
-    // The client of this process in the game scene as the device's account.
-    void EnterAs(const char* device) {
-        engine::UserDefault::instance().setStringForKey("TarvoDeviceId", device);
-        EnterGame();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(FramesUntil([] { return g_actorData.actorID.has_value(); }));
-        CloseNewbieNotice();
-    }
-
-    static std::shared_ptr<engine::Node> Screen(int id) { return gameScene->getChildByTag(id); }
-    static bool Shown(int id) { return GetCurMainMutexLayerID() == id; }
-
-    // The main screen's clan button, reached through the bottom menu.
-    void OpenClanFromMainScreen() {
-        Tap(gameMenuLayer->getChildByTag(GAMELAYER_MAINUI));
-        ASSERT_TRUE(Shown(GAMELAYER_MAINUI));
-        Tap(Screen(GAMELAYER_MAINUI)
-                ->getChildByTag(MAINUI_TAG_CENTER)
-                ->getChildByTag(MAINUI_BTN_CLAN));
-    }
-
     static bool FlowTextShown(const std::string& text) {
         for (const auto& item : gameFlowText->liveItems())
             for (const auto& child : item->children())
@@ -82,20 +59,17 @@ protected:
         return false;
     }
 
-    static void Report(const std::string& step) { std::cout << kStepPrefix << step << std::endl; }
+    PeerClient member{kRoleVariable, kStepPrefix};
+    void Report(const std::string& step) const { member.Report(step); }
 };
 
 // The leader's test starts this one; on its own it has nothing to talk to.
 class ClanMemberClient : public ClanEndToEndTest {
 protected:
     void SetUp() override {
-        const char* ports = std::getenv(kRoleVariable);
-        if (!ports) GTEST_SKIP() << "the second client of the clan test, started by it";
+        if (!member.ReadPorts(gamePort, httpPort))
+            GTEST_SKIP() << "the second client of the clan test, started by it";
         PrepareClient();
-        if (HasFatalFailure()) return;
-        const std::string both = ports;
-        gamePort = std::stoi(both.substr(0, both.find(',')));
-        httpPort = std::stoi(both.substr(both.find(',') + 1));
     }
 };
 
@@ -133,26 +107,8 @@ TEST_F(ClanMemberClient, AsksToJoinIsAcceptedGetsAPrizeAndIsKicked) {
 
 class ClanLeaderClient : public ClanEndToEndTest {
 protected:
-    // The member's client: this binary again, running its member test.
-    void StartMember() {
-        char self[4096];
-        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(length, 0);
-        self[length] = '\0';
-        member = std::make_unique<servertest::ChildProcess>(
-            std::vector<std::string>{self, "--gtest_filter=ClanMemberClient.*"},
-            std::vector<std::string>{std::string(kRoleVariable) + "=" + std::to_string(gamePort) +
-                                     "," + std::to_string(httpPort)});
-    }
-
-    // Reads the member's output up to its report of step; false when it ended or fell silent.
-    bool MemberReported(const std::string& step) {
-        while (const auto line = member->readLine(static_cast<int>(kDeadlineSeconds * 1000))) {
-            memberOutput += *line + "\n";
-            if (*line == kStepPrefix + step) return true;
-        }
-        return false;
-    }
+    void StartMember() { member.Start("ClanMemberClient.*", gamePort, httpPort); }
+    bool MemberReported(const std::string& step) { return member.Reported(step); }
 
     static std::shared_ptr<engine::Node> MemberRow(std::int64_t actorID) {
         const auto list = Screen(GAMELAYER_CLAN)
@@ -162,9 +118,6 @@ protected:
             if (row->name() == "member" + std::to_string(actorID)) return row;
         return nullptr;
     }
-
-    std::unique_ptr<servertest::ChildProcess> member;
-    std::string memberOutput;
 };
 
 TEST_F(ClanLeaderClient, FoundsAcceptsSharesAPrizeAndKicksAndTheKickedClientReturnsToTheList) {
@@ -189,7 +142,7 @@ TEST_F(ClanLeaderClient, FoundsAcceptsSharesAPrizeAndKicksAndTheKickedClientRetu
     ASSERT_TRUE(FramesUntil([] { return g_selfFactionData.leaderID == g_actorData.actorID; }));
 
     StartMember();
-    ASSERT_TRUE(MemberReported("asked")) << memberOutput;
+    ASSERT_TRUE(MemberReported("asked")) << member.Output();
 
     // The member's request in the management popup, accepted.
     Tap(Find(Screen(GAMELAYER_CLAN), "manage"));
@@ -203,7 +156,7 @@ TEST_F(ClanLeaderClient, FoundsAcceptsSharesAPrizeAndKicksAndTheKickedClientRetu
     })) << "no join request";
     const std::int64_t memberID = request->tag();
     Tap(Find(request, "accept"));
-    ASSERT_TRUE(MemberReported("joined")) << memberOutput;
+    ASSERT_TRUE(MemberReported("joined")) << member.Output();
     TapAt(VisibleRect::leftBottom() + engine::Vec2{10, 10});  // the backdrop closes the popup
     ASSERT_FALSE(Popup("ClanManage"));
 
@@ -218,12 +171,12 @@ TEST_F(ClanLeaderClient, FoundsAcceptsSharesAPrizeAndKicksAndTheKickedClientRetu
         ->insertText("100");
     Tap(Find(prize, "ok"));
     ASSERT_TRUE(FramesUntil([] { return FlowTextShown(kPrizeSentText); }));
-    ASSERT_TRUE(MemberReported("prized")) << memberOutput;
+    ASSERT_TRUE(MemberReported("prized")) << member.Output();
 
     Tap(Find(MemberRow(memberID), "kick"));
     Tap(Find(Popup("ConfirmBox"), "ok"));
-    ASSERT_TRUE(MemberReported("kicked")) << memberOutput;
-    EXPECT_EQ(member->wait(), 0) << memberOutput;
+    ASSERT_TRUE(MemberReported("kicked")) << member.Output();
+    EXPECT_EQ(member.Wait(), 0) << member.Output();
     EXPECT_TRUE(Shown(GAMELAYER_CLAN)) << "the leader stays in the clan";
 }
 
