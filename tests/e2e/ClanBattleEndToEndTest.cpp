@@ -111,7 +111,7 @@ protected:
         ASSERT_TRUE(FramesUntil([] { return g_clanBattleSigned; })) << "not signed up";
     }
 
-    static void WaitingShown() {
+    void WaitingShown() {
         ASSERT_TRUE(FramesUntil([] { return g_clanBattleStatus == kWaitingPhase; }));
         EXPECT_FALSE(Action()->isVisible());
     }
@@ -138,7 +138,8 @@ protected:
             << "the playback did not hand back";
     }
 
-    // Once the rest begins, the screen opened again shows the winner and the own clan's kills.
+    // Once the rest begins, the screen opened again shows the winner and, when this player
+    // killed any (a member without kills has no row), its kills in the own clan's list.
     void ResultShown(const std::string& winner, bool withKills) {
         ASSERT_TRUE(FramesUntil([] { return g_clanBattleStatus == kRestPhase; }));
         OpenClanBattle();
@@ -148,6 +149,7 @@ protected:
         ASSERT_TRUE(clanName);
         ASSERT_TRUE(FramesUntil([&] { return clanName->string() == winner; }))
             << "the result panel shows \"" << clanName->string() << "\"";
+        if (!withKills) return;
         const std::string row = "member" + std::to_string(*g_actorData.actorID);
         std::string shown;
         ASSERT_TRUE(FramesUntil([&] {
@@ -156,7 +158,7 @@ protected:
                 member ? std::dynamic_pointer_cast<engine::LabelAtlas>(Find(member, "kills"))
                        : nullptr;
             shown = digits ? digits->string() : "";
-            return !shown.empty() && (shown != "0") == withKills;
+            return !shown.empty() && shown != "0";
         })) << "own kills shown: \""
             << shown << "\"";
     }
