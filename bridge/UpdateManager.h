@@ -1,9 +1,9 @@
 #pragma once
 // The update manager of the native layer: checks the version file, downloads, verifies and
 // applies the update package, and downloads single files (the server list) into the writable
-// directory. Downloads run over HTTP or HTTPS (bridge/HttpFetch) on a worker thread; their progress and results wait in
-// a queue that the status calls below drain on the main thread, so no game state is touched off
-// that thread.
+// directory. Downloads run over HTTP or HTTPS (bridge/HttpFetch) on a worker thread; their progress
+// and results wait in a queue that the status calls below drain on the main thread, so no game
+// state is touched off that thread.
 //
 // Update files (ours):
 //   ver.txt     text, one key=value per line, unknown keys ignored:

@@ -1,5 +1,7 @@
 #include "server/ArenaStore.h"
 
+#include "server/TeamDayRow.h"
+
 namespace server {
 
 struct ArenaStore::Statements {
@@ -26,12 +28,7 @@ std::optional<ArenaState> ArenaStore::load(std::int64_t actorID) {
     auto& q = sql_->load;
     q.reset().bind(1, actorID);
     if (!q.step()) return std::nullopt;
-    ArenaState state;
-    for (int i = 0; i < kTeamSize; ++i)
-        state.team[static_cast<std::size_t>(i)] = static_cast<int>(q.columnInt(i));
-    state.day = q.columnInt(5);
-    state.left = static_cast<int>(q.columnInt(6));
-    state.bought = static_cast<int>(q.columnInt(7));
+    ArenaState state = ReadTeamDayRow<ArenaState>(q);
     q.reset();
     return state;
 }
@@ -47,11 +44,7 @@ std::vector<Entrant> ArenaStore::loadLadder() {
 }
 
 void ArenaStore::save(std::int64_t actorID, const ArenaState& state) {
-    auto& s = sql_->save;
-    s.reset().bind(1, actorID);
-    for (int i = 0; i < kTeamSize; ++i)
-        s.bind(2 + i, state.team[static_cast<std::size_t>(i)]);
-    s.bind(7, state.day).bind(8, state.left).bind(9, state.bought).run();
+    SaveTeamDayRow(sql_->save, actorID, state);
 }
 
 void ArenaStore::setRank(int rank, Entrant entrant) {

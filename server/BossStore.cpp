@@ -1,5 +1,7 @@
 #include "server/BossStore.h"
 
+#include "server/TeamDayRow.h"
+
 namespace server {
 
 struct BossStore::Statements {
@@ -22,22 +24,13 @@ std::optional<BossState> BossStore::load(std::int64_t actorID) {
     auto& q = sql_->load;
     q.reset().bind(1, actorID);
     if (!q.step()) return std::nullopt;
-    BossState state;
-    for (int i = 0; i < kTeamSize; ++i)
-        state.team[static_cast<std::size_t>(i)] = static_cast<int>(q.columnInt(i));
-    state.day = q.columnInt(5);
-    state.left = static_cast<int>(q.columnInt(6));
-    state.bought = static_cast<int>(q.columnInt(7));
+    BossState state = ReadTeamDayRow<BossState>(q);
     q.reset();
     return state;
 }
 
 void BossStore::save(std::int64_t actorID, const BossState& state) {
-    auto& s = sql_->save;
-    s.reset().bind(1, actorID);
-    for (int i = 0; i < kTeamSize; ++i)
-        s.bind(2 + i, state.team[static_cast<std::size_t>(i)]);
-    s.bind(7, state.day).bind(8, state.left).bind(9, state.bought).run();
+    SaveTeamDayRow(sql_->save, actorID, state);
 }
 
 }  // namespace server

@@ -67,12 +67,12 @@ TEST_F(RobustnessTest, UntrustedRequestsAreLoggedAndDroppedAndTheSessionGoesOn) 
     server::ServerLogCapture log;
     TestClient client(server.gamePort());
     const std::vector<std::vector<std::uint8_t>> dropped = {
-        Payload(9999, 0),                        // unknown ID
-        Payload(MSG_SC_FLOATMSG, 128),           // a server message
-        Payload(MSG_CS_RENAME, 10),              // too short
-        Payload(MSG_CS_SETFACE, 8),              // too long
-        Payload(MSG_CS_RENAME, 32),              // well formed, but before login
-        {0x01, 0x00},                            // shorter than an ID
+        Payload(9999, 0),               // unknown ID
+        Payload(MSG_SC_FLOATMSG, 128),  // a server message
+        Payload(MSG_CS_RENAME, 10),     // too short
+        Payload(MSG_CS_SETFACE, 8),     // too long
+        Payload(MSG_CS_RENAME, 32),     // well formed, but before login
+        {0x01, 0x00},                   // shorter than an ID
     };
     for (const auto& payload : dropped)
         client.sendRaw(protocol::Frame(payload));
