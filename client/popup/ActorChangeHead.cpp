@@ -5,6 +5,7 @@
 
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "engine/Layer.h"
@@ -21,11 +22,10 @@ constexpr float kCellSide = 100.0f;
 constexpr engine::Vec2 kCurrentPos{90.0f, 466.0f};
 constexpr engine::Vec2 kViewOrigin{31.5f, 40.0f};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 // Owned heroes in hero ID order.
@@ -72,10 +72,8 @@ void AddHeads(engine::ui::ScrollView& view) {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateActorChangeHeadLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("ActorChangeHead");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("ActorChangeHead");
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "innerFrame.png");
 
@@ -96,5 +94,5 @@ std::shared_ptr<engine::Layer> CreateActorChangeHeadLayer() {
 }
 
 void InitActorChangeHeadUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -8,6 +8,7 @@
 #include "client/maindef.h"
 #include "client/popup/ActorChangeHead.h"
 #include "client/popup/ActorRename.h"
+#include "client/popup/PopupSlot.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
 #include "engine/ui/ImageView.h"
@@ -35,16 +36,10 @@ constexpr engine::Vec2 kChangeHeadPos{130.0f, 120.0f};
 constexpr engine::Vec2 kClosePos{458.0f, 567.0f};
 constexpr engine::Vec2 kNameBadgePos{200.0f, 230.0f};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
-}
-
-std::shared_ptr<engine::Node> Panel() {
-    const auto popup = s_popup.lock();
-    return popup ? popup->getChildByName("panel") : nullptr;
+    s_popup.close();
 }
 
 std::shared_ptr<engine::ui::ImageView> AddImage(engine::Node& parent, const std::string& image,
@@ -113,18 +108,16 @@ void Build(engine::Layer& root) {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateActorInfoLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("ActorInfo");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("ActorInfo");
     Build(*root);
     return root;
 }
 
 void UpdateActorInfoLayer() {
-    if (auto panel = Panel()) Refresh(*panel);
+    if (auto panel = s_popup.panel()) Refresh(*panel);
 }
 
 void InitActorInfoUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

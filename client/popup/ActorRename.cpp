@@ -7,6 +7,7 @@
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -28,18 +29,15 @@ constexpr engine::Vec2 kRandPos{310.0f, 180.0f};
 constexpr engine::Vec2 kOkPos{92.0f, 60.0f};
 constexpr engine::Vec2 kCancelPos{262.0f, 60.0f};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
     CloseIME();
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 std::shared_ptr<engine::ui::TextField> Field() {
-    const auto popup = s_popup.lock();
-    const auto panel = popup ? popup->getChildByName("panel") : nullptr;
-    return panel ? panel->getChildByTag<engine::ui::TextField>(ACTORRENAME_TAG_FIELD) : nullptr;
+    return s_popup.panelChild<engine::ui::TextField>(ACTORRENAME_TAG_FIELD);
 }
 
 void SendFieldAndClose() {
@@ -69,10 +67,8 @@ std::string RandomActorName() {
 }
 
 std::shared_ptr<engine::Layer> CreateActorRenameLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("ActorRename");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("ActorRename");
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "tipBox/confirmBoxBase.png");
     auto title = engine::ui::Text::create(strActorRenameTitle, kFontSize);
@@ -92,5 +88,5 @@ std::shared_ptr<engine::Layer> CreateActorRenameLayer() {
 }
 
 void InitActorRenameUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

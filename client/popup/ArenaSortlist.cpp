@@ -5,6 +5,7 @@
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "engine/Layer.h"
 #include "engine/ui/CellGrid.h"
 #include "engine/ui/Panel.h"
@@ -15,11 +16,10 @@ constexpr float kListTopMargin = 100.0f;
 constexpr float kListBottomMargin = 60.0f;
 constexpr float kCardSpacing = 10.0f;
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
     if (GetCurMainMutexLayerID() == GAMELAYER_ARENABATTLE) ChangeMainMutexLayer(GAMELAYER_SELARENA);
 }
 
@@ -33,9 +33,8 @@ void BindCard(engine::Node& card, std::size_t index) {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateArenaSortlistLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("ArenaSortlist");
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("ArenaSortlist");
     AddPopupBackdrop(*root, Close);
 
     const float top = VisibleRect::top().y - kListTopMargin;
@@ -53,10 +52,9 @@ std::shared_ptr<engine::Layer> CreateArenaSortlistLayer() {
     list->setPosition({VisibleRect::center().x - ARENA_CARD_WIDTH / 2.0f, bottom});
     list->setCount(g_arenaSortlistData.size());
     root->addChild(list);
-    s_popup = root;
     return root;
 }
 
 void InitArenaSortlistUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -5,6 +5,7 @@
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -30,11 +31,10 @@ public:
     std::shared_ptr<engine::ui::Text> result;
 };
 
-std::weak_ptr<BuyMoneyLayer> s_popup;
+PopupSlot<BuyMoneyLayer> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 int VipLevel() {
@@ -93,15 +93,15 @@ std::shared_ptr<BuyMoneyLayer> Build() {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateBuyMoneyLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
+    if (auto shown = s_popup.shown()) return shown;
     auto popup = Build();
-    s_popup = popup;
+    s_popup.hold(popup);
     UpdateBuyMoneyLayerData(0);
     return popup;
 }
 
 void UpdateBuyMoneyLayerData(int justBought) {
-    const auto popup = s_popup.lock();
+    const auto popup = s_popup.get();
     if (!popup) return;
     const int bought = g_buyMoney.buyNum.value_or(0);
     const int moneyNum = g_buyMoney.moneyNum.value_or(0);
@@ -121,5 +121,5 @@ void UpdateBuyMoneyLayerData(int justBought) {
 }
 
 void InitBuyMoneyUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -3,6 +3,7 @@
 #include "bridge/RichText.h"
 #include "client/VisibleRect.h"
 #include "client/functions.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "engine/Layer.h"
 #include "engine/ui/ScrollView.h"
@@ -23,12 +24,7 @@ constexpr engine::Color3B kSeparatorColor{255, 255, 255};
 constexpr engine::Color3B kSecondColor{225, 156, 0};
 constexpr const char* kResizeKey = "clanLogResize";
 
-std::weak_ptr<engine::Layer> s_popup;
-
-std::shared_ptr<engine::Layer> OpenPopup() {
-    auto popup = s_popup.lock();
-    return popup && popup->parent() ? popup : nullptr;
-}
+PopupSlot<> s_popup;
 
 engine::ui::ScrollView* ScrollOf(const engine::Layer& popup) {
     return dynamic_cast<engine::ui::ScrollView*>(popup.getChildByTag(CLANLOG_TAG_SCROLL).get());
@@ -50,7 +46,7 @@ void FitContentToText(const engine::Layer& popup) {
 void Close(engine::Layer& popup) {
     const std::shared_ptr<engine::Node> keep = popup.shared_from_this();
     popup.removeFromParent();
-    s_popup.reset();
+    s_popup.forget();
 }
 
 std::shared_ptr<engine::Layer> BuildPopup(const std::string& title) {
@@ -83,15 +79,15 @@ std::shared_ptr<engine::Layer> BuildPopup(const std::string& title) {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateClanLogLayer(const std::string& title, int requestID) {
-    if (auto shown = OpenPopup()) return shown;
+    if (auto shown = s_popup.shown()) return shown;
     auto popup = BuildPopup(title);
-    s_popup = popup;
+    s_popup.hold(popup);
     SendBareRequest(requestID);
     return popup;
 }
 
 void OnFactionLog(const std::string& first, const std::string& second) {
-    const auto popup = OpenPopup();
+    const auto popup = s_popup.shown();
     if (!popup) return;
     const std::shared_ptr<RichText> text = TextOf(*popup);
     if (!text) return;
@@ -106,10 +102,10 @@ void OnFactionLog(const std::string& first, const std::string& second) {
 }
 
 std::shared_ptr<RichText> GetClanLogRichText() {
-    const auto popup = OpenPopup();
+    const auto popup = s_popup.shown();
     return popup ? TextOf(*popup) : nullptr;
 }
 
 void InitClanLogUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

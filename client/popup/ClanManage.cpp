@@ -5,6 +5,7 @@
 #include "client/functions.h"
 #include "client/popup/ClanSet.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
@@ -29,16 +30,10 @@ constexpr int kTitleFontSize = 32;
 constexpr int kRowFontSize = 22;
 constexpr engine::Color3B kTitleColor{0, 255, 255};
 
-std::weak_ptr<engine::Layer> s_popup;
-
-std::shared_ptr<engine::Layer> OpenPopup() {
-    auto popup = s_popup.lock();
-    return popup && popup->parent() ? popup : nullptr;
-}
+PopupSlot<> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 void OnDisbandTouched() {
@@ -105,15 +100,15 @@ std::shared_ptr<engine::Layer> BuildPopup() {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateClanManageLayer() {
-    if (auto shown = OpenPopup()) return shown;
+    if (auto shown = s_popup.shown()) return shown;
     auto popup = BuildPopup();
-    s_popup = popup;
+    s_popup.hold(popup);
     SendShenqingList();
     return popup;
 }
 
 void ReflushFactionRequestList(const std::vector<ClanRequestEntry>& entries) {
-    const auto popup = OpenPopup();
+    const auto popup = s_popup.shown();
     if (!popup) return;
     const auto list = popup->getChildByTag<engine::ui::ListView>(CLANMANAGE_TAG_LIST);
     list->removeAllItems();
@@ -123,5 +118,5 @@ void ReflushFactionRequestList(const std::vector<ClanRequestEntry>& entries) {
 }
 
 void InitClanManageUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -4,6 +4,7 @@
 
 #include "bridge/UiHelpers.h"
 #include "client/functions.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "engine/Layer.h"
 #include "engine/ui/ImageView.h"
@@ -25,12 +26,11 @@ constexpr engine::Vec2 kLowerLabelPos{100, 175};
 constexpr engine::Vec2 kLowerFieldPos{290, 175};
 constexpr engine::Vec2 kOkPos{230, 65};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
     CloseIME();
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 int FieldAmount(const engine::Node& panel, int tag) {
@@ -58,10 +58,8 @@ int PrizeAmountOf(std::string_view text) {
 }
 
 std::shared_ptr<engine::Layer> CreateClanPrizeLayer(int actorID, const std::string& name) {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("ClanPrize");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("ClanPrize");
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "clanHome/prizeBase.png");
     AddPopupTitle(*panel, name, kTitleFontSize, kTitleColor, kTitlePos);
@@ -80,5 +78,5 @@ std::shared_ptr<engine::Layer> CreateClanPrizeLayer(int actorID, const std::stri
 }
 
 void InitClanPrizeUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -7,6 +7,7 @@
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/CreateClan.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
@@ -28,13 +29,12 @@ constexpr engine::Vec2 kIconPos{150, 195};
 constexpr engine::Vec2 kChangePos{310, 195};
 constexpr engine::Vec2 kOkPos{230, 65};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 int s_chosenIcon = 0;
 
 void Close() {
     CloseIME();
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 void SendAndClose(const engine::Node& panel) {
@@ -47,10 +47,8 @@ void SendAndClose(const engine::Node& panel) {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateClanSetLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("ClanSet");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("ClanSet");
     s_chosenIcon = g_selfFactionData.icon.value_or(0);
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "clanHome/setBase.png");
@@ -77,6 +75,6 @@ std::shared_ptr<engine::Layer> CreateClanSetLayer() {
 }
 
 void InitClanSetUnit() {
-    s_popup.reset();
+    s_popup.forget();
     s_chosenIcon = 0;
 }

@@ -9,6 +9,7 @@
 #include "client/GameScene/SelClanLayer.h"
 #include "client/functions.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -44,19 +45,16 @@ constexpr engine::Size kChooserViewSize{500.0f, 500.0f};
 constexpr float kCellStep = 100.0f;
 constexpr float kFrameSide = 90.0f;
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 int s_emblem = kFirstEmblem;
 
 void Close() {
     CloseIME();
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 std::shared_ptr<engine::ui::TextField> NameField() {
-    const auto popup = s_popup.lock();
-    const auto panel = popup ? popup->getChildByName("panel") : nullptr;
-    return panel ? panel->getChildByTag<engine::ui::TextField>(CREATECLAN_TAG_NAME) : nullptr;
+    return s_popup.panelChild<engine::ui::TextField>(CREATECLAN_TAG_NAME);
 }
 
 void OnCreate() {
@@ -139,10 +137,8 @@ std::shared_ptr<engine::Layer> CreateClanIconChooser(
 }
 
 std::shared_ptr<engine::Layer> CreateCreateClanLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("CreateClan");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("CreateClan");
     s_emblem = kFirstEmblem;
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "createClan/base.png");
@@ -180,6 +176,6 @@ std::shared_ptr<engine::Layer> CreateCreateClanLayer() {
 }
 
 void InitCreateClanUnit() {
-    s_popup.reset();
+    s_popup.forget();
     s_emblem = kFirstEmblem;
 }

@@ -3,6 +3,7 @@
 #include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/ConfirmBox.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "client/strings.h"
@@ -10,11 +11,10 @@
 
 namespace {
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 }  // namespace
@@ -33,9 +33,8 @@ std::string FightBossText(int bossIndex) {
 }
 
 std::shared_ptr<engine::Layer> CreateFightBossLayer(int bossIndex, int mapID) {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("FightBoss");
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("FightBoss");
     AddPopupBackdrop(*root, Close);
 
     const auto fight = [mapID] {
@@ -44,10 +43,9 @@ std::shared_ptr<engine::Layer> CreateFightBossLayer(int bossIndex, int mapID) {
     };
     AddTwoButtonBox(*root, FightBossText(bossIndex), {"fight", "selBoss/fightBtn", fight},
                     {"cancel", "cancelBtn", Close});
-    s_popup = root;
     return root;
 }
 
 void InitFightBossUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -4,6 +4,7 @@
 
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
@@ -33,16 +34,10 @@ public:
     std::shared_ptr<engine::ui::ScrollView> days;
 };
 
-std::weak_ptr<SignInLayer> s_popup;
+PopupSlot<SignInLayer> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
-}
-
-std::shared_ptr<SignInLayer> Shown() {
-    auto popup = s_popup.lock();
-    return popup && popup->parent() ? popup : nullptr;
+    s_popup.close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,15 +171,15 @@ std::shared_ptr<SignInLayer> BuildPopup() {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateSignInLayer() {
-    if (auto shown = Shown()) return shown;
+    if (auto shown = s_popup.shown()) return shown;
     auto popup = BuildPopup();
-    s_popup = popup;
+    s_popup.hold(popup);
     OnUpdateSignInData();
     return popup;
 }
 
 void OnUpdateSignInData() {
-    const auto popup = s_popup.lock();
+    const auto popup = s_popup.get();
     if (!popup || !g_signinData.month) return;
     popup->month->setString(std::to_string(*g_signinData.month));
     popup->signedDays->setString(FormatText(strMonthSignedNum, g_signinData.signNum.value_or(0)));
@@ -192,5 +187,5 @@ void OnUpdateSignInData() {
 }
 
 void InitSignInUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

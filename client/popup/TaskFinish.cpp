@@ -4,6 +4,7 @@
 
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
 #include "engine/TouchDispatcher.h"
@@ -24,11 +25,10 @@ constexpr engine::Color3B kTitleColor{254, 197, 0};
 constexpr int kTitleSize = 24;
 constexpr int kLineSize = 20;
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 void AddLine(engine::Node& panel, const char* name, const std::string& text, int size, float y) {
@@ -44,9 +44,8 @@ void AddLine(engine::Node& panel, const char* name, const std::string& text, int
 std::shared_ptr<engine::Layer> CreateTaskFinishLayer(const std::string& title,
                                                      const std::string& line1,
                                                      const std::string& line2, int doubled) {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("TaskFinish");
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("TaskFinish");
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "brightFrameBase.png");
 
@@ -74,10 +73,9 @@ std::shared_ptr<engine::Layer> CreateTaskFinishLayer(const std::string& title,
     ok->addClickEventListener([](engine::ui::Widget&) { Close(); });
     panel->addChild(ok);
 
-    s_popup = root;
     return root;
 }
 
 void InitTaskFinishUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -4,6 +4,7 @@
 
 #include "bridge/UiHelpers.h"
 #include "client/functions.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "engine/Layer.h"
 #include "engine/TouchDispatcher.h"
@@ -21,18 +22,15 @@ constexpr engine::Vec2 kClosePos{345.0f, 265.0f};
 constexpr engine::Vec2 kPastePos{102.0f, 60.0f};
 constexpr engine::Vec2 kUsePos{273.0f, 60.0f};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 
 void Close() {
     CloseIME();
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 std::shared_ptr<engine::ui::TextField> Field() {
-    const auto popup = s_popup.lock();
-    const auto panel = popup ? popup->getChildByName("panel") : nullptr;
-    return panel ? panel->getChildByTag<engine::ui::TextField>(USECDKEY_TAG_FIELD) : nullptr;
+    return s_popup.panelChild<engine::ui::TextField>(USECDKEY_TAG_FIELD);
 }
 
 void Paste() {
@@ -48,10 +46,8 @@ void Use() {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateUseCdkeyLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("UseCdkey");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("UseCdkey");
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "vip/cdkeyBase.png");
 
@@ -69,5 +65,5 @@ std::shared_ptr<engine::Layer> CreateUseCdkeyLayer() {
 }
 
 void InitUseCdkeyUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -6,6 +6,7 @@
 #include "client/HoldRepeat.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "client/requests.h"
 #include "client/scripts.h"
 #include "engine/Layer.h"
@@ -39,16 +40,10 @@ public:
     std::shared_ptr<engine::ui::ScrollView> list;
 };
 
-std::weak_ptr<UseExpGoodsLayer> s_popup;
-
-std::shared_ptr<UseExpGoodsLayer> Shown() {
-    auto popup = s_popup.lock();
-    return popup && popup->parent() ? popup : nullptr;
-}
+PopupSlot<UseExpGoodsLayer> s_popup;
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
+    s_popup.close();
 }
 
 bool IsExpGoods(int goodsID) {
@@ -160,7 +155,7 @@ void AddGoodsList(UseExpGoodsLayer& popup) {
 }  // namespace
 
 std::shared_ptr<engine::Layer> CreateUseExpGoodsLayer(int heroID) {
-    if (auto shown = Shown()) return shown;
+    if (auto shown = s_popup.shown()) return shown;
     auto popup = engine::Node::make<UseExpGoodsLayer>();
     popup->setName("UseExpGoods");
     popup->heroID = heroID;
@@ -169,23 +164,23 @@ std::shared_ptr<engine::Layer> CreateUseExpGoodsLayer(int heroID) {
     AddHeader(*popup->panel, heroID);
     AddGoodsList(*popup);
     DrawHero(*popup);
-    s_popup = popup;
+    s_popup.hold(popup);
     return popup;
 }
 
 void OnUseExpGoodsUpdateGoods(int goodsID, int count) {
     if (!IsExpGoods(goodsID)) return;
-    const auto popup = Shown();
+    const auto popup = s_popup.shown();
     if (!popup) return;
     if (const auto cell = popup->list->innerContainer()->getChildByTag<engine::ui::Panel>(goodsID))
         DrawGoodsCell(*cell, goodsID, count);
 }
 
 void OnUseExpGoodsUpdateHero(int heroID) {
-    const auto popup = Shown();
+    const auto popup = s_popup.shown();
     if (popup && popup->heroID == heroID) DrawHero(*popup);
 }
 
 void InitUseExpGoodsUnit() {
-    s_popup.reset();
+    s_popup.forget();
 }

@@ -9,6 +9,7 @@
 #include "client/GameScene/GameScene.h"
 #include "client/functions.h"
 #include "client/maindef.h"
+#include "client/popup/PopupSlot.h"
 #include "client/popup/UseCdkey.h"
 #include "client/requests.h"
 #include "client/scripts.h"
@@ -44,7 +45,7 @@ constexpr int kBenefitFontSize = 20;
 const char* const kShowVipImages[2] = {"vip/showVipBtn1.png", "vip/showVipBtn2.png"};
 const char* const kShowPayImages[2] = {"vip/showPayBtn1.png", "vip/showPayBtn2.png"};
 
-std::weak_ptr<engine::Layer> s_popup;
+PopupSlot<> s_popup;
 int s_viewLevel = 0;
 
 int VipLevel() {
@@ -56,13 +57,7 @@ int PayValue() {
 }
 
 void Close() {
-    if (const auto popup = s_popup.lock()) popup->removeFromParent();
-    s_popup.reset();
-}
-
-std::shared_ptr<engine::Node> Panel() {
-    const auto popup = s_popup.lock();
-    return popup ? popup->getChildByName("panel") : nullptr;
+    s_popup.close();
 }
 
 template <class T>
@@ -130,7 +125,7 @@ void AddHeader(engine::Node& panel) {
     AddText(panel, "progressText", ProgressText(level, PayValue()), 20, {340.0f, 790.0f},
             {0.5f, 0.5f});
     auto toggle = AddPopupButton(panel, "toggle", "vip/showVipBtn", {110.0f, 725.0f}, [] {
-        const auto levels = Find<engine::Node>(Panel(), "levels");
+        const auto levels = Find<engine::Node>(s_popup.panel(), "levels");
         ShowLevelsPanel(levels && !levels->isVisible());
     });
     AddPopupImageButton(panel, "cdkey", "vip/cdkeyBtn.png", {490.0f, 725.0f},
@@ -211,7 +206,7 @@ void AddLevels(engine::Node& panel) {
 }
 
 void ShowLevelsPanel(bool showLevels) {
-    const auto panel = Panel();
+    const auto panel = s_popup.panel();
     if (auto levels = Find<engine::Node>(panel, "levels")) levels->setVisible(showLevels);
     if (auto offers = Find<engine::Node>(panel, "offers")) offers->setVisible(!showLevels);
     if (auto toggle = Find<engine::ui::Button>(panel, "toggle")) {
@@ -304,10 +299,8 @@ std::string PayOrderNote(int offer) {
 }
 
 std::shared_ptr<engine::Layer> CreateVIPDescLayer() {
-    if (auto shown = s_popup.lock(); shown && shown->parent()) return shown;
-    auto root = engine::Layer::create();
-    root->setName("VIPDesc");
-    s_popup = root;
+    if (auto shown = s_popup.shown()) return shown;
+    auto root = s_popup.open("VIPDesc");
     AddPopupBackdrop(*root, Close);
     auto panel = AddPopupPanel(*root, kPanelSize, "tipBox/infoBoxBigBase.png");
     AddHeader(*panel);
@@ -319,7 +312,7 @@ std::shared_ptr<engine::Layer> CreateVIPDescLayer() {
 }
 
 void FlushVipDescLayer() {
-    const auto panel = Panel();
+    const auto panel = s_popup.panel();
     if (!panel) return;
     FlushLevels(Find<engine::Node>(panel, "levels"));
     const auto offers = Find<engine::ui::ScrollView>(panel, "offers");
@@ -335,7 +328,7 @@ void OnPaySuccess() {
 }
 
 void InitVIPDescUnit() {
-    s_popup.reset();
+    s_popup.forget();
     s_viewLevel = 0;
     SetTarvoPaySuccessCallback(OnPaySuccess);
 }
