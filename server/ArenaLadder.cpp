@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/ChallengeDay.h"
 #include "server/IdleBattle.h"
 #include "server/rules/Progression.h"
 
@@ -26,11 +27,7 @@ int OpponentWindow(int rank) {
 }  // namespace
 
 void RollArenaDay(ArenaState& state, std::int64_t now) {
-    std::int64_t day = now / kSecondsPerDay;
-    if (day == state.day) return;
-    state.day = day;
-    state.bought = 0;
-    state.left = std::max(state.left, kDailyArenaChallenges);
+    RollChallengeDay(state, now, kDailyArenaChallenges);
 }
 
 std::optional<std::string> CheckArenaTeam(const Team& team, const Player& player) {

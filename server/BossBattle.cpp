@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/Vip.h"
+#include "server/ChallengeDay.h"
 #include "server/IdleBattle.h"
 
 namespace server {
@@ -45,11 +46,7 @@ int Pick(const std::vector<int>& ids, BattleRng& rng) {
 }  // namespace
 
 void RollBossDay(BossState& state, std::int64_t now) {
-    std::int64_t day = now / kSecondsPerDay;
-    if (day == state.day) return;
-    state.day = day;
-    state.bought = 0;
-    state.left = std::max(state.left, kDailyBossChallenges);
+    RollChallengeDay(state, now, kDailyBossChallenges);
 }
 
 std::optional<std::string> CheckBossTeam(const Team& team, const Player& player) {
