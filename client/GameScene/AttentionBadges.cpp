@@ -80,6 +80,19 @@ bool HasEquipTip(const std::array<int, 6>& states) {
     return false;
 }
 
+// A newbie flag follows its rule: 1 once the rule holds, 0 once it no longer does. True when the
+// flag changed; only then do its badges move.
+bool FollowNewbieRule(int& flag, bool holds) {
+    if (holds && flag == 0) {
+        flag = 1;
+    } else if (!holds && flag > 0) {
+        flag = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void PlaceRedSign(int key, bool show, engine::Node* widget) {
@@ -175,13 +188,7 @@ void ShowIdleNewbieNotice() {
 
 void RunMapNewbieRule() {
     const bool holds = g_curSelMapID == 1 && g_actorData.level > 5;
-    if (holds && g_isMapNewbie == 0) {
-        g_isMapNewbie = 1;
-    } else if (!holds && g_isMapNewbie > 0) {
-        g_isMapNewbie = 0;
-    } else {
-        return;
-    }
+    if (!FollowNewbieRule(g_isMapNewbie, holds)) return;
     const bool show = g_isMapNewbie > 0;
     PlaceRedSign(MSG_SC_GUAJIMAP, show, BottomMenuButton(GAMELAYER_IDLEBATTLE));
     PlaceRedSign(MSG_SC_GUAJIMAP, show, IdleScreenWidget(IDLEBATTLE_TAG_TABMAP));
@@ -190,13 +197,7 @@ void RunMapNewbieRule() {
 void RunNameNewbieRule() {
     const bool noName = g_actorData.strName.empty() || g_actorData.strName.front() == '\0';
     const bool holds = noName && g_actorData.level >= 50;
-    if (holds && g_isNameNewbie == 0) {
-        g_isNameNewbie = 1;
-    } else if (!holds && g_isNameNewbie > 0) {
-        g_isNameNewbie = 0;
-    } else {
-        return;
-    }
+    if (!FollowNewbieRule(g_isNameNewbie, holds)) return;
     PlaceRedSign(MSG_SC_ACTORNAME, g_isNameNewbie > 0, MainScreenName());
 }
 
