@@ -342,6 +342,16 @@ std::shared_ptr<engine::ui::Panel> AddPopupPanel(engine::Node& root, engine::Siz
     return panel;
 }
 
+std::shared_ptr<engine::ui::Text> CreateNamedText(std::string_view text, const char* name,
+                                                  int fontSize, engine::Vec2 anchor,
+                                                  engine::Vec2 position) {
+    auto label = engine::ui::Text::create(std::string(text), fontSize);
+    label->setName(name);
+    label->setAnchorPoint(anchor);
+    label->setPosition(position);
+    return label;
+}
+
 std::shared_ptr<engine::ui::Text> AddPopupText(engine::Node& root, std::string_view text,
                                                int fontSize, engine::Size area,
                                                engine::Vec2 topCentre) {

@@ -75,6 +75,12 @@ void UpdateRedSign(int key, bool show, engine::Node* parent, engine::Vec2 positi
 void FormatRichText(const std::shared_ptr<RichText>& richText, std::string_view markup,
                     engine::Color3B defaultColor, int defaultFontSize);
 
+// A text node named name showing text at fontSize, its anchor point at position; added nowhere
+// yet. Screens and cells build their labels on it.
+std::shared_ptr<engine::ui::Text> CreateNamedText(std::string_view text, const char* name,
+                                                  int fontSize, engine::Vec2 anchor,
+                                                  engine::Vec2 position);
+
 // The backdrop of popups and dialog boxes: a black image at opacity 128 over the whole visible
 // area, added to root behind its other children, that takes every touch at the menu priority.
 // onTouch (if given) runs when a touch is released on it. Named "backdrop".

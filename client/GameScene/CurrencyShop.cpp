@@ -187,15 +187,6 @@ void OnRefreshTouched(int shop) {
 // ---------------------------------------------------------------------------------------------
 // Building
 
-std::shared_ptr<engine::ui::Text> MakeText(const char* name, int fontSize, engine::Vec2 anchor,
-                                           engine::Vec2 pos) {
-    auto text = engine::ui::Text::create("", fontSize);
-    text->setName(name);
-    text->setAnchorPoint(anchor);
-    text->setPosition(pos);
-    return text;
-}
-
 std::shared_ptr<engine::ui::ImageView> MakeImage(const std::string& image, const char* name,
                                                  engine::Vec2 anchor, engine::Vec2 pos) {
     auto view = engine::ui::ImageView::create(image);
@@ -233,7 +224,7 @@ std::shared_ptr<ShopSlotPanel> MakeSlot(const ShopMember& member, int slot) {
     });
     const float middle = kSlotSize.width / 2.0f;
 
-    auto name = MakeText("name", kGoodsNameFontSize, {0.5f, 0.5f}, {middle, 185.0f});
+    auto name = CreateNamedText("", "name", kGoodsNameFontSize, {0.5f, 0.5f}, {middle, 185.0f});
     name->setTextColor(kGoodsNameColor);
     panel->addChild(name, 0, SHOP_SLOT_NAME);
 
@@ -288,8 +279,8 @@ void AddSlots(engine::Node& content, const ShopMember& member, float top, float 
 }
 
 void AddBottom(engine::Node& content, const ShopMember& member, float bandY) {
-    content.addChild(MakeText("flushNum", kLabelFontSize, {0.0f, 0.5f}, {40.0f, bandY}), 0,
-                     SHOP_TAG_FLUSHNUM);
+    content.addChild(CreateNamedText("", "flushNum", kLabelFontSize, {0.0f, 0.5f}, {40.0f, bandY}),
+                     0, SHOP_TAG_FLUSHNUM);
     auto refresh = engine::ui::Button::create("shop/refreshBtn1.png", "shop/refreshBtn2.png");
     refresh->setName("refresh");
     refresh->setAnchorPoint({0.5f, 0.5f});

@@ -121,10 +121,7 @@ game::EnchantRank PreviewRank(const EnchantLayer& screen) {
 
 std::shared_ptr<engine::ui::Text> AddText(engine::Node& parent, const char* name,
                                           engine::Vec2 position, engine::Vec2 anchor) {
-    auto text = engine::ui::Text::create("", kFontSize);
-    text->setName(name);
-    text->setAnchorPoint(anchor);
-    text->setPosition(position);
+    auto text = CreateNamedText("", name, kFontSize, anchor, position);
     parent.addChild(text, 1);
     return text;
 }

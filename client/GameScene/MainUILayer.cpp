@@ -251,11 +251,7 @@ void AddCenterPanel(engine::Node& root) {
 
 std::shared_ptr<engine::ui::Text> MakeLabel(const std::string& text, const char* name,
                                             engine::Vec2 pos) {
-    auto label = engine::ui::Text::create(text, kLabelFontSize);
-    label->setName(name);
-    label->setAnchorPoint({0.5f, 0.5f});
-    label->setPosition(pos);
-    return label;
+    return CreateNamedText(text, name, kLabelFontSize, {0.5f, 0.5f}, pos);
 }
 
 std::shared_ptr<engine::LabelAtlas> MakeDigits(int value, const char* image, int width, int height,

@@ -3,6 +3,7 @@
 #include <any>
 
 #include "client/VisibleRect.h"
+#include "client/functions.h"
 #include "client/maindef.h"
 #include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
@@ -33,10 +34,7 @@ void ObserveModeScreen(engine::Node& screen, int screenID, std::function<void()>
 std::shared_ptr<engine::ui::Text> AddModeText(engine::Node& parent, int tag, const char* name,
                                               engine::Vec2 position, int fontSize,
                                               engine::Vec2 anchor) {
-    auto text = engine::ui::Text::create("", fontSize);
-    text->setName(name);
-    text->setAnchorPoint(anchor);
-    text->setPosition(position);
+    auto text = CreateNamedText("", name, fontSize, anchor, position);
     parent.addChild(text, 0, tag);
     return text;
 }

@@ -11,6 +11,7 @@
 #include "client/GameScene/ModeScreen.h"
 #include "client/GameScene/SelClanLayer.h"
 #include "client/VisibleRect.h"
+#include "client/functions.h"
 #include "client/maindef.h"
 #include "client/popup/ClanBattleFight.h"
 #include "client/popup/ClanBattleJoin.h"
@@ -180,11 +181,9 @@ std::shared_ptr<engine::ui::Panel> CreateKillRow(const std::string& rowName, int
 
 std::shared_ptr<engine::ui::Text> AddCountdownText(engine::Node& panel, const char* name,
                                                    const std::string& text, float x) {
-    auto label = engine::ui::Text::create(text, kCountdownFontSize);
-    label->setName(name);
+    auto label =
+        CreateNamedText(text, name, kCountdownFontSize, {0.5f, 0.5f}, {x, kStatusHeight / 2.0f});
     label->setTextColor(kCountdownColor);
-    label->setAnchorPoint({0.5f, 0.5f});
-    label->setPosition(x, kStatusHeight / 2.0f);
     panel.addChild(label, 1);
     return label;
 }

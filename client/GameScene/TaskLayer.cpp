@@ -112,10 +112,7 @@ const TaskData* EntryOf(const ListMode& mode, int id) {
 
 std::shared_ptr<engine::ui::Text> AddText(engine::Node& item, int tag, const char* name,
                                           engine::Vec2 anchor, engine::Vec2 pos) {
-    auto text = engine::ui::Text::create("", kTextSize);
-    text->setName(name);
-    text->setAnchorPoint(anchor);
-    text->setPosition(pos);
+    auto text = CreateNamedText("", name, kTextSize, anchor, pos);
     item.addChild(text, 0, tag);
     return text;
 }

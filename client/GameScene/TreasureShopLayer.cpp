@@ -97,15 +97,6 @@ void ShowPrize(TreasureShopLayer& screen, int goodsID, int goodsNum) {
 // ---------------------------------------------------------------------------------------------
 // Building
 
-std::shared_ptr<engine::ui::Text> MakeText(const std::string& text, const char* name, int fontSize,
-                                           engine::Vec2 anchor, engine::Vec2 pos) {
-    auto label = engine::ui::Text::create(text, fontSize);
-    label->setName(name);
-    label->setAnchorPoint(anchor);
-    label->setPosition(pos);
-    return label;
-}
-
 void AddBalances(engine::Node& content, float bandY) {
     auto area = engine::Node::create();
     area->setName("balance");
@@ -125,7 +116,7 @@ void AddPrizeArea(TreasureShopLayer& screen, float top) {
     area->setBackGroundImage("treasure/prizeBase.png");
     area->setAnchorPoint({0.5f, 1.0f});
     area->setPosition({screen.content->contentSize().width / 2.0f, top});
-    auto name = MakeText("", "name", kNameFontSize, {0.5f, 0.5f}, {110.0f, 60.0f});
+    auto name = CreateNamedText("", "name", kNameFontSize, {0.5f, 0.5f}, {110.0f, 60.0f});
     area->addChild(name, 0, TREASURE_PRIZE_NAME);
     auto props = CreateRichText();
     props->setName("props");
@@ -155,7 +146,7 @@ std::shared_ptr<engine::Node> MakeDraw(const char* name, int priceType, const st
     digits->setAnchorPoint({0.0f, 0.5f});
     digits->setPosition({0.0f, 60.0f});
     draw->addChild(digits, 0, TREASURE_DRAW_PRICE);
-    draw->addChild(MakeText(desc, "desc", kLabelFontSize, {0.5f, 0.5f}, {0.0f, 20.0f}), 0,
+    draw->addChild(CreateNamedText(desc, "desc", kLabelFontSize, {0.5f, 0.5f}, {0.0f, 20.0f}), 0,
                    TREASURE_DRAW_DESC);
     auto drawButton =
         engine::ui::Button::create(std::string(button) + "1.png", std::string(button) + "2.png");
@@ -209,8 +200,8 @@ std::shared_ptr<TreasureShopLayer> BuildScreen() {
     AddPrizeArea(*screen, balanceY - 40.0f);
     const float prizeBottom = balanceY - 40.0f - kPrizeSize.height;
     AddDraws(*screen, prizeBottom - 130.0f);
-    auto count = MakeText("", "count", kLabelFontSize, {0.5f, 0.5f},
-                          {size.width / 2.0f, prizeBottom - 270.0f});
+    auto count = CreateNamedText("", "count", kLabelFontSize, {0.5f, 0.5f},
+                                 {size.width / 2.0f, prizeBottom - 270.0f});
     content->addChild(count, 0, TREASURE_TAG_COUNT);
     screen->count = count;
 

@@ -43,10 +43,7 @@ void OnDisbandTouched() {
 
 std::shared_ptr<engine::ui::Text> AddRowText(engine::Node& row, int tag, const char* name,
                                              const std::string& text, engine::Vec2 position) {
-    auto label = engine::ui::Text::create(text, kRowFontSize);
-    label->setName(name);
-    label->setAnchorPoint({0.0f, 0.5f});
-    label->setPosition(position);
+    auto label = CreateNamedText(text, name, kRowFontSize, {0.0f, 0.5f}, position);
     row.addChild(label, 0, tag);
     return label;
 }

@@ -85,10 +85,7 @@ std::shared_ptr<engine::ui::Panel> AddCell(engine::Node& parent, int goodsID, in
 std::shared_ptr<engine::ui::Text> AddText(engine::Node& parent, const char* name,
                                           const std::string& text, int fontSize,
                                           engine::Vec2 position) {
-    auto label = engine::ui::Text::create(text, fontSize);
-    label->setName(name);
-    label->setAnchorPoint({0.5f, 0.5f});
-    label->setPosition(position);
+    auto label = CreateNamedText(text, name, fontSize, {0.5f, 0.5f}, position);
     parent.addChild(label, 2);
     return label;
 }

@@ -39,11 +39,7 @@ void CloseMailBox(engine::Layer& box) {
 }
 
 std::shared_ptr<engine::ui::Text> LineText(const char* name, int fontSize, engine::Vec2 pos) {
-    auto text = engine::ui::Text::create("", fontSize);
-    text->setName(name);
-    text->setAnchorPoint({0.0f, 0.5f});
-    text->setPosition(pos);
-    return text;
+    return CreateNamedText("", name, fontSize, {0.0f, 0.5f}, pos);
 }
 
 std::shared_ptr<engine::ui::Panel> BuildLine(int mailID) {

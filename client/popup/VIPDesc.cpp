@@ -68,11 +68,8 @@ std::shared_ptr<T> Find(const std::shared_ptr<engine::Node>& parent, std::string
 std::shared_ptr<engine::ui::Text> AddText(engine::Node& parent, const char* name,
                                           const std::string& text, int size, engine::Vec2 pos,
                                           engine::Vec2 anchor, engine::Color3B color = kWhite) {
-    auto label = engine::ui::Text::create(text, size);
-    label->setName(name);
+    auto label = CreateNamedText(text, name, size, anchor, pos);
     label->setTextColor(color);
-    label->setAnchorPoint(anchor);
-    label->setPosition(pos);
     parent.addChild(label);
     return label;
 }
