@@ -21,6 +21,13 @@ bool MayLeave(int battleType) {
 
 }  // namespace
 
+std::uint64_t ChallengeFightSeed(std::int64_t actorID, std::uint64_t fightNumber,
+                                 std::int64_t now) {
+    return BattleRng(static_cast<std::uint64_t>(actorID) ^ (fightNumber << 24) ^
+                     static_cast<std::uint64_t>(now))
+        .next();
+}
+
 std::array<int, kBattlePositions> HitPointsAfter(const BattleRecord& battle, std::size_t played) {
     std::array<int, kBattlePositions> hp = battle.curHP;
     for (std::size_t i = 0; i < played && i < battle.actions.size(); ++i) {

@@ -21,6 +21,10 @@ namespace server {
 // The hit points of the ten positions after the first `played` actions of a battle.
 std::array<int, kBattlePositions> HitPointsAfter(const BattleRecord& battle, std::size_t played);
 
+// The seed of a mode's next fight: the player, the mode's count of fights so far (counted up by
+// the caller, so that two fights of one second differ) and the time mixed into one draw.
+std::uint64_t ChallengeFightSeed(std::int64_t actorID, std::uint64_t fightNumber, std::int64_t now);
+
 class ChallengeFights : public std::enable_shared_from_this<ChallengeFights> {
 public:
     // Runs on the game thread once the last action went out; the fight still counts as running

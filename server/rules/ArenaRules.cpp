@@ -260,9 +260,7 @@ void ArenaService::onFight(Session& session, const protocol::Message& request) {
     RankRows joined = joinLadder(account->actorID);
 
     std::uint64_t seed =
-        BattleRng(static_cast<std::uint64_t>(account->actorID) ^ (++drawCounter_ << 24) ^
-                  static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
-            .next();
+        ChallengeFightSeed(account->actorID, ++drawCounter_, ctx_.clock.nowSeconds());
     auto battle = std::make_shared<BattleRecord>();
     server_.compute(
         Lane::Answer, session,

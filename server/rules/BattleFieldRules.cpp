@@ -123,9 +123,7 @@ void BattleFieldService::onFight(Session& session, const protocol::Message& requ
         return SendFloat(session, *refusal);
 
     std::uint64_t seed =
-        BattleRng(static_cast<std::uint64_t>(account->actorID) ^ (++fightCounter_ << 24) ^
-                  static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
-            .next();
+        ChallengeFightSeed(account->actorID, ++fightCounter_, ctx_.clock.nowSeconds());
     auto battle = std::make_shared<BattleRecord>();
     server_.compute(
         Lane::Answer, session,

@@ -171,9 +171,7 @@ void BossService::onFight(Session& session, const protocol::Message& request) {
     --state.left;
 
     std::uint64_t seed =
-        BattleRng(static_cast<std::uint64_t>(account->actorID) ^ (++fightCounter_ << 24) ^
-                  static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
-            .next();
+        ChallengeFightSeed(account->actorID, ++fightCounter_, ctx_.clock.nowSeconds());
     auto battle = std::make_shared<BattleRecord>();
     server_.compute(
         Lane::Answer, session,

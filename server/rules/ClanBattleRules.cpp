@@ -547,9 +547,7 @@ void ClanBattleService::onAttack(Session& session, const protocol::Message& requ
     busy_.insert(fight->defender);
     pending_[session.id()] = fight;
 
-    std::uint64_t seed = BattleRng(static_cast<std::uint64_t>(actorID) ^ (++fightCounter_ << 24) ^
-                                   static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
-                             .next();
+    std::uint64_t seed = ChallengeFightSeed(actorID, ++fightCounter_, ctx_.clock.nowSeconds());
     auto battle = std::make_shared<BattleRecord>();
     server_.compute(
         Lane::Answer, session,
