@@ -56,6 +56,16 @@ HeroData* FindHeroOfMsg(int msgID, int heroID) {
     return nullptr;
 }
 
+// A message that changes one field of a hero: the field is stored and the hero redrawn where
+// it shows.
+template <class Field>
+void StoreHeroField(int msgID, int heroID, Field HeroData::*field, const Field& value) {
+    if (HeroData* hero = FindHeroOfMsg(msgID, heroID)) {
+        hero->*field = value;
+        UpdateHeroData(heroID);
+    }
+}
+
 // An int32 whose bits 0 to 5 tell whether slots 1 to 6 hold a piece.
 std::array<int, 6> ReadEquipBits() {
     const std::int32_t bits = GetRecvLong();
@@ -322,20 +332,12 @@ void OnRecvHeroExp() {
 
 void OnRecvHeroStar() {
     const int heroID = GetRecvLong();
-    const int star = GetRecvLong();
-    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROSTAR, heroID)) {
-        hero->star = star;
-        UpdateHeroData(heroID);
-    }
+    StoreHeroField(MSG_SC_HEROSTAR, heroID, &HeroData::star, GetRecvLong());
 }
 
 void OnRecvHeroJinjie() {
     const int heroID = GetRecvLong();
-    const int rank = GetRecvLong();
-    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROJINJIE, heroID)) {
-        hero->rank = rank;
-        UpdateHeroData(heroID);
-    }
+    StoreHeroField(MSG_SC_HEROJINJIE, heroID, &HeroData::rank, GetRecvLong());
 }
 
 void OnRecvHeroEquip() {
@@ -353,11 +355,7 @@ void OnRecvHeroEquip() {
 
 void OnRecvHeroSkill() {
     const int heroID = GetRecvLong();
-    const std::array<int, 3> skillLv = ReadLongs<3>();
-    if (HeroData* hero = FindHeroOfMsg(MSG_SC_HEROSKILL, heroID)) {
-        hero->skillLv = skillLv;
-        UpdateHeroData(heroID);
-    }
+    StoreHeroField(MSG_SC_HEROSKILL, heroID, &HeroData::skillLv, ReadLongs<3>());
 }
 
 void OnRecvHeroProp() {
