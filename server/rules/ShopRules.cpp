@@ -131,6 +131,9 @@ private:
     // The session's shop state rolled to the current day (what a new day changes is stored and
     // sent with the request's own change); null before the login loaded it.
     ShopState* stateOf(Session& session, bool& dayChanged);
+    // The state a request works on, rolled like stateOf (a new day's shops go out first); null,
+    // with the refusal sent, while it is not loaded.
+    ShopState* requestState(Session& session);
     void sendAll(Session& session, const Player& player, const ShopState& state);
     void sendShop(Session& session, const ShopState& state, int shop);
     // Stores the player and the shop state together, then keeps both and runs `answer`.
@@ -152,6 +155,17 @@ ShopState* ShopService::stateOf(Session& session, bool& dayChanged) {
     dayChanged =
         RollDay(it->second, ctx_.clock.nowSeconds(), session.player->actor.actorID, ctx_.data);
     return &it->second;
+}
+
+ShopState* ShopService::requestState(Session& session) {
+    bool dayChanged = false;
+    ShopState* current = stateOf(session, dayChanged);
+    if (!current) {
+        SendFloat(session, kShopNotReady);
+        return nullptr;
+    }
+    if (dayChanged) sendAll(session, *session.player, *current);
+    return current;
 }
 
 void ShopService::sendShop(Session& session, const ShopState& state, int shop) {
@@ -232,10 +246,8 @@ void ShopService::onLogin(Session& session) {
 void ShopService::onBuy(Session& session, const protocol::Message& request) {
     const std::int64_t shop = IntField(request, 0);
     const std::int64_t slot = IntField(request, 1);
-    bool dayChanged = false;
-    ShopState* current = stateOf(session, dayChanged);
-    if (!current) return SendFloat(session, kShopNotReady);
-    if (dayChanged) sendAll(session, *session.player, *current);
+    ShopState* current = requestState(session);
+    if (!current) return;
     if (shop < 0 || shop >= game::kShopCount) return SendFloat(session, kShopUnknown);
     if (slot < 0 || slot >= game::kShopSlots) return SendFloat(session, kSlotEmpty);
     const ShopSlotState offer =
@@ -272,10 +284,8 @@ void ShopService::onBuy(Session& session, const protocol::Message& request) {
 
 void ShopService::onRefresh(Session& session, const protocol::Message& request) {
     const std::int64_t shop = IntField(request, 0);
-    bool dayChanged = false;
-    ShopState* current = stateOf(session, dayChanged);
-    if (!current) return SendFloat(session, kShopNotReady);
-    if (dayChanged) sendAll(session, *session.player, *current);
+    ShopState* current = requestState(session);
+    if (!current) return;
     if (shop < 0 || shop >= game::kShopCount) return SendFloat(session, kShopUnknown);
     const int shopNumber = static_cast<int>(shop);
     const int made = current->refreshes[static_cast<std::size_t>(shopNumber)];
@@ -298,10 +308,8 @@ void ShopService::onRefresh(Session& session, const protocol::Message& request) 
 
 void ShopService::onDraw(Session& session, const protocol::Message& request) {
     const std::int64_t kind = IntField(request, 0);
-    bool dayChanged = false;
-    ShopState* current = stateOf(session, dayChanged);
-    if (!current) return SendFloat(session, kShopNotReady);
-    if (dayChanged) sendAll(session, *session.player, *current);
+    ShopState* current = requestState(session);
+    if (!current) return;
     if (kind != kGoldDraw && kind != kDiamondDraw) return SendFloat(session, kDrawUnknown);
     Player next = *session.player;
     const int limit = game::VipInfoOf(ctx_.data.vip, VipLevel(next, ctx_.data)).treasureDiamondNum;
@@ -340,10 +348,8 @@ void ShopService::onDraw(Session& session, const protocol::Message& request) {
 }
 
 void ShopService::onBuyMoney(Session& session) {
-    bool dayChanged = false;
-    ShopState* current = stateOf(session, dayChanged);
-    if (!current) return SendFloat(session, kShopNotReady);
-    if (dayChanged) sendAll(session, *session.player, *current);
+    ShopState* current = requestState(session);
+    if (!current) return;
     Player next = *session.player;
     const int vip = VipLevel(next, ctx_.data);
     if (current->moneyBought >= game::BuyMoneyLimit(ctx_.data.vip, vip))
