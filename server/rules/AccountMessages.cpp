@@ -14,6 +14,11 @@ void SendBusy(Session& session) {
     SendFloat(session, "服务器繁忙，请稍后再试");
 }
 
+int HeldGoods(const Player& player, int goodsID) {
+    const auto held = player.bag.find(goodsID);
+    return held != player.bag.end() ? held->second : 0;
+}
+
 int AddGoods(Player& player, int goodsID, int count) {
     int& held = player.bag[goodsID];
     held =

@@ -39,11 +39,6 @@ const Hero* OwnedHero(const Player& player, std::int64_t heroID) {
     return hero != player.heroes.end() && hero->second.level > 0 ? &hero->second : nullptr;
 }
 
-int Held(const Player& player, int goodsID) {
-    const auto held = player.bag.find(goodsID);
-    return held != player.bag.end() ? held->second : 0;
-}
-
 // Adds experience with its level-ups; at the top level experience stops growing.
 void GainHeroExp(Hero& hero, std::int64_t exp) {
     std::int64_t total = std::int64_t{hero.exp} + exp;
@@ -70,7 +65,7 @@ void HandleExpGoods(GameServer& server, Session& session, const protocol::Messag
     const int goodsID = perUnit->first;
     const std::int64_t count = IntField(request, 2);
     if (count <= 0) return SendFloat(session, kBadCount);
-    if (count > Held(player, goodsID)) return SendFloat(session, kNotEnoughGoods);
+    if (count > HeldGoods(player, goodsID)) return SendFloat(session, kNotEnoughGoods);
     if (owned->level >= kMaxHeroLevel) return SendFloat(session, kHeroLevelMax);
 
     Player next = player;
@@ -123,7 +118,7 @@ std::optional<std::vector<Material>> ReadMaterials(const protocol::Message& requ
             refusal = kBadMaterials;
             return std::nullopt;
         }
-        if (count > Held(player, value->first)) {
+        if (count > HeldGoods(player, value->first)) {
             refusal = kNotEnoughMaterials;
             return std::nullopt;
         }

@@ -21,13 +21,9 @@ const std::string kGoodsFull = "这个物品已经满了";
 std::vector<std::pair<int, int>> ChangedCounts(const Player& next, const game::Combination& made,
                                                int productID) {
     std::vector<std::pair<int, int>> changed;
-    const auto countOf = [&next](int goodsID) {
-        const auto held = next.bag.find(goodsID);
-        return held != next.bag.end() ? held->second : 0;
-    };
     for (const auto& [goodsID, pieces] : made.materials)
-        if (goodsID != productID) changed.emplace_back(goodsID, countOf(goodsID));
-    changed.emplace_back(productID, countOf(productID));
+        if (goodsID != productID) changed.emplace_back(goodsID, HeldGoods(next, goodsID));
+    changed.emplace_back(productID, HeldGoods(next, productID));
     return changed;
 }
 

@@ -45,11 +45,6 @@ const Hero* OwnedHero(const Player& player, std::int64_t heroID) {
     return hero != player.heroes.end() && hero->second.level > 0 ? &hero->second : nullptr;
 }
 
-int GoodsCount(const Player& player, int goodsID) {
-    const auto held = player.bag.find(goodsID);
-    return held != player.bag.end() ? held->second : 0;
-}
-
 std::array<int, kEquipSlots> WornFlags(const Hero& hero) {
     std::array<int, kEquipSlots> worn{};
     for (int slot = 0; slot < kEquipSlots; ++slot)
@@ -69,7 +64,7 @@ void Commit(GameServer& server, Session& session, HeroChange change) {
             const Player& next = shared->next;
             if (shared->money) store.saveActor(next.actor);
             for (int goodsID : shared->goods)
-                store.setGoodsCount(actorID, goodsID, GoodsCount(next, goodsID));
+                store.setGoodsCount(actorID, goodsID, HeldGoods(next, goodsID));
             store.saveHero(actorID, next.heroes.at(shared->heroID));
         },
         [shared, &data = ctx.data](Session& s, const DbOutcome& outcome) {
@@ -80,7 +75,7 @@ void Commit(GameServer& server, Session& session, HeroChange change) {
             s.log("player " + std::to_string(player.actor.actorID) + " " + shared->what + " hero " +
                   std::to_string(hero.heroID));
             for (int goodsID : shared->goods)
-                s.send(ActorGoodsMessage(goodsID, GoodsCount(player, goodsID)));
+                s.send(ActorGoodsMessage(goodsID, HeldGoods(player, goodsID)));
             if (shared->money) s.send(ActorMoneyMessage(player.actor.money));
             for (auto message : shared->heroMessages)
                 s.send(message(hero));
@@ -128,7 +123,7 @@ void HandleEquip(GameServer& server, Session& session, const protocol::Message& 
     if (!goodsID || *goodsID <= 0) return SendFloat(session, kBadSlot);
     const int slot = static_cast<int>(slotIndex);
     if (hero->equipBits & (1 << slot)) return SendFloat(session, kSlotWorn);
-    if (GoodsCount(player, *goodsID) <= 0) return SendFloat(session, kNoEquipment);
+    if (HeldGoods(player, *goodsID) <= 0) return SendFloat(session, kNoEquipment);
     if (hero->level < game::WearLevelOf(data.goods, *goodsID))
         return SendFloat(session, kWearLevelLow);
 
@@ -168,7 +163,7 @@ void HandleStarUp(GameServer& server, Session& session, const protocol::Message&
     if (!souls) return SendFloat(session, kStarAtTop);
     const auto info = data.heroes.find(hero->heroID);
     const int soulsID = info != data.heroes.end() ? info->second.goodsID : 0;
-    if (soulsID <= 0 || GoodsCount(player, soulsID) < *souls) return SendFloat(session, kNoSouls);
+    if (soulsID <= 0 || HeldGoods(player, soulsID) < *souls) return SendFloat(session, kNoSouls);
     const std::int64_t cost = game::StarUpGold(hero->star);
     if (player.actor.money < cost) return SendFloat(session, kNoMoney);
 

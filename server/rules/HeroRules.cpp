@@ -35,9 +35,8 @@ void HandleCallHero(GameServer& server, Session& session, const protocol::Messag
         return SendFloat(session, kHeroOwned);
     const std::optional<int> needed = game::SoulsToCall(info->second);
     const int soulsID = info->second.goodsID;
-    const auto held = player.bag.find(soulsID);
-    const int souls = held != player.bag.end() ? held->second : 0;
-    if (!needed || soulsID <= 0 || souls < *needed) return SendFloat(session, kNotEnoughSouls);
+    if (!needed || soulsID <= 0 || HeldGoods(player, soulsID) < *needed)
+        return SendFloat(session, kNotEnoughSouls);
 
     Player next = player;
     const int soulsLeft = AddGoods(next, soulsID, -*needed);

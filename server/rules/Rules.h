@@ -52,6 +52,8 @@ void SendFloat(Session& session, const std::string& text);
 // The floating message of a request the database could not take now (locked or failing).
 void SendBusy(Session& session);
 
+// How many of a goods the player holds (0 for goods not in the bag).
+int HeldGoods(const Player& player, int goodsID);
 // Adds to a goods count, keeping it inside what the bag can hold; returns the new count.
 int AddGoods(Player& player, int goodsID, int count);
 // Adds to a currency without overflowing it.

@@ -259,9 +259,8 @@ void ShopService::onBuy(Session& session, const protocol::Message& request) {
     int* balance = BalanceOf(next.actor, offer.priceType);
     if (!balance) return SendFloat(session, kSlotEmpty);
     if (*balance < offer.priceValue) return SendFloat(session, ShortOf(offer.priceType));
-    const auto held = next.bag.find(offer.goodsID);
-    const int before = held != next.bag.end() ? held->second : 0;
-    if (before + offer.goodsNum > kMaxGoodsCount) return SendFloat(session, kBagFull);
+    if (HeldGoods(next, offer.goodsID) + offer.goodsNum > kMaxGoodsCount)
+        return SendFloat(session, kBagFull);
 
     *balance -= offer.priceValue;
     const int count = AddGoods(next, offer.goodsID, offer.goodsNum);
@@ -327,8 +326,7 @@ void ShopService::onDraw(Session& session, const protocol::Message& request) {
     const std::optional<DrawnGoods> drawn =
         DrawTreasure(static_cast<int>(kind), ctx_.data.goods, rng);
     if (!drawn) return SendFloat(session, kNoTreasure);
-    const auto held = next.bag.find(drawn->goodsID);
-    if ((held != next.bag.end() ? held->second : 0) + drawn->count > kMaxGoodsCount)
+    if (HeldGoods(next, drawn->goodsID) + drawn->count > kMaxGoodsCount)
         return SendFloat(session, kBagFull);
     balance -= price;
     ++made;
