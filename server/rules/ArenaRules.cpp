@@ -14,6 +14,7 @@
 #include "server/ChallengeFight.h"
 #include "server/ServerLog.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 #include "server/rules/SessionAccounts.h"
 
 namespace server {
@@ -339,17 +340,12 @@ void ArenaService::finishFight(Session& session, Entrant opponent, const BattleR
 void RegisterArenaRules(GameServer& server, std::shared_ptr<ChallengeFights> fights) {
     auto service = std::make_shared<ArenaService>(server, std::move(fights));
     service->loadLadder();
-    Dispatcher& d = server.dispatcher();
-    d.on(MSG_CS_PKSORTSETHERO, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onSetTeam(s, m); });
-    d.on(MSG_CS_PKSORTSETENEMY, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
-    d.on(MSG_CS_PKSORTREFRESH, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onRefresh(s); });
-    d.on(MSG_CS_BUYPKSORT, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onBuy(s); });
-    d.on(MSG_CS_PKSORTTOP, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onTop(s); });
+    ServiceRequests requests(server.dispatcher(), service);
+    requests.on(MSG_CS_PKSORTSETHERO, &ArenaService::onSetTeam);
+    requests.on(MSG_CS_PKSORTSETENEMY, &ArenaService::onFight);
+    requests.on(MSG_CS_PKSORTREFRESH, &ArenaService::onRefresh);
+    requests.on(MSG_CS_BUYPKSORT, &ArenaService::onBuy);
+    requests.on(MSG_CS_PKSORTTOP, &ArenaService::onTop);
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });

@@ -12,6 +12,7 @@
 #include "server/BattleFieldStore.h"
 #include "server/ChallengeFight.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 #include "server/rules/SessionAccounts.h"
 
 namespace server {
@@ -212,13 +213,10 @@ void BattleFieldService::onReset(Session& session) {
 
 void RegisterBattleFieldRules(GameServer& server, std::shared_ptr<ChallengeFights> fights) {
     auto service = std::make_shared<BattleFieldService>(server, std::move(fights));
-    Dispatcher& d = server.dispatcher();
-    d.on(MSG_CS_XFZCSETHERO, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
-    d.on(MSG_CS_XFZCPRIZE, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onPrize(s); });
-    d.on(MSG_CS_XFZCREFRESH, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onReset(s); });
+    ServiceRequests requests(server.dispatcher(), service);
+    requests.on(MSG_CS_XFZCSETHERO, &BattleFieldService::onFight);
+    requests.on(MSG_CS_XFZCPRIZE, &BattleFieldService::onPrize);
+    requests.on(MSG_CS_XFZCREFRESH, &BattleFieldService::onReset);
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });

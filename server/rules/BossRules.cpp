@@ -16,6 +16,7 @@
 #include "server/IdleBattleService.h"
 #include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 #include "server/rules/SessionAccounts.h"
 
 namespace server {
@@ -265,13 +266,10 @@ void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> id
     auto service = std::make_shared<BossService>(
         server, std::move(idle), std::move(fights),
         LoadBattleTables(server.context().config.effectiveAssetRoots()));
-    Dispatcher& d = server.dispatcher();
-    d.on(MSG_CS_PKBOSSSETHERO, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onSetTeam(s, m); });
-    d.on(MSG_CS_BUYBOSS, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onBuy(s); });
-    d.on(MSG_CS_PKBOSSSETMAP, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onFight(s, m); });
+    ServiceRequests requests(server.dispatcher(), service);
+    requests.on(MSG_CS_PKBOSSSETHERO, &BossService::onSetTeam);
+    requests.on(MSG_CS_BUYBOSS, &BossService::onBuy);
+    requests.on(MSG_CS_PKBOSSSETMAP, &BossService::onFight);
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });

@@ -13,6 +13,7 @@
 #include "protocol/MessageIds.h"
 #include "server/OnlineClans.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 
 namespace server {
 namespace {
@@ -73,11 +74,9 @@ public:
 
     static void Register(GameServer& server, std::shared_ptr<const OnlineClans> clans) {
         auto service = std::make_shared<ChatService>(server, std::move(clans));
-        Dispatcher& d = server.dispatcher();
-        d.on(MSG_CS_WORLDCHAT, Access::LoggedIn,
-             [service](Session& s, const protocol::Message& m) { service->world(s, m); });
-        d.on(MSG_CS_FACTIONCHAT, Access::LoggedIn,
-             [service](Session& s, const protocol::Message& m) { service->clan(s, m); });
+        ServiceRequests requests(server.dispatcher(), service);
+        requests.on(MSG_CS_WORLDCHAT, &ChatService::world);
+        requests.on(MSG_CS_FACTIONCHAT, &ChatService::clan);
         server.onSessionClosed([service](Session& s) { service->recent_.erase(s.id()); });
     }
 

@@ -22,6 +22,7 @@
 #include "server/ServerLog.h"
 #include "server/rules/Progression.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 
 namespace server {
 namespace {
@@ -729,17 +730,12 @@ ClanBattleKills RegisterClanBattleRules(GameServer& server, std::shared_ptr<Chal
     });
     service->setOnlineClans(std::move(clans));
     service->load();
-    Dispatcher& d = server.dispatcher();
-    d.on(MSG_CS_SETFACTIONBATHERO, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onSetTeams(s, m); });
-    d.on(MSG_CS_GETFACTIONBATENEMY, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onEnemies(s); });
-    d.on(MSG_CS_SETFACTIONBATENEMY, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onAttack(s, m); });
-    d.on(MSG_CS_FACTIONBATRESINFO, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onResults(s); });
-    d.on(MSG_CS_FACTIONBATLOG, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onLog(s); });
+    ServiceRequests requests(server.dispatcher(), service);
+    requests.on(MSG_CS_SETFACTIONBATHERO, &ClanBattleService::onSetTeams);
+    requests.on(MSG_CS_GETFACTIONBATENEMY, &ClanBattleService::onEnemies);
+    requests.on(MSG_CS_SETFACTIONBATENEMY, &ClanBattleService::onAttack);
+    requests.on(MSG_CS_FACTIONBATRESINFO, &ClanBattleService::onResults);
+    requests.on(MSG_CS_FACTIONBATLOG, &ClanBattleService::onLog);
     server.onSessionClosed([service](Session& s) { service->onClosed(s); });
     return [service](PlayerStore&, std::int64_t actorID) { return service->killsOf(actorID); };
 }

@@ -22,6 +22,7 @@
 #include "server/Names.h"
 #include "server/OnlineClans.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 
 namespace server {
 namespace {
@@ -620,30 +621,20 @@ void ClanService::onLog(Session& session) {
 std::shared_ptr<const OnlineClans> ClanService::Register(GameServer& server,
                                                          ClanBattleKills kills) {
     auto service = std::make_shared<ClanService>(server, std::move(kills));
-    Dispatcher& d = server.dispatcher();
-    const auto plain = [&](std::int32_t id, void (ClanService::*handler)(Session&)) {
-        d.on(id, Access::LoggedIn,
-             [service, handler](Session& s, const protocol::Message&) { (*service.*handler)(s); });
-    };
-    const auto with = [&](std::int32_t id,
-                          void (ClanService::*handler)(Session&, const protocol::Message&)) {
-        d.on(id, Access::LoggedIn, [service, handler](Session& s, const protocol::Message& m) {
-            (*service.*handler)(s, m);
-        });
-    };
-    plain(MSG_CS_MYFACTIONINFO, &ClanService::onInfo);
-    plain(MSG_CS_FACTIONLIST, &ClanService::onList);
-    with(MSG_CS_CREATEFACTION, &ClanService::onCreate);
-    with(MSG_CS_JOINFACTION, &ClanService::onJoin);
-    with(MSG_CS_SETFACTIONINFO, &ClanService::onSetInfo);
-    plain(MSG_CS_DISMISSFACTION, &ClanService::onDisband);
-    plain(MSG_CS_SHENQINGLIST, &ClanService::onRequests);
-    with(MSG_CS_ANSWERSHENQING, &ClanService::onAnswer);
-    with(MSG_CS_KICKMEMBER, &ClanService::onKick);
-    with(MSG_CS_FENPEIPRIZE, &ClanService::onPrize);
-    plain(MSG_CS_FACTIONLOG, &ClanService::onLog);
-    plain(MSG_CS_TUICHUFACTION, &ClanService::onLeave);
-    plain(MSG_CS_FACTIONFULI, &ClanService::onWelfare);
+    ServiceRequests requests(server.dispatcher(), service);
+    requests.on(MSG_CS_MYFACTIONINFO, &ClanService::onInfo);
+    requests.on(MSG_CS_FACTIONLIST, &ClanService::onList);
+    requests.on(MSG_CS_CREATEFACTION, &ClanService::onCreate);
+    requests.on(MSG_CS_JOINFACTION, &ClanService::onJoin);
+    requests.on(MSG_CS_SETFACTIONINFO, &ClanService::onSetInfo);
+    requests.on(MSG_CS_DISMISSFACTION, &ClanService::onDisband);
+    requests.on(MSG_CS_SHENQINGLIST, &ClanService::onRequests);
+    requests.on(MSG_CS_ANSWERSHENQING, &ClanService::onAnswer);
+    requests.on(MSG_CS_KICKMEMBER, &ClanService::onKick);
+    requests.on(MSG_CS_FENPEIPRIZE, &ClanService::onPrize);
+    requests.on(MSG_CS_FACTIONLOG, &ClanService::onLog);
+    requests.on(MSG_CS_TUICHUFACTION, &ClanService::onLeave);
+    requests.on(MSG_CS_FACTIONFULI, &ClanService::onWelfare);
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->online_->forget(s); });

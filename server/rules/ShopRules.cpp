@@ -16,6 +16,7 @@
 #include "server/ServerLog.h"
 #include "server/ShopStore.h"
 #include "server/rules/Rules.h"
+#include "server/rules/ServiceRequests.h"
 #include "server/rules/ShopStock.h"
 
 namespace server {
@@ -376,15 +377,11 @@ void ShopService::onBuyMoney(Session& session) {
 
 void RegisterShopRules(GameServer& server) {
     auto service = std::make_shared<ShopService>(server);
-    Dispatcher& d = server.dispatcher();
-    d.on(MSG_CS_BUYSHOPGOODS, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onBuy(s, m); });
-    d.on(MSG_CS_REFRESHSHOP, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onRefresh(s, m); });
-    d.on(MSG_CS_CALLBAOWU, Access::LoggedIn,
-         [service](Session& s, const protocol::Message& m) { service->onDraw(s, m); });
-    d.on(MSG_CS_BUYMONEY, Access::LoggedIn,
-         [service](Session& s, const protocol::Message&) { service->onBuyMoney(s); });
+    ServiceRequests requests(server.dispatcher(), service);
+    requests.on(MSG_CS_BUYSHOPGOODS, &ShopService::onBuy);
+    requests.on(MSG_CS_REFRESHSHOP, &ShopService::onRefresh);
+    requests.on(MSG_CS_CALLBAOWU, &ShopService::onDraw);
+    requests.on(MSG_CS_BUYMONEY, &ShopService::onBuyMoney);
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
