@@ -1,6 +1,5 @@
 #include "client/GameScene/ChallengeBattleLayer.h"
 
-#include <any>
 #include <array>
 #include <optional>
 #include <string>
@@ -19,7 +18,6 @@
 #include "client/strings.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Panel.h"
@@ -200,10 +198,7 @@ std::shared_ptr<engine::Layer> Create(Mode mode) {
     screen->stage =
         AddBattleStage(*screen, row.battleType, CHALLENGEBATTLE_TAG_BATTLELAYER, std::move(hooks));
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(row.screenID);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) {});
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*screen, row.screenID);
     s_screens[mode] = screen;
     UpdateRound(mode);
     return screen;

@@ -187,7 +187,7 @@ std::shared_ptr<ClanLayer> BuildScreen() {
 
     BuildLower(*screen, upperTop - kUpperSize.height - kPanelGap,
                VisibleRect::bottom().y + BOTTOMMENU_HEIGHT + kPanelGap);
-    ObserveModeScreen(*screen, GAMELAYER_CLAN, [] { SendMyFactionInfo(); });
+    ObserveScreenSwitch(*screen, GAMELAYER_CLAN, [] { SendMyFactionInfo(); });
     return screen;
 }
 

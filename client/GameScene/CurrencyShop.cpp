@@ -1,6 +1,5 @@
 #include "client/GameScene/CurrencyShop.h"
 
-#include <any>
 #include <array>
 #include <string>
 
@@ -13,7 +12,6 @@
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -328,10 +326,7 @@ std::shared_ptr<CurrencyShopRoot> BuildScreen(const ShopMember& member) {
     LayOutContent(*content, member);
 
     // The shop follows its messages while hidden: nothing to do on showing or hiding it.
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_MONEYSHOP);
-    center.addObserver(root.get(), "OpenLayer" + id, [](const std::any&) {});
-    center.addObserver(root.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*root, GAMELAYER_MONEYSHOP);
     return root;
 }
 

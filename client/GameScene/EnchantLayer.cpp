@@ -1,7 +1,6 @@
 #include "client/GameScene/EnchantLayer.h"
 
 #include <algorithm>
-#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -423,10 +421,7 @@ std::shared_ptr<EnchantLayer> BuildScreen() {
     screen->addChild(list, 1, ENCHANT_TAG_MATERIALS);
     screen->materials = list;
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_ENCHANTSHOP);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) {});
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*screen, GAMELAYER_ENCHANTSHOP);
     return screen;
 }
 

@@ -253,6 +253,15 @@ int GetCurMainMutexLayerID() {
     return s_curMainMutexLayerID;
 }
 
+void ObserveScreenSwitch(engine::Node& screen, int screenID, std::function<void()> onOpen) {
+    auto& center = engine::NotificationCenter::instance();
+    const std::string id = std::to_string(screenID);
+    center.addObserver(&screen, "OpenLayer" + id, [onOpen = std::move(onOpen)](const std::any&) {
+        if (onOpen) onOpen();
+    });
+    center.addObserver(&screen, "CloseLayer" + id, [](const std::any&) {});
+}
+
 bool IsMainMutexLayersBuilt() {
     return s_mainMutexLayersBuilt;
 }

@@ -340,10 +340,7 @@ std::shared_ptr<HeroLayer> BuildScreen() {
         list->innerContainer()->addChild(cell, 0, heroID);
         screen->cells[heroID] = CellState{cell, false};
     }
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_HERO);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) {});
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*screen, GAMELAYER_HERO);
     return screen;
 }
 

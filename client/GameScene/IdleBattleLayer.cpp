@@ -1,7 +1,6 @@
 #include "client/GameScene/IdleBattleLayer.h"
 
 #include <algorithm>
-#include <any>
 #include <string>
 
 #include "bridge/Net.h"
@@ -19,7 +18,6 @@
 #include "client/strings.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -289,10 +287,7 @@ std::shared_ptr<IdleBattleLayer> BuildScreen() {
 
     screen->stage = AddBattleStage(*screen, BATTLE_TYPE_IDLE, IDLEBATTLE_TAG_BATTLELAYER);
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_IDLEBATTLE);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) { OnOpened(); });
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*screen, GAMELAYER_IDLEBATTLE, OnOpened);
     return screen;
 }
 

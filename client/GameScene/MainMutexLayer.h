@@ -5,6 +5,12 @@
 // Each exclusive screen is a child of the game scene tagged with its ID; at most one is visible.
 // Its row in client/GameScene/LayerRegistry.cpp builds and resets it.
 
+#include <functional>
+
+namespace engine {
+class Node;
+}
+
 // Screen IDs; 1 to 6 are also the tags of the six bottom menu buttons.
 inline constexpr int GAMELAYER_MAINUI = 1;
 inline constexpr int GAMELAYER_IDLEBATTLE = 2;
@@ -35,3 +41,7 @@ void ChangeMainMutexLayer(int id);
 
 // The ID of the exclusive screen shown now; 0 before the first switch.
 int GetCurMainMutexLayerID();
+
+// Observes the switches to and from the exclusive screen tagged screenID, with screen as the
+// owner: onOpen (when given) runs on "OpenLayer<id>"; "CloseLayer<id>" asks nothing of it.
+void ObserveScreenSwitch(engine::Node& screen, int screenID, std::function<void()> onOpen = {});

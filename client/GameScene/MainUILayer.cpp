@@ -1,6 +1,5 @@
 #include "client/GameScene/MainUILayer.h"
 
-#include <any>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,7 +19,6 @@
 #include "client/popup/VIPDesc.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/Button.h"
@@ -362,10 +360,7 @@ std::shared_ptr<MainUILayer> BuildMainUILayer() {
     AddChatButton(*root);
 
     // Nothing to refresh when the screen is shown or hidden: the handlers keep it up to date.
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_MAINUI);
-    center.addObserver(root.get(), "OpenLayer" + id, [](const std::any&) {});
-    center.addObserver(root.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*root, GAMELAYER_MAINUI);
     return root;
 }
 

@@ -1,11 +1,8 @@
 #include "client/GameScene/ModeScreen.h"
 
-#include <any>
-
 #include "client/VisibleRect.h"
 #include "client/functions.h"
 #include "client/maindef.h"
-#include "engine/NotificationCenter.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -21,14 +18,6 @@ void AddModeScreenFrame(engine::Node& screen, const std::string& folder, int tit
     title->setAnchorPoint({0.5f, 1.0f});
     title->setPosition(VisibleRect::top());
     screen.addChild(title, 0, titleTag);
-}
-
-void ObserveModeScreen(engine::Node& screen, int screenID, std::function<void()> onOpen) {
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(screenID);
-    center.addObserver(&screen, "OpenLayer" + id,
-                       [onOpen = std::move(onOpen)](const std::any&) { onOpen(); });
-    center.addObserver(&screen, "CloseLayer" + id, [](const std::any&) {});
 }
 
 std::shared_ptr<engine::ui::Text> AddModeText(engine::Node& parent, int tag, const char* name,

@@ -20,9 +20,6 @@ class Text;
 // "<folder>/titleBar.png" (node "title", tag titleTag) hanging from the top of the visible area.
 void AddModeScreenFrame(engine::Node& screen, const std::string& folder, int titleTag);
 
-// Observes "OpenLayer<id>" (runs onOpen) and "CloseLayer<id>" (nothing) with screen as owner.
-void ObserveModeScreen(engine::Node& screen, int screenID, std::function<void()> onOpen);
-
 // An empty text of fontSize named name, tagged tag, at position (anchored at anchor).
 std::shared_ptr<engine::ui::Text> AddModeText(engine::Node& parent, int tag, const char* name,
                                               engine::Vec2 position, int fontSize,

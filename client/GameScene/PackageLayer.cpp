@@ -1,7 +1,6 @@
 #include "client/GameScene/PackageLayer.h"
 
 #include <algorithm>
-#include <any>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "client/popup/GoodsDetail.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
 #include "engine/ui/CellGrid.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Panel.h"
@@ -91,10 +89,7 @@ std::shared_ptr<PackageLayer> BuildScreen() {
     screen->addChild(grid, 0, PACKAGELAYER_TAG_GRID);
     screen->grid = grid;
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_PACKAGE);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) {});
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*screen, GAMELAYER_PACKAGE);
     return screen;
 }
 

@@ -178,7 +178,7 @@ std::shared_ptr<SelArenaLayer> BuildScreen() {
     BuildInfoBand(*screen, bandTop);
     BuildCards(*screen, bandTop - kInfoBandHeight);
 
-    ObserveModeScreen(*screen, GAMELAYER_SELARENA, UpdateArenaHero);
+    ObserveScreenSwitch(*screen, GAMELAYER_SELARENA, UpdateArenaHero);
     return screen;
 }
 

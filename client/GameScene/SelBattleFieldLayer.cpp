@@ -259,7 +259,7 @@ std::shared_ptr<SelBattleFieldLayer> BuildScreen() {
     top -= kTeamBlockHeight;
     BuildBottom(*screen, top);
 
-    ObserveModeScreen(*screen, GAMELAYER_SELBATTLEFIELD, UpdateBattleFieldHero);
+    ObserveScreenSwitch(*screen, GAMELAYER_SELBATTLEFIELD, UpdateBattleFieldHero);
     return screen;
 }
 

@@ -162,7 +162,7 @@ std::shared_ptr<SelBossLayer> BuildScreen() {
 
     BuildBottom(*screen);
 
-    ObserveModeScreen(*screen, GAMELAYER_SELBOSS, ShowBossPrize);
+    ObserveScreenSwitch(*screen, GAMELAYER_SELBOSS, ShowBossPrize);
     return screen;
 }
 

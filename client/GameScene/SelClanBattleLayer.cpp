@@ -279,7 +279,7 @@ std::shared_ptr<engine::Layer> CreateSelClanBattleLayer() {
     top = BuildStatusPanel(*screen, top);
     top = BuildResultPanel(*screen, top);
     BuildLists(*screen, top);
-    ObserveModeScreen(*screen, GAMELAYER_SELCLANBATTLE, SendFactionBatResInfo);
+    ObserveScreenSwitch(*screen, GAMELAYER_SELCLANBATTLE, SendFactionBatResInfo);
     s_screen = screen;
     ReflushFactionBatStatus();
     ReflushClanBattleClanInfo();

@@ -79,7 +79,7 @@ std::shared_ptr<engine::Layer> BuildScreen() {
     list->setPosition({centreX, listTop});
     screen->addChild(list, 0, SELCLAN_TAG_LIST);
 
-    ObserveModeScreen(*screen, GAMELAYER_SELCLAN, [] { SendFactionList(); });
+    ObserveScreenSwitch(*screen, GAMELAYER_SELCLAN, [] { SendFactionList(); });
     return screen;
 }
 

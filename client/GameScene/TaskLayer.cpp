@@ -1,7 +1,6 @@
 #include "client/GameScene/TaskLayer.h"
 
 #include <algorithm>
-#include <any>
 #include <array>
 #include <map>
 #include <optional>
@@ -15,7 +14,6 @@
 #include "client/requests.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Panel.h"
@@ -320,13 +318,10 @@ std::shared_ptr<TaskListLayer> BuildScreen(const ListMode& mode) {
     frame->addChild(list, 0, TASKLAYER_FRAME_LIST);
     screen->list = list;
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(mode.screenID);
     std::weak_ptr<engine::ui::ListView> weakList = list;
-    center.addObserver(screen.get(), "OpenLayer" + id, [weakList](const std::any&) {
+    ObserveScreenSwitch(*screen, mode.screenID, [weakList] {
         if (auto shown = weakList.lock()) shown->jumpToTop();
     });
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
     return screen;
 }
 

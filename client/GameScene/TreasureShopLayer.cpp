@@ -1,6 +1,5 @@
 #include "client/GameScene/TreasureShopLayer.h"
 
-#include <any>
 #include <array>
 #include <string>
 
@@ -14,7 +13,6 @@
 #include "client/scripts.h"
 #include "client/strings.h"
 #include "engine/Layer.h"
-#include "engine/NotificationCenter.h"
 #include "engine/text/LabelAtlas.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ImageView.h"
@@ -205,10 +203,7 @@ std::shared_ptr<TreasureShopLayer> BuildScreen() {
     content->addChild(count, 0, TREASURE_TAG_COUNT);
     screen->count = count;
 
-    auto& center = engine::NotificationCenter::instance();
-    const std::string id = std::to_string(GAMELAYER_TREASURESHOP);
-    center.addObserver(screen.get(), "OpenLayer" + id, [](const std::any&) { OnOpened(); });
-    center.addObserver(screen.get(), "CloseLayer" + id, [](const std::any&) {});
+    ObserveScreenSwitch(*screen, GAMELAYER_TREASURESHOP, OnOpened);
     return screen;
 }
 
