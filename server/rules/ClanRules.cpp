@@ -3,7 +3,9 @@
 // prize sharing. Every check is made against the database inside the request's transaction
 // (the writer runs one request at a time, so two requests never both pass a check that only
 // one may pass), and a refusal changes nothing. Whoever's membership changes is told through
-// MSG_SC_MYFACTIONID on whichever session plays them.
+// MSG_SC_MYFACTIONID on whichever session plays them, and once the clan's members or funds or
+// settings change, every member online is sent the clan's details again, so that a clan home
+// or clan battle screen already open shows the clan as it now is.
 //
 // Prizes go to the member by mail, not into the account directly: a member who is online may
 // have a request of their own under way whose copy of the account would overwrite the prize,
@@ -188,6 +190,9 @@ private:
     void tell(Session& session, const ClanTag& tag);
     // Tells the player wherever they play now (nothing when they are offline).
     void tellOnline(std::int64_t actorID, const ClanTag& tag);
+    // The clan's details to the player whose request changed them (when given), then to every
+    // other member online.
+    void showClan(const ClanView& view, Session* asker = nullptr);
 
     void onLogin(Session& session);
     // A new game day makes the welfare available again: a member who has not taken it is told.
@@ -280,6 +285,15 @@ void ClanService::tell(Session& session, const ClanTag& tag) {
 
 void ClanService::tellOnline(std::int64_t actorID, const ClanTag& tag) {
     if (std::shared_ptr<Session> online = server_.sessionOf(actorID)) tell(*online, tag);
+}
+
+void ClanService::showClan(const ClanView& view, Session* asker) {
+    const MessageBuilder details = ClanInfoMessage(view.clan, view.members, view.kills);
+    if (asker) asker->send(details);
+    for (const ClanPerson& member : view.members) {
+        const std::shared_ptr<Session> online = server_.sessionOf(member.actorID);
+        if (online && online.get() != asker && online->isActive()) online->send(details);
+    }
 }
 
 void ClanService::onLogin(Session& session) {
@@ -437,9 +451,9 @@ void ClanService::onAnswer(Session& session, const protocol::Message& request) {
         [this, applicantID](Session& s, Answered& answered) {
             s.send(ClanRequestsMessage(answered.applicants));
             if (!answered.view) return;
-            const ClanView& view = *answered.view;
-            s.send(ClanInfoMessage(view.clan, view.members, view.kills));
+            // The new member learns the membership before the details that list them.
             tellOnline(applicantID, answered.applicantTag);
+            showClan(*answered.view, &s);
         });
 }
 
@@ -461,24 +475,26 @@ void ClanService::onKick(Session& session, const protocol::Message& request) {
             return std::nullopt;
         },
         [this, memberID](Session& s, ClanView& view) {
-            s.send(ClanInfoMessage(view.clan, view.members, view.kills));
+            showClan(view, &s);
             tellOnline(memberID, {});
         });
 }
 
 void ClanService::onLeave(Session& session) {
     const ClanPerson self = PersonOf(session.player->actor);
-    inClan<bool>(
+    inClan<ClanView>(
         session, false,
-        [this, self](PlayerStore&, Clan& clan, bool&) -> std::optional<std::string> {
+        [this, self](PlayerStore& store, Clan& clan, ClanView& rest) -> std::optional<std::string> {
             if (clan.leaderID == self.actorID) return kLeaderCannotLeave;
             clans_.removeMember(self.actorID);
             log(clan.clanID, Shown(self) + " 退出了公会");
+            rest = viewOf(store, clan);
             return std::nullopt;
         },
-        [this](Session& s, bool&) {
+        [this](Session& s, ClanView& rest) {
             tell(s, {});
             SendFloat(s, kLeft);
+            showClan(rest);
         });
 }
 
@@ -516,8 +532,8 @@ void ClanService::onSetInfo(Session& session, const protocol::Message& request) 
             view = viewOf(store, clan);
             return std::nullopt;
         },
-        [](Session& s, ClanView& view) {
-            s.send(ClanInfoMessage(view.clan, view.members, view.kills));
+        [this](Session& s, ClanView& view) {
+            showClan(view, &s);
             SendFloat(s, kInfoSet);
         });
 }
@@ -555,7 +571,7 @@ void ClanService::onWelfare(Session& session) {
             s.send(ActorMoneyMessage(taken.actor.money));
             s.send(ActorDiamondMessage(taken.actor.diamond));
             tell(s, taken.tag);
-            s.send(ClanInfoMessage(taken.view.clan, taken.view.members, taken.view.kills));
+            showClan(taken.view, &s);
             SendFloat(s, "领取公会福利：金币" + std::to_string(taken.welfare.money) + "，钻石" +
                              std::to_string(taken.welfare.diamond));
         });
@@ -597,7 +613,7 @@ void ClanService::onPrize(Session& session, const protocol::Message& request) {
             return std::nullopt;
         },
         [this, memberID](Session& s, Shared& shared) {
-            s.send(ClanInfoMessage(shared.view.clan, shared.view.members, shared.view.kills));
+            showClan(shared.view, &s);
             SendFloat(s, kPrizeSent);
             if (std::shared_ptr<Session> member = server_.sessionOf(memberID))
                 member->send(NewMailMessage(shared.unopened));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "server/ClanStore.h"
 #include "server/PlayerStore.h"
 #include "tests/server/ServerHarness.h"
@@ -489,6 +491,85 @@ TEST_F(ClanRulesTest, PrizesComeFromTheFundsByMail) {
     ann->send("MSG_CS_FENPEIPRIZE", {id(kAnn), std::int64_t{180}, std::int64_t{0}});
     EXPECT_EQ(InfoOf(until(*ann, "MSG_SC_MYFACTIONINFO").back()).diamond, 0)
         << "the leader may share to themselves, down to the last diamond";
+}
+
+// Members online are sent the clan again after every change, without asking: the members,
+// the settings and the funds. Whoever is no longer a member hears nothing more of it.
+TEST_F(ClanRulesTest, MembersOnlineAreSentTheClanAfterEveryChange) {
+    auto [ann, bob, cid, clan] = annsClanWithBob();
+    EXPECT_EQ(InfoOf(until(*bob, "MSG_SC_MYFACTIONINFO").back()).members,
+              (std::vector<std::int64_t>{id(kAnn), id(kBob)}))
+        << "the new member's details follow the membership";
+
+    cid->send("MSG_CS_JOINFACTION", {clan.clanID});
+    until(*cid, "MSG_SC_FLOATMSG");
+    ann->send("MSG_CS_ANSWERSHENQING", {id(kCid), std::int64_t{1}});
+    const std::vector<std::int64_t> three{id(kAnn), id(kBob), id(kCid)};
+    EXPECT_EQ(InfoOf(until(*ann, "MSG_SC_MYFACTIONINFO").back()).members, three);
+    const auto joined = until(*cid, "MSG_SC_MYFACTIONINFO");
+    EXPECT_NE(Find(joined, "MSG_SC_MYFACTIONID"), nullptr) << "the membership comes first";
+    EXPECT_EQ(InfoOf(joined.back()).members, three);
+    EXPECT_EQ(InfoOf(until(*bob, "MSG_SC_MYFACTIONINFO").back()).members, three);
+
+    struct Change {
+        const char* what;
+        TestClient* asker;
+        const char* request;
+        std::vector<protocol::Value> values;
+        std::function<void(const Info&)> check;
+    };
+    const std::vector<Change> changes = {
+        {"settings",
+         ann.get(),
+         "MSG_CS_SETFACTIONINFO",
+         {kEmblem, std::string("news")},
+         [](const Info& i) {
+             EXPECT_EQ(i.icon, kEmblem);
+             EXPECT_EQ(i.desc, "news");
+         }},
+        {"a prize",
+         ann.get(),
+         "MSG_CS_FENPEIPRIZE",
+         {id(kCid), std::int64_t{100}, std::int64_t{0}},
+         [](const Info& i) { EXPECT_EQ(i.diamond, 200); }},
+        {"welfare",
+         bob.get(),
+         "MSG_CS_FACTIONFULI",
+         {},
+         [](const Info& i) {
+             EXPECT_EQ(i.diamond, 202);
+             EXPECT_EQ(i.money, 1000);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.asker->send(change.request, change.values);
+        const auto answer = until(*change.asker, "MSG_SC_FLOATMSG");
+        ASSERT_NE(Last(answer, "MSG_SC_MYFACTIONINFO"), nullptr);
+        change.check(InfoOf(*Last(answer, "MSG_SC_MYFACTIONINFO")));
+        for (TestClient* member : {ann.get(), bob.get(), cid.get()})
+            if (member != change.asker)
+                change.check(InfoOf(until(*member, "MSG_SC_MYFACTIONINFO").back()));
+    }
+
+    cid->send("MSG_CS_TUICHUFACTION", {});
+    until(*cid, "MSG_SC_FLOATMSG");
+    const std::vector<std::int64_t> two{id(kAnn), id(kBob)};
+    EXPECT_EQ(InfoOf(until(*ann, "MSG_SC_MYFACTIONINFO").back()).members, two) << "Cid left";
+    EXPECT_EQ(InfoOf(until(*bob, "MSG_SC_MYFACTIONINFO").back()).members, two) << "Cid left";
+
+    ann->send("MSG_CS_KICKMEMBER", {id(kBob)});
+    until(*ann, "MSG_SC_MYFACTIONINFO");
+    for (const auto& m : until(*bob, "MSG_SC_MYFACTIONID"))
+        EXPECT_NE(m.name, "MSG_SC_MYFACTIONINFO") << "the kicked member is told the kick only";
+
+    ann->send("MSG_CS_SETFACTIONINFO", {std::int64_t{1}, std::string("later")});
+    until(*ann, "MSG_SC_FLOATMSG");
+    for (TestClient* former : {bob.get(), cid.get()}) {
+        former->send("MSG_CS_FACTIONLIST", {});  // its answer comes after anything sent before
+        for (const auto& m : until(*former, "MSG_SC_FACTIONLIST"))
+            EXPECT_NE(m.name, "MSG_SC_MYFACTIONINFO") << "a former member";
+    }
 }
 
 }  // namespace
