@@ -75,6 +75,7 @@ std::shared_ptr<IdleBattleService> IdleBattleService::Register(GameServer& serve
          [service](Session& s, const protocol::Message&) { service->onQuickBattle(s); });
     // The idle part comes last in the login: it answers once its state is loaded and stored.
     server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->runners_.erase(s.id()); });
     return service;
 }
@@ -181,7 +182,10 @@ void IdleBattleService::startStream(Session& session, const LoginWork& work) {
     if (!shared || !session.player) return;
     if (work.offline) session.player = work.player;
     const Player& player = *session.player;
-    const IdleState& state = work.state;
+    // Rolled to the day it is now, so that a day that started while the login was worked out
+    // is this login's own.
+    IdleState state = work.state;
+    RollQuickBattleDay(state, ctx_.clock.nowSeconds());
     const IdleStats& stats = work.stats;
 
     session.send(OpenIdleMapMessage(state.openMapID));
@@ -267,6 +271,15 @@ void IdleBattleService::changeIdleState(Session& session, const IdleState& state
                     sendStats(s2, *stats);
                 });
         });
+}
+
+void IdleBattleService::onDayStart(Session& session) {
+    Runner* runner = runnerOf(session);
+    if (!runner) return;
+    const std::int64_t day = runner->state.quickDay;
+    RollQuickBattleDay(runner->state, ctx_.clock.nowSeconds());
+    if (runner->state.quickDay != day)
+        session.send(QuickBattlesBoughtMessage(runner->state.quickBought));
 }
 
 void IdleBattleService::onQuickBattle(Session& session) {

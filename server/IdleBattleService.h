@@ -50,6 +50,9 @@ private:
     void changeIdleState(Session& session, const IdleState& state,
                          std::function<void(Session&, const IdleState&)> answer);
     void onQuickBattle(Session& session);
+    // At the start of a game day the new day's quick battle count goes out unasked (stored with
+    // the next change; rolling the day again changes nothing).
+    void onDayStart(Session& session);
 
     Runner* runnerOf(Session& session);
     // The runner's session while it still plays for the runner's player; stops the runner

@@ -11,6 +11,7 @@
 #include "server/PayStore.h"
 #include "server/ServerLog.h"
 #include "server/rules/Rules.h"
+#include "server/rules/SessionAccounts.h"
 
 namespace server {
 namespace {
@@ -64,11 +65,12 @@ public:
                     store.saveActor(actor);
                 }
             },
-            [work, now, reported](Session& s, const DbOutcome& outcome) {
+            [this, work, now, reported](Session& s, const DbOutcome& outcome) {
                 if (!outcome.ok) return reported ? SendBusy(s) : void();
                 const int diamondBefore = s.player->actor.diamond;
                 s.player = work->player;
                 const Actor& actor = work->player.actor;
+                known_.put(s, {actor.actorID, work->state, PayDayOf(now)});
                 if (work->refused > 0) {
                     s.log("player " + std::to_string(actor.actorID) + ": " +
                           std::to_string(work->refused) + " payment orders refused (bad receipt)");
@@ -88,6 +90,18 @@ public:
             // A credited payment must not be lost to a locked database.
             DbPatience::Retry);
     }
+
+    // At the start of a game day a running ticket pays the new day's diamonds and the payment
+    // state goes out with the days left (or, on the day the ticket ran out, with the ticket on
+    // sale again). A session settled on the new day already, as by a login on it, is left
+    // alone; so is one without a ticket, whose state the new day does not change.
+    void onDayStart(Session& session) {
+        const Known* known = known_.find(session);
+        const std::int64_t today = PayDayOf(server_.context().clock.nowSeconds());
+        if (!known || known->day >= today || known->state.ticketEndDay < today) return;
+        settle(session, false);
+    }
+    void forget(Session& session) { known_.forget(session); }
 
     // The store's side: writes the paid order once the account and the price check. Runs on
     // an HTTP worker and waits for the writer.
@@ -136,9 +150,18 @@ public:
     }
 
 private:
+    // The payment state of the session's player as last settled, and the game day it was
+    // settled on.
+    struct Known {
+        std::int64_t actorID = 0;
+        PayState state;
+        std::int64_t day = 0;
+    };
+
     GameServer& server_;
     const PayKey& key_;
     PayStore pay_;  // used on the writer's thread only
+    SessionAccounts<Known> known_;
 };
 
 }  // namespace
@@ -158,6 +181,8 @@ void RegisterPayRules(GameServer& server) {
             if (auto live = weak.lock(); live && live->isActive()) service->settle(*live, false);
         });
     });
+    server.dayStart().add([service](Session& s) { service->onDayStart(s); });
+    server.onSessionClosed([service](Session& s) { service->forget(s); });
 }
 
 }  // namespace server

@@ -315,6 +315,26 @@ TEST(IdleBattleTest, QuickBattlesCostDiamondsUpToTheVipLimitAndOpenMaps) {
     EXPECT_EQ(Text(client.readUntil("MSG_SC_FLOATMSG").back(), 0), "今天的快速战斗次数已经用完了");
 }
 
+// A player online across the start of a game day is sent the new day's quick battle count,
+// and the next purchase is priced and counted as the day's first.
+TEST(IdleBattleTest, ANewGameDayPutsTheQuickBattlesBackToNone) {
+    TempDir dir;
+    StillClock clock = StillClock::BeforeADay(std::chrono::seconds(1));
+    RunningServer server(IdleConfig(dir.path(), 1), clock.source());
+    TestClient client(server.gamePort());
+    IdleLogin(client, server.codeFor(kDevice));
+    client.send("MSG_CS_QUICKBATTLE", {});
+    EXPECT_EQ(Int(client.readUntil("MSG_SC_BUYQUICKBATTLE").back(), 0), 1);
+
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(Int(client.readUntil("MSG_SC_BUYQUICKBATTLE").back(), 0), 0) << "unasked";
+    client.send("MSG_CS_QUICKBATTLE", {});
+    auto next = client.readUntil("MSG_SC_BUYQUICKBATTLE");
+    ASSERT_NE(Find(next, "MSG_SC_ACTORDIAMOND"), nullptr);
+    EXPECT_EQ(Int(*Find(next, "MSG_SC_ACTORDIAMOND"), 0), 100 - 30 - 30);
+    EXPECT_EQ(Int(next.back(), 0), 1);
+}
+
 // Moves the player's last-seen time back, with the server stopped.
 void SetAway(const std::filesystem::path& dataDir, std::int64_t actorID, std::int64_t seconds) {
     server::PlayerStore store(dataDir / "players.db");

@@ -177,6 +177,40 @@ TEST_F(PayRulesTest, TheTicketCannotBeBoughtWhileItRuns) {
     EXPECT_EQ(refused->status, 409) << refused->body;
 }
 
+// A player online across the start of a game day gets that day's ticket diamonds unasked,
+// with the days left.
+TEST(PayDayStartTest, TheTicketPaysANewDayToAPlayerOnline) {
+    TempDir dir;
+    StillClock clock = StillClock::BeforeADay(std::chrono::seconds(1));
+    RunningServer server(TestConfig(dir.path()), clock.source());
+    httplib::Client http("127.0.0.1", server.httpPort());
+    TestClient client(server.gamePort());
+    const std::string code = server.codeFor(kDevice);
+    const std::int64_t actorID = Int(*Find(client.login(code), "MSG_SC_ACTORINFO"), 0);
+    auto paid = http.Post("/store/pay", httplib::Params{{"code", code},
+                                                        {"actor", std::to_string(actorID)},
+                                                        {"offer", "2"},
+                                                        {"amount", "3000"},
+                                                        {"note", "ticket"}});
+    ASSERT_TRUE(paid);
+    ASSERT_EQ(paid->status, 200) << paid->body;
+    client.send("MSG_CS_PAYOVER", {});
+    const auto bought = client.readUntil("MSG_SC_FLOATMSG");
+    ASSERT_NE(Find(bought, "MSG_SC_ACTORDIAMOND"), nullptr);
+    const std::int64_t diamonds = Int(*Find(bought, "MSG_SC_ACTORDIAMOND"), 0);
+
+    clock.advance(std::chrono::seconds(2));
+    const auto dayStart = client.readUntil("MSG_SC_PAYINFO");
+    ASSERT_NE(Find(dayStart, "MSG_SC_ACTORDIAMOND"), nullptr);
+    EXPECT_EQ(Int(*Find(dayStart, "MSG_SC_ACTORDIAMOND"), 0), diamonds + 100);
+    EXPECT_EQ(Text(dayStart.back(), 2), "月卡剩余29天");
+
+    client.send("MSG_CS_PAYOVER", {});
+    const auto again = client.readUntil("MSG_SC_FLOATMSG");
+    EXPECT_EQ(Find(again, "MSG_SC_ACTORDIAMOND"), nullptr) << "the day is paid once";
+    EXPECT_EQ(Text(again.back(), 0), kNothingPaid);
+}
+
 // The ticket's days, and what a ticket bought while one runs does.
 TEST(PayState, TheTicketPaysOnceADayUntilItEnds) {
     server::Actor actor;

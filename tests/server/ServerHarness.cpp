@@ -97,6 +97,29 @@ server::ServerConfig TestConfig(const std::filesystem::path& dataDir) {
     return config;
 }
 
+StillClock StillClock::BeforeADay(std::chrono::seconds before) {
+    using namespace std::chrono;
+    constexpr std::int64_t kDay = 24 * 3600;
+    const std::int64_t today =
+        duration_cast<seconds>(system_clock::now().time_since_epoch()).count() / kDay;
+    return StillClock(system_clock::time_point(seconds((today + 1) * kDay)) - before);
+}
+
+StillClock::StillClock(std::chrono::system_clock::time_point start)
+    : micros_(std::make_shared<std::atomic<std::int64_t>>(
+          std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch())
+              .count())) {}
+
+server::GameClock::Source StillClock::source() const {
+    return [micros = micros_] {
+        return std::chrono::system_clock::time_point(std::chrono::microseconds(micros->load()));
+    };
+}
+
+void StillClock::advance(std::chrono::system_clock::duration by) {
+    *micros_ += std::chrono::duration_cast<std::chrono::microseconds>(by).count();
+}
+
 RunningServer::RunningServer(server::ServerConfig config) : config_(std::move(config)) {
     start({}, server::ServerApp::SystemClock);
 }

@@ -3,6 +3,7 @@
 // the server running on a thread of its own on free ports of 127.0.0.1, and a blocking test
 // client that speaks through the catalogue.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -49,6 +50,22 @@ void WriteScript(const std::filesystem::path& root, const std::string& name,
 // these gift codes: "WELCOME" (1000 money, 50 diamonds, 3 x goods 501), "GEMS" (20 diamonds),
 // "SOULS" (30 x goods 502, exactly what calling hero 2 takes), "MATS" (3 x 701, 1 x 702).
 server::ServerConfig TestConfig(const std::filesystem::path& dataDir);
+
+// A clock source that stands still until the test moves it. A server that runs from it (the
+// clock of RunningServer) at time scale 1 sees game time pass only through advance().
+class StillClock {
+public:
+    // A moment `before` ahead of the start of a game day (tomorrow's, on the wall
+    // clock), so that the day starts at the first advance past it.
+    static StillClock BeforeADay(std::chrono::seconds before);
+
+    explicit StillClock(std::chrono::system_clock::time_point start);
+    server::GameClock::Source source() const;
+    void advance(std::chrono::system_clock::duration by);
+
+private:
+    std::shared_ptr<std::atomic<std::int64_t>> micros_;  // since the epoch
+};
 
 // The server on its own thread, stopped and joined on destruction.
 class RunningServer {
