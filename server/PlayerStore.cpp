@@ -279,6 +279,14 @@ const std::vector<std::string_view>& Migrations() {
         );
         CREATE INDEX clan_battle_log_of_clan ON clan_battle_log(clan_id, log_id);
         )sql",
+        // The game time reached by a server at a time scale other than 1
+        // (server/GameClockStore.cpp).
+        R"sql(
+        CREATE TABLE game_clock (
+            id           INTEGER PRIMARY KEY CHECK (id = 1),
+            game_seconds INTEGER NOT NULL
+        );
+        )sql",
     };
     return migrations;
 }

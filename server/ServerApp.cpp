@@ -43,6 +43,13 @@ ServerApp::ServerApp(ServerConfig config, GameClock::Source clock)
     store_->database().setBusyTimeout(
         std::chrono::milliseconds(static_cast<std::int64_t>(config_.dbBusyTimeoutSeconds * 1000)));
     SetServerLogRate(config_.logLinesPerSecond);
+    if (!clock_.isWallTime()) {
+        clockStore_ = std::make_unique<GameClockStore>(store_->database());
+        if (const std::optional<std::int64_t> reached = clockStore_->load()) {
+            clock_.continueFrom(*reached);
+            ServerLog("game time goes on from " + std::to_string(clock_.nowSeconds()));
+        }
+    }
     game_ = std::make_unique<GameServer>(
         io_, ServerContext{config_, *data_, *gifts_, *store_, clock_, key_, payKey_});
     RegisterAllRules(*game_);
@@ -82,6 +89,32 @@ void ServerApp::start() {
             return checkout ? checkout(request) : StorePayAnswer{503, "payments are closed"};
         });
     http_->start();
+    if (clockStore_) recordGameTime();
+}
+
+void ServerApp::recordGameTime() {
+    clockTimer_.expires_after(std::chrono::seconds(1));
+    clockTimer_.async_wait([this](const asio::error_code& ec) {
+        if (ec) return;
+        const std::int64_t now = clock_.nowSeconds();
+        game_->writer().submit([this, now](PlayerStore&) { clockStore_->save(now); },
+                               [](const DbOutcome& outcome) {
+                                   if (!outcome.ok)
+                                       ServerLog("game time not stored: " + outcome.error);
+                               });
+        recordGameTime();
+    });
+}
+
+void ServerApp::keepFinalGameTime() {
+    if (!clockStore_) return;
+    try {
+        Transaction transaction(store_->database());
+        clockStore_->save(clock_.nowSeconds());
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        ServerLog(std::string("game time not stored: ") + failure.what());
+    }
 }
 
 void ServerApp::run() {
@@ -102,7 +135,9 @@ void ServerApp::shutdown() {
     if (stopped_) return;
     stopped_ = true;
     if (http_) http_->stop();
+    clockTimer_.cancel();
     if (game_) game_->stop();
+    keepFinalGameTime();  // once the writer has committed its last work
 }
 
 }  // namespace server

@@ -10,6 +10,7 @@
 #include "server/AccountCode.h"
 #include "server/Config.h"
 #include "server/GameClock.h"
+#include "server/GameClockStore.h"
 #include "server/GameData.h"
 #include "server/GameServer.h"
 #include "server/GiftCodes.h"
@@ -46,6 +47,10 @@ public:
 
 private:
     void shutdown();
+    // At a time scale other than 1 the game time reached is stored once a wall second (through
+    // the writer) and at the end of the run, so that the next run goes on from it.
+    void recordGameTime();
+    void keepFinalGameTime();
     // "server.txt.sig" for the list, made with the update key; empty without that key.
     std::string SignServerList(const std::string& list) const;
 
@@ -59,6 +64,8 @@ private:
     GameClock clock_;
     std::unique_ptr<GameServer> game_;
     std::unique_ptr<HttpService> http_;
+    std::unique_ptr<GameClockStore> clockStore_;  // only at a time scale other than 1
+    asio::steady_timer clockTimer_{io_};
     bool stopped_ = false;
 };
 

@@ -83,6 +83,8 @@ public:
     // The account secret the server uses (read from its data dir).
     server::AccountKey accountKey() const;
     std::string codeFor(const std::string& device) const;
+    // The server's game time now.
+    std::int64_t gameSeconds() const { return app_->game().context().clock.nowSeconds(); }
 
 private:
     void start(const std::function<void(server::GameServer&)>& extend,
