@@ -1,14 +1,23 @@
 // Decoding speed of a login-sized burst of server messages: the frame decoder over the stream
 // as the socket hands it over, then every field read with the typed reads, as the client's
 // handlers do. Compared with a plain copy of the same bytes.
-// Last line: {"decode_mb_s": ..., "decode_ratio_vs_memcpy": ..., "decode_generic_mb_s": ...}
+//
+// Both sides of a ratio swing on a shared machine, so every benchmark whose time enters a figure
+// runs kRepetitions times, the repetitions of all of them shuffled together (so that a busy
+// moment of the machine falls on any of them alike), and each figure is worked out from the
+// median time of each side's repetitions: the same statistic for the decoding and the copy.
+// Last line: {"decode_mb_s": ..., "decode_ratio_vs_memcpy": ..., "decode_fields_mb_s": ...,
+//             "decode_fields_ratio_vs_memcpy": ..., "decode_generic_mb_s": ...}
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "protocol/Catalogue.h"
 #include "protocol/Codec.h"
@@ -155,24 +164,47 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));
 }
 
-BENCHMARK(BM_Decode);
-BENCHMARK(BM_DecodeFields);
-BENCHMARK(BM_DecodeGeneric);
-BENCHMARK(BM_Memcpy);
+constexpr int kRepetitions = 9;
+constexpr double kRepetitionSeconds = 0.2;
+
+BENCHMARK(BM_Decode)->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds);
+BENCHMARK(BM_DecodeFields)->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds);
+BENCHMARK(BM_DecodeGeneric)->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds);
+BENCHMARK(BM_Memcpy)->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds);
+
+// The spread of a benchmark's repetitions, for the log.
+void LogRepetitions(const FigureReporter& reporter, const std::string& function) {
+    auto found = reporter.repetitions.find(function);
+    if (found == reporter.repetitions.end() || found->second.empty()) return;
+    const auto [least, most] = std::minmax_element(found->second.begin(), found->second.end());
+    std::cerr << function << ": median " << reporter.median(function) * 1e9 << " ns, "
+              << found->second.size() << " repetitions from " << *least * 1e9 << " to "
+              << *most * 1e9 << " ns\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    const bool chosen = std::any_of(args.begin(), args.end(), [](const char* arg) {
+        return std::string_view(arg).starts_with("--benchmark_enable_random_interleaving");
+    });
+    if (!chosen) args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     // No colours: the figures must be the last line as plain text.
     FigureReporter reporter(benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double megabytes = static_cast<double>(LoginBurst().size()) / 1e6;
-    double decode = reporter.seconds["BM_Decode"];
-    double fields = reporter.seconds["BM_DecodeFields"];
-    double generic = reporter.seconds["BM_DecodeGeneric"];
-    double copy = reporter.seconds["BM_Memcpy"];
+    double decode = reporter.median("BM_Decode");
+    double fields = reporter.median("BM_DecodeFields");
+    double generic = reporter.median("BM_DecodeGeneric");
+    double copy = reporter.median("BM_Memcpy");
     std::cerr << "login burst: " << LoginBurst().size() << " bytes\n";
+    for (const char* function : {"BM_Decode", "BM_DecodeFields", "BM_DecodeGeneric", "BM_Memcpy"})
+        LogRepetitions(reporter, function);
     std::cout << "{\"decode_mb_s\": " << (decode > 0 ? megabytes / decode : 0)
               << ", \"decode_ratio_vs_memcpy\": " << (copy > 0 ? decode / copy : 0)
               << ", \"decode_fields_mb_s\": " << (fields > 0 ? megabytes / fields : 0)
