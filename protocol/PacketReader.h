@@ -12,6 +12,30 @@
 
 namespace protocol {
 
+// A little-endian scalar at `at`, on any host: a plain load where the host is little-endian,
+// else assembled byte by byte.
+template <typename T>
+T LoadLittleEndian(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        T value;
+        std::memcpy(&value, at, sizeof(T));
+        return value;
+    }
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        value = static_cast<T>(value | static_cast<T>(static_cast<T>(at[i]) << (8 * i)));
+    }
+    return value;
+}
+
+// The text of a fixed-width field at `at`: up to its first zero byte, or all `width` bytes.
+inline std::string_view TextOfField(const std::uint8_t* at, std::size_t width) {
+    const void* zero = std::memchr(at, 0, width);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - at) : width;
+    return {reinterpret_cast<const char*>(at), length};
+}
+
 class PacketReader {
 public:
     PacketReader() = default;
@@ -29,13 +53,17 @@ public:
         if (width <= 0) return {};
         const auto* at = take(static_cast<std::size_t>(width));
         if (!at) return {};
-        const void* zero = std::memchr(at, 0, static_cast<std::size_t>(width));
-        const std::size_t length =
-            zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - at)
-                 : static_cast<std::size_t>(width);
-        return {reinterpret_cast<const char*>(at), length};
+        return TextOfField(at, static_cast<std::size_t>(width));
     }
     void skip(std::size_t bytes) { take(bytes); }
+    // The next `bytes` bytes, consumed, when that many are left; else nullptr, and nothing is
+    // consumed. Lets a caller that knows the layout check the bounds of many fields at once.
+    const std::uint8_t* takeWhole(std::size_t bytes) {
+        if (bytes > remaining()) return nullptr;
+        const std::uint8_t* at = data_.data() + pos_;
+        pos_ += bytes;
+        return at;
+    }
     // `count` scalars of type T in a row, handed to each(value) in order. When they all fit,
     // the bounds are checked once for the run instead of once per value.
     template <typename T, typename Each>
@@ -45,7 +73,7 @@ public:
             bytes <= remaining()) {
             const std::uint8_t* at = take(bytes);
             for (std::int64_t k = 0; k < count; ++k, at += sizeof(T))
-                each(assemble<T>(at));
+                each(LoadLittleEndian<T>(at));
             return;
         }
         for (std::int64_t k = 0; k < count; ++k)
@@ -73,23 +101,7 @@ private:
     template <typename T>
     T load() {
         const std::uint8_t* at = take(sizeof(T));
-        return at ? assemble<T>(at) : T{0};
-    }
-
-    // Little-endian on any host: a plain load where the host is little-endian, else assembled
-    // byte by byte.
-    template <typename T>
-    static T assemble(const std::uint8_t* at) {
-        if constexpr (std::endian::native == std::endian::little) {
-            T value;
-            std::memcpy(&value, at, sizeof(T));
-            return value;
-        }
-        T value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) {
-            value = static_cast<T>(value | static_cast<T>(static_cast<T>(at[i]) << (8 * i)));
-        }
-        return value;
+        return at ? LoadLittleEndian<T>(at) : T{0};
     }
 
     std::span<const std::uint8_t> data_;

@@ -27,10 +27,38 @@ public:
             addField(spec.fields[i], static_cast<int>(i));
         }
         plan_.clearSlots = MayUseAnUnreadSlot(spec);
+        markStretches();
         return std::move(plan_);
     }
 
 private:
+    static std::size_t RunBytes(const PlanOp& op) {
+        return ScalarSize(op.type, op.width) * static_cast<std::size_t>(op.count);
+    }
+
+    // Each run learns the stretch it starts: the runs after it up to the next repetition or
+    // presence test, or the end of the body it is in.
+    void markStretches() {
+        std::vector<PlanOp>& ops = plan_.ops;
+        std::vector<bool> endsBody(ops.size(), false);
+        for (std::size_t at = 0; at < ops.size(); ++at) {
+            if (ops[at].kind != PlanOp::Kind::Run && ops[at].body > 0)
+                endsBody[at + ops[at].body] = true;
+        }
+        for (std::size_t i = ops.size(); i-- > 0;) {
+            PlanOp& op = ops[i];
+            if (op.kind != PlanOp::Kind::Run) continue;
+            op.stretchBytes = RunBytes(op);
+            op.stretchOps = 1;
+            const bool joined =
+                i + 1 < ops.size() && !endsBody[i] && ops[i + 1].kind == PlanOp::Kind::Run;
+            if (joined) {
+                op.stretchBytes += ops[i + 1].stretchBytes;
+                op.stretchOps += ops[i + 1].stretchOps;
+            }
+        }
+    }
+
     // topIndex: position among the top-level fields, -1 inside a group.
     void addField(const Field& field, int topIndex) {
         std::size_t when = 0;
@@ -116,8 +144,9 @@ ReadPlan CompileReadPlan(const MessageSpec& spec) {
     return PlanCompiler().compile(spec);
 }
 
-const ReadPlan* ReadPlanFor(std::int32_t id) {
-    // Looked up once per received packet: one table, empty where no message has the ID.
+namespace detail {
+
+const ReadPlan* const* ReadPlanTable() {
     struct Plans {
         std::vector<ReadPlan> plans;
         std::vector<const ReadPlan*> byId;
@@ -133,8 +162,9 @@ const ReadPlan* ReadPlanFor(std::int32_t id) {
         }
         return all;
     }();
-    if (id < 0 || id > kMaxMessageId) return nullptr;
-    return table.byId[static_cast<std::size_t>(id)];
+    return table.byId.data();
 }
+
+}  // namespace detail
 
 }  // namespace protocol

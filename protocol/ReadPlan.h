@@ -24,6 +24,10 @@ struct PlanOp {
     std::int64_t min = 0, max = 0;      // When: the key's range
     std::size_t body = 0;               // Repeat, When: the ops that follow and belong to it
     std::size_t entrySize = 0;          // Repeat: bytes of one entry
+    // Run: the stretch of runs it starts, up to the next repetition or presence test or the end
+    // of its level (its own bytes and ops included), whose bounds are checked at once.
+    std::size_t stretchBytes = 0;
+    std::size_t stretchOps = 1;
 };
 
 struct ReadPlan {
@@ -34,13 +38,27 @@ struct ReadPlan {
 };
 
 ReadPlan CompileReadPlan(const MessageSpec& spec);
-// The plan of a catalogue message, compiled once; nullptr for an unknown ID.
-const ReadPlan* ReadPlanFor(std::int32_t id);
+
+namespace detail {
+// The plans of the catalogue's messages by ID, nullptr where no message has the ID; compiled
+// on the first call.
+const ReadPlan* const* ReadPlanTable();
+}  // namespace detail
+
+// The plan of a catalogue message, compiled once; nullptr for an unknown ID. Inline: it is
+// looked up for every packet received.
+inline const ReadPlan* ReadPlanFor(std::int32_t id) {
+    static const ReadPlan* const* const table = detail::ReadPlanTable();
+    if (id < 0 || id > kMaxMessageId) return nullptr;
+    return table[static_cast<std::size_t>(id)];
+}
 
 // Reads a payload (after its message ID) by the plan. The sink takes
 //   void number(FieldType type, std::int64_t value);
 //   void text(std::string_view value);   // a view into the payload: copy what is kept
 //   void capped();   // a repetition asked for more entries than the bytes left can hold
+// A stretch of runs that the bytes left can hold is read with one bounds check; one they
+// cannot is read field by field, each read that does not fit yielding 0 or an empty text.
 template <typename Sink>
 class PlanRunner {
 public:
@@ -59,7 +77,13 @@ private:
             const PlanOp& op = ops[i];
             // Most ops are runs: straight to the type's loop.
             if (op.kind == PlanOp::Kind::Run) {
-                readRun(op, op.count);
+                if (const std::uint8_t* at = reader_.takeWhole(op.stretchBytes)) {
+                    for (std::size_t k = 0; k < op.stretchOps; ++k)
+                        at = readRunAt(ops[i + k], ops[i + k].count, at);
+                    i += op.stretchOps - 1;
+                } else {
+                    readRun(op, op.count);
+                }
                 continue;
             }
             switch (op.kind) {
@@ -75,8 +99,16 @@ private:
                     }
                     const PlanOp& first = ops[i + 1];
                     if (op.body == 1 && first.kind == PlanOp::Kind::Run) {
-                        // Entries of one run back to back are one longer run.
-                        readRun(first, entries * first.count);
+                        // Entries of one run back to back are one longer run, and they fit
+                        // (the body's one run is its whole stretch).
+                        const auto values = entries * first.count;
+                        const std::uint8_t* at = reader_.takeWhole(
+                            static_cast<std::size_t>(entries) * first.stretchBytes);
+                        if (at) {
+                            readRunAt(first, values, at);
+                        } else {
+                            readRun(first, values);
+                        }
                     } else {
                         for (std::int64_t e = 0; e < entries; ++e)
                             run(ops + i + 1, op.body);
@@ -94,19 +126,69 @@ private:
         }
     }
 
+    // `count` values of the run's type from `at`, which holds them all; returns the byte after.
+    const std::uint8_t* readRunAt(const PlanOp& op, std::int64_t count, const std::uint8_t* at) {
+        switch (op.type) {
+            case FieldType::Int32:
+                return numbersAt<FieldType::Int32, std::uint32_t, std::int32_t>(op, count, at);
+            case FieldType::Uint16:
+                return numbersAt<FieldType::Uint16, std::uint16_t, std::uint16_t>(op, count, at);
+            case FieldType::Uint8:
+                return numbersAt<FieldType::Uint8, std::uint8_t, std::uint8_t>(op, count, at);
+            case FieldType::Int64:
+                return numbersAt<FieldType::Int64, std::uint64_t, std::int64_t>(op, count, at);
+            case FieldType::Text: {
+                if (op.width <= 0) {
+                    for (std::int64_t k = 0; k < count; ++k)
+                        sink_.text({});
+                    return at;
+                }
+                const auto width = static_cast<std::size_t>(op.width);
+                for (std::int64_t k = 0; k < count; ++k, at += width)
+                    sink_.text(TextOfField(at, width));
+                return at;
+            }
+            case FieldType::Group:
+                break;
+        }
+        return at;
+    }
+
+    // One loop per type, so the type is not tested again for each value of a run; `Wire` is
+    // the bytes' unsigned type, `Value` how the field reads.
+    template <FieldType kType, typename Wire, typename Value>
+    const std::uint8_t* numbersAt(const PlanOp& op, std::int64_t count, const std::uint8_t* at) {
+        if (op.slot < 0) {
+            for (std::int64_t k = 0; k < count; ++k, at += sizeof(Wire)) {
+                sink_.number(kType, static_cast<std::int64_t>(
+                                        static_cast<Value>(LoadLittleEndian<Wire>(at))));
+            }
+            return at;
+        }
+        std::int64_t* kept = slots_.data() + op.slot;
+        for (std::int64_t k = 0; k < count; ++k, at += sizeof(Wire)) {
+            const auto value =
+                static_cast<std::int64_t>(static_cast<Value>(LoadLittleEndian<Wire>(at)));
+            *kept++ = value;
+            sink_.number(kType, value);
+        }
+        return at;
+    }
+
+    // The same, for a run the bytes left may not hold: each read checks its own bounds.
     void readRun(const PlanOp& op, std::int64_t count) {
         switch (op.type) {
             case FieldType::Int32:
-                readNumbers<std::uint32_t, std::int32_t>(op, count);
+                readNumbers<FieldType::Int32, std::uint32_t, std::int32_t>(op, count);
                 break;
             case FieldType::Uint16:
-                readNumbers<std::uint16_t, std::uint16_t>(op, count);
+                readNumbers<FieldType::Uint16, std::uint16_t, std::uint16_t>(op, count);
                 break;
             case FieldType::Uint8:
-                readNumbers<std::uint8_t, std::uint8_t>(op, count);
+                readNumbers<FieldType::Uint8, std::uint8_t, std::uint8_t>(op, count);
                 break;
             case FieldType::Int64:
-                readNumbers<std::uint64_t, std::int64_t>(op, count);
+                readNumbers<FieldType::Int64, std::uint64_t, std::int64_t>(op, count);
                 break;
             case FieldType::Text:
                 for (std::int64_t k = 0; k < count; ++k)
@@ -117,13 +199,11 @@ private:
         }
     }
 
-    // One loop per type, so the type is not tested again for each value of a run; `Wire` is
-    // the bytes' unsigned type, `Value` how the field reads.
-    template <typename Wire, typename Value>
+    template <FieldType kType, typename Wire, typename Value>
     void readNumbers(const PlanOp& op, std::int64_t count) {
         if (op.slot < 0) {
             reader_.readRun<Wire>(count, [&](Wire wire) {
-                sink_.number(op.type, static_cast<std::int64_t>(static_cast<Value>(wire)));
+                sink_.number(kType, static_cast<std::int64_t>(static_cast<Value>(wire)));
             });
             return;
         }
@@ -131,7 +211,7 @@ private:
         reader_.readRun<Wire>(count, [&](Wire wire) {
             const auto value = static_cast<std::int64_t>(static_cast<Value>(wire));
             *kept++ = value;
-            sink_.number(op.type, value);
+            sink_.number(kType, value);
         });
     }
 

@@ -2,7 +2,13 @@
 // screen built, the data tables loaded), drawn by the back end that batches and counts every
 // quad but rasterises nothing:
 //   idle_frames_drawn_per_s: frames drawn per second on the main screen with nothing happening
-//     (connected, no packet, no touch), over 10 s of frames at 60 a second
+//     (connected, no packet, no touch), over 10 s of frames at 60 a second. It is 5, not 0: the
+//     main screen's four corner animations loop at 0.2 s a frame, in step, so the screen the
+//     player sees shows 5 new pictures a second, and each of them is drawn once
+//   idle_frames_drawn_per_s_without_animation: the same with the corner animations paused,
+//     which must be 0: nothing but them redraws the idle main screen
+//   background_frames_drawn_per_s: frames drawn per second once the app is in the background
+//     (as the platform layer sends it there), which must be 0
 //   bag_build_cold_ms: a bag of 300 goods opened for the first time in the process: a clipping
 //     cell grid of the shared goods cell, 5 to a row, its cells made and bound (the goods art
 //     read from disk) and its first frame batched
@@ -11,6 +17,7 @@
 //   bag_rebind_warm_ms: the same bag bound again to goods whose art was read before (its data
 //     changed), with its next frame batched
 //   main_screen_draw_calls: the submissions of the main screen alone
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +30,7 @@
 #include "client/main.h"
 #include "client/maindef.h"
 #include "client/scripts.h"
+#include "engine/ActionManager.h"
 #include "engine/Director.h"
 #include "engine/Layer.h"
 #include "engine/Log.h"
@@ -38,6 +46,30 @@ namespace {
 
 constexpr int kBagSize = 300;
 constexpr double kFrame = 1.0 / 60.0;
+constexpr double kIdleSeconds = 10.0;
+constexpr std::array<const char*, 4> kCornerAnimations{"FlashLeftBottom", "FlashRightBottom",
+                                                       "FlashLeftTop", "FlashRightTop"};
+
+// Frames drawn per second over kIdleSeconds of frames at 60 a second.
+double FramesDrawnPerSecond(engine::Director& director) {
+    const auto drawnBefore = director.framesDrawn();
+    director.advance(kIdleSeconds, kFrame);
+    return static_cast<double>(director.framesDrawn() - drawnBefore) / kIdleSeconds;
+}
+
+// Pauses (or resumes) the main screen's corner animations; false when one is missing.
+bool PauseCornerAnimations(engine::Director& director, bool paused) {
+    for (const char* name : kCornerAnimations) {
+        const auto corner = gameBaseLayer ? gameBaseLayer->getChildByName(name) : nullptr;
+        if (!corner) return false;
+        if (paused) {
+            director.actionManager().pauseTarget(corner.get());
+        } else {
+            director.actionManager().resumeTarget(corner.get());
+        }
+    }
+    return true;
+}
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -66,10 +98,14 @@ int main() {
     engine::Display* display = scene.display.get();
     director.advance(1.0);  // whatever the entry started settles
 
-    const auto drawnBefore = director.framesDrawn();
-    director.advance(10.0, kFrame);
-    const double idleFramesPerSecond =
-        static_cast<double>(director.framesDrawn() - drawnBefore) / 10.0;
+    const double idleFramesPerSecond = FramesDrawnPerSecond(director);
+    if (!PauseCornerAnimations(director, true)) {
+        std::fprintf(stderr, "bench_screens: the main screen has no corner animations\n");
+        return 1;
+    }
+    director.step(kFrame);  // the frame the animations stopped on
+    const double stillFramesPerSecond = FramesDrawnPerSecond(director);
+    PauseCornerAnimations(director, false);
 
     director.requestRedraw();
     director.step(kFrame);
@@ -106,14 +142,22 @@ int main() {
     director.step(kFrame);
     const double rebindMs = MillisecondsSince(rebind);
 
+    // In the background, as the platform layer sends the app there.
+    OnAppEnterBackground();
+    director.pause();
+    const double backgroundFramesPerSecond = FramesDrawnPerSecond(director);
+    director.resume();
+
     std::fprintf(stderr,
                  "bench_screens: %zu bag cells made, %d quads in the bag frame, %d submissions "
                  "for the main screen alone\n",
                  bag->cellsMade(), display->renderer().stats().quads, mainScreenDrawCalls);
     std::printf(
-        "{\"idle_frames_drawn_per_s\": %.1f, \"bag_build_cold_ms\": %.2f, \"bag_draw_calls\": %d, "
-        "\"bag_rebind_warm_ms\": %.2f, \"main_screen_draw_calls\": %d}\n",
-        idleFramesPerSecond, buildColdMs, drawCalls, rebindMs, mainScreenDrawCalls);
+        "{\"idle_frames_drawn_per_s\": %.1f, \"idle_frames_drawn_per_s_without_animation\": %.1f, "
+        "\"background_frames_drawn_per_s\": %.1f, \"bag_build_cold_ms\": %.2f, "
+        "\"bag_draw_calls\": %d, \"bag_rebind_warm_ms\": %.2f, \"main_screen_draw_calls\": %d}\n",
+        idleFramesPerSecond, stillFramesPerSecond, backgroundFramesPerSecond, buildColdMs,
+        drawCalls, rebindMs, mainScreenDrawCalls);
     director.reset();
     return 0;
 }

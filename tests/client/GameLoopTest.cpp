@@ -179,6 +179,24 @@ TEST_F(GameLoopTest, FloatingMessageIsShownByTheGameScenesFloatingText) {
     EXPECT_EQ(label->string(), "Not enough gold");
 }
 
+// The pump runs every frame, but a frame is drawn only for a packet that changed the screen.
+TEST_F(GameLoopTest, OnlyAPacketThatChangesTheScreenGetsAFrameDrawn) {
+    auto flowNode = engine::Node::create();
+    gameScene->addChild(flowNode, GAMESCENE_DEPTH_FLOWTEXT);
+    gameFlowText = std::make_shared<FlowTextView>(flowNode, engine::Vec2{320, 284});
+    int draws = 0;
+    engine::Director::instance().setDrawHook([&](engine::Scene&) { ++draws; });
+    Frame();  // the first frame of a new hook
+    const int settled = draws;
+    engine::Director::instance().advance(1.0, kFrame);
+    EXPECT_EQ(draws, settled) << "an idle pump";
+    Receive("MSG_SC_ACTORMONEY", {std::int64_t{5}});  // kept; nothing on this screen shows it
+    EXPECT_EQ(g_actorData.money, 5);
+    EXPECT_EQ(draws, settled) << "a packet that changes no node";
+    Receive("MSG_SC_FLOATMSG", {std::string("Not enough gold")});
+    EXPECT_EQ(draws, settled + 1) << "a packet that shows a floating text";
+}
+
 TEST(GameLoopTableTest, HoldsTheAccountGoodsAndHeroMessagesAndOnlyServerMessages) {
     InitGameLoopUnit();
     const std::set<int> accountIDs{

@@ -142,6 +142,40 @@ TEST_F(WidgetTest, DisabledButtonIsDimmedAndPressedButtonShowsItsLook) {
     EXPECT_EQ(b->virtualRenderer()->color(), Color3B::white());
 }
 
+// The screen is redrawn for a touch only when the touch changed how something looks.
+TEST_F(WidgetTest, ATouchIsDrawnOnlyWhenItChangesALook) {
+    int clicks = 0;
+    addButton(&clicks);
+    int draws = 0;
+    Director::instance().setDrawHook([&](Scene&) { ++draws; });
+    Director::instance().step(1.0 / 60);  // the first frame of a new hook
+    struct Case {
+        const char* what;
+        char phase;  // b(egan), e(nded)
+        Vec2 at;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"a touch on nothing", 'b', {500, 500}, 0},
+        {"its release", 'e', {500, 500}, 0},
+        {"a press on the button", 'b', {150, 130}, 1},
+        {"its release", 'e', {150, 130}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = draws;
+        if (c.phase == 'b') {
+            touches().touchBegan(1, c.at);
+        } else {
+            touches().touchEnded(1, c.at);
+        }
+        Director::instance().step(1.0 / 60);
+        Director::instance().step(1.0 / 60);
+        EXPECT_EQ(draws, before + c.drawn);
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WidgetTest, ClickCallbackMayRemoveTheButton) {
     auto b = Button::create("okBtn1.png");
     b->setPosition(100, 100);

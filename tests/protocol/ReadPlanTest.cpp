@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "protocol/Codec.h"
 #include "protocol/PacketWriter.h"
+#include "tests/protocol/SampleValues.h"
 
 namespace protocol {
 namespace {
@@ -92,6 +96,113 @@ TEST(ReadPlan, MergedRunsKeepTheirCountsAndKeys) {
         }
         if (c.note) writer.writeText("hi", 8);
         EXPECT_EQ(Read(writer.bytes()), c.expected);
+    }
+}
+
+// The catalogue's layout read one field at a time, each read checking its own bounds: what a
+// plan must hand its sink for any bytes.
+class FieldByField {
+public:
+    FieldByField(PacketReader& reader, Recorder& recorder) : reader_(reader), out_(recorder) {}
+
+    void read(const MessageSpec& spec) {
+        for (std::size_t i = 0; i < spec.fields.size(); ++i)
+            readField(spec.fields[i], static_cast<int>(i));
+    }
+
+private:
+    void readField(const Field& field, int topIndex) {
+        if (field.whenIndex >= 0) {
+            const std::int64_t key = top_[static_cast<std::size_t>(field.whenIndex)];
+            if (key < field.whenMin || key > field.whenMax) return;
+        }
+        std::int64_t times = field.count;
+        if (field.countIndex >= 0) {
+            times = std::max<std::int64_t>(top_[static_cast<std::size_t>(field.countIndex)], 0);
+            const auto fit = static_cast<std::int64_t>(reader_.remaining() /
+                                                       std::max<std::size_t>(field.wireSize(), 1));
+            if (times > fit) {
+                out_.capped();
+                times = fit;
+            }
+        }
+        for (std::int64_t t = 0; t < times; ++t) {
+            if (field.type == FieldType::Group) {
+                for (const Field& member : field.members)
+                    readField(member, -1);
+                continue;
+            }
+            const std::int64_t value = readScalar(field);
+            if (topIndex >= 0) top_[static_cast<std::size_t>(topIndex)] = value;
+        }
+    }
+
+    std::int64_t readScalar(const Field& field) {
+        std::int64_t value = 0;
+        switch (field.type) {
+            case FieldType::Int32:
+                value = reader_.readInt32();
+                break;
+            case FieldType::Uint16:
+                value = reader_.readUint16();
+                break;
+            case FieldType::Uint8:
+                value = reader_.readUint8();
+                break;
+            case FieldType::Int64:
+                value = reader_.readInt64();
+                break;
+            case FieldType::Text:
+                out_.text(reader_.readTextView(field.width));
+                return 0;
+            case FieldType::Group:
+                return 0;
+        }
+        out_.number(field.type, value);
+        return value;
+    }
+
+    PacketReader& reader_;
+    Recorder& out_;
+    std::array<std::int64_t, kMaxTopLevelFields> top_{};
+};
+
+struct Reading {
+    std::vector<std::string> seen;
+    std::size_t position = 0;
+    bool overrun = false;
+    bool operator==(const Reading&) const = default;
+};
+
+// Every message of the catalogue, cut at every length, reads through its plan exactly as field
+// by field: the same values, the same place reached, the same overrun.
+TEST(ReadPlan, EveryMessageCutAnywhereReadsAsFieldByField) {
+    for (const MessageSpec& spec : Catalogue()) {
+        const ReadPlan* plan = ReadPlanFor(spec.id);
+        ASSERT_NE(plan, nullptr) << spec.name;
+        for (std::int64_t repeatCount : {2, 40}) {
+            auto payload = EncodePayload(spec.name, testing::SampleValues(spec, {repeatCount, 1}));
+            ASSERT_TRUE(payload) << spec.name << ": " << payload.error;
+            const std::span<const std::uint8_t> whole(*payload.value);
+            for (std::size_t cut = 4; cut <= whole.size(); ++cut) {
+                const auto bytes = whole.subspan(4, cut - 4);
+                Reading planned, expected;
+                {
+                    PacketReader reader(bytes);
+                    Recorder recorder;
+                    PlanRunner<Recorder> runner(reader, recorder);
+                    runner.run(*plan);
+                    planned = {recorder.seen, reader.position(), reader.overrun()};
+                }
+                {
+                    PacketReader reader(bytes);
+                    Recorder recorder;
+                    FieldByField(reader, recorder).read(spec);
+                    expected = {recorder.seen, reader.position(), reader.overrun()};
+                }
+                ASSERT_EQ(planned, expected) << spec.name << " cut to " << cut << " bytes";
+            }
+        }
     }
 }
 
