@@ -29,11 +29,25 @@ T LoadLittleEndian(const std::uint8_t* at) {
 }
 
 // The text of a fixed-width field at `at`: up to its first zero byte, or all `width` bytes.
+// Most texts are short, so the first words are searched here, a word at a time, before memchr
+// is called for the rest.
 inline std::string_view TextOfField(const std::uint8_t* at, std::size_t width) {
-    const void* zero = std::memchr(at, 0, width);
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    constexpr std::size_t kSearchedHere = 2 * kWord;
+    constexpr std::uint64_t kLows = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto* text = reinterpret_cast<const char*>(at);
+    std::size_t searched = 0;
+    for (; searched < kSearchedHere && searched + kWord <= width; searched += kWord) {
+        const auto word = LoadLittleEndian<std::uint64_t>(at + searched);
+        // The lowest byte flagged is the first zero byte (flags above it may be false).
+        const std::uint64_t zeros = (word - kLows) & ~word & kHighs;
+        if (zeros) return {text, searched + static_cast<std::size_t>(std::countr_zero(zeros)) / 8};
+    }
+    const void* zero = std::memchr(at + searched, 0, width - searched);
     const std::size_t length =
         zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - at) : width;
-    return {reinterpret_cast<const char*>(at), length};
+    return {text, length};
 }
 
 class PacketReader {

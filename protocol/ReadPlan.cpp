@@ -1,5 +1,7 @@
 #include "protocol/ReadPlan.h"
 
+#include <memory>
+
 namespace protocol {
 
 namespace {
@@ -146,23 +148,17 @@ ReadPlan CompileReadPlan(const MessageSpec& spec) {
 
 namespace detail {
 
-const ReadPlan* const* ReadPlanTable() {
-    struct Plans {
-        std::vector<ReadPlan> plans;
-        std::vector<const ReadPlan*> byId;
-    };
-    static const Plans table = [] {
-        Plans all;
-        all.plans.resize(static_cast<std::size_t>(kMaxMessageId) + 1);
-        all.byId.assign(all.plans.size(), nullptr);
+const ReadPlanTable& ReadPlans() {
+    static const auto table = [] {
+        auto all = std::make_unique<ReadPlanTable>();
         for (const MessageSpec& message : Catalogue()) {
             const auto at = static_cast<std::size_t>(message.id);
-            all.plans[at] = CompileReadPlan(message);
-            all.byId[at] = &all.plans[at];
+            all->plans[at] = CompileReadPlan(message);
+            all->known[at] = true;
         }
         return all;
     }();
-    return table.byId.data();
+    return *table;
 }
 
 }  // namespace detail

@@ -40,17 +40,22 @@ struct ReadPlan {
 ReadPlan CompileReadPlan(const MessageSpec& spec);
 
 namespace detail {
-// The plans of the catalogue's messages by ID, nullptr where no message has the ID; compiled
-// on the first call.
-const ReadPlan* const* ReadPlanTable();
+// The plans of the catalogue's messages, held in place at their IDs (so that finding one is no
+// load of a pointer), and which IDs have one; compiled on the first call.
+struct ReadPlanTable {
+    std::array<ReadPlan, static_cast<std::size_t>(kMaxMessageId) + 1> plans;
+    std::array<bool, static_cast<std::size_t>(kMaxMessageId) + 1> known{};
+};
+const ReadPlanTable& ReadPlans();
 }  // namespace detail
 
 // The plan of a catalogue message, compiled once; nullptr for an unknown ID. Inline: it is
 // looked up for every packet received.
 inline const ReadPlan* ReadPlanFor(std::int32_t id) {
-    static const ReadPlan* const* const table = detail::ReadPlanTable();
+    static const detail::ReadPlanTable& table = detail::ReadPlans();
     if (id < 0 || id > kMaxMessageId) return nullptr;
-    return table[static_cast<std::size_t>(id)];
+    const auto at = static_cast<std::size_t>(id);
+    return table.known[at] ? &table.plans[at] : nullptr;
 }
 
 // Reads a payload (after its message ID) by the plan. The sink takes
@@ -127,7 +132,8 @@ private:
     }
 
     // `count` values of the run's type from `at`, which holds them all; returns the byte after.
-    const std::uint8_t* readRunAt(const PlanOp& op, std::int64_t count, const std::uint8_t* at) {
+    [[gnu::always_inline]] const std::uint8_t* readRunAt(const PlanOp& op, std::int64_t count,
+                                                         const std::uint8_t* at) {
         switch (op.type) {
             case FieldType::Int32:
                 return numbersAt<FieldType::Int32, std::uint32_t, std::int32_t>(op, count, at);
@@ -137,20 +143,21 @@ private:
                 return numbersAt<FieldType::Uint8, std::uint8_t, std::uint8_t>(op, count, at);
             case FieldType::Int64:
                 return numbersAt<FieldType::Int64, std::uint64_t, std::int64_t>(op, count, at);
-            case FieldType::Text: {
-                if (op.width <= 0) {
-                    for (std::int64_t k = 0; k < count; ++k)
-                        sink_.text({});
-                    return at;
-                }
-                const auto width = static_cast<std::size_t>(op.width);
-                for (std::int64_t k = 0; k < count; ++k, at += width)
-                    sink_.text(TextOfField(at, width));
-                return at;
-            }
+            case FieldType::Text:
+                return textsAt(op, count, at);
             case FieldType::Group:
                 break;
         }
+        return at;
+    }
+
+    // Out of line: the search for a text's end may call memchr, and the registers that call
+    // needs saved would otherwise be saved around every run of numbers too.
+    [[gnu::noinline]] const std::uint8_t* textsAt(const PlanOp& op, std::int64_t count,
+                                                  const std::uint8_t* at) {
+        const auto width = static_cast<std::size_t>(op.width > 0 ? op.width : 0);
+        for (std::int64_t k = 0; k < count; ++k, at += width)
+            sink_.text(width ? TextOfField(at, width) : std::string_view());
         return at;
     }
 
