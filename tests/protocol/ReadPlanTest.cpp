@@ -186,20 +186,18 @@ TEST(ReadPlan, EveryMessageCutAnywhereReadsAsFieldByField) {
             const std::span<const std::uint8_t> whole(*payload.value);
             for (std::size_t cut = 4; cut <= whole.size(); ++cut) {
                 const auto bytes = whole.subspan(4, cut - 4);
-                Reading planned, expected;
-                {
+                auto readWith = [bytes](const auto& read) {
                     PacketReader reader(bytes);
                     Recorder recorder;
-                    PlanRunner<Recorder> runner(reader, recorder);
-                    runner.run(*plan);
-                    planned = {recorder.seen, reader.position(), reader.overrun()};
-                }
-                {
-                    PacketReader reader(bytes);
-                    Recorder recorder;
-                    FieldByField(reader, recorder).read(spec);
-                    expected = {recorder.seen, reader.position(), reader.overrun()};
-                }
+                    read(reader, recorder);
+                    return Reading{recorder.seen, reader.position(), reader.overrun()};
+                };
+                const Reading planned = readWith([plan](PacketReader& reader, Recorder& out) {
+                    PlanRunner<Recorder>(reader, out).run(*plan);
+                });
+                const Reading expected = readWith([&spec](PacketReader& reader, Recorder& out) {
+                    FieldByField(reader, out).read(spec);
+                });
                 ASSERT_EQ(planned, expected) << spec.name << " cut to " << cut << " bytes";
             }
         }
