@@ -164,8 +164,8 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst.size()));
 }
 
-constexpr int kRepetitions = 9;
-constexpr double kRepetitionSeconds = 0.2;
+constexpr int kRepetitions = 15;
+constexpr double kRepetitionSeconds = 0.1;
 
 BENCHMARK(BM_Decode)->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds);
 BENCHMARK(BM_DecodeFields)->Repetitions(kRepetitions)->MinTime(kRepetitionSeconds);
