@@ -147,6 +147,25 @@ void ShowCurrencyBalance(engine::Node& entry, int priceType) {
         digits->setString(std::to_string(CurrencyBalance(priceType)));
 }
 
+std::shared_ptr<engine::Node> MakeCurrencyBalances(std::span<const int> priceTypes, float bandY) {
+    auto band = engine::Node::create();
+    band->setName("balance");
+    float x = 40.0f;
+    for (const int priceType : priceTypes) {
+        if (priceType < 0) continue;
+        auto entry = MakeCurrencyBalance(priceType);
+        entry->setPosition({x, bandY});
+        band->addChild(entry, 0, priceType);
+        x += 260.0f;
+    }
+    return band;
+}
+
+void ShowCurrencyBalances(engine::Node& band, std::span<const int> priceTypes) {
+    for (const int priceType : priceTypes)
+        if (priceType >= 0) ShowCurrencyBalance(*band.getChildByTag(priceType), priceType);
+}
+
 namespace {
 
 std::string GoodsName(int goodsID) {
@@ -195,17 +214,7 @@ std::shared_ptr<engine::ui::ImageView> MakeImage(const std::string& image, const
 }
 
 void AddBalances(engine::Node& content, const ShopMember& member, float bandY) {
-    auto area = engine::Node::create();
-    area->setName("balance");
-    float x = 40.0f;
-    for (const int priceType : member.balances) {
-        if (priceType == kNoCurrency) continue;
-        auto entry = MakeCurrencyBalance(priceType);
-        entry->setPosition({x, bandY});
-        area->addChild(entry, 0, priceType);
-        x += 260.0f;
-    }
-    content.addChild(area, 0, SHOP_TAG_BALANCE);
+    content.addChild(MakeCurrencyBalances(member.balances, bandY), 0, SHOP_TAG_BALANCE);
 }
 
 std::shared_ptr<ShopSlotPanel> MakeSlot(const ShopMember& member, int slot) {
@@ -395,11 +404,8 @@ void UpdateCurrencyShopSlot(int shop, int slot, const ShopSlot& record) {
 void UpdateCurrencyShopBalance(int shop) {
     const auto content = CurrencyShopContent(shop);
     if (!content) return;
-    const auto area = content->getChildByTag(SHOP_TAG_BALANCE);
-    for (const int priceType : kMembers[static_cast<std::size_t>(shop)].balances) {
-        if (priceType == kNoCurrency) continue;
-        ShowCurrencyBalance(*area->getChildByTag(priceType), priceType);
-    }
+    ShowCurrencyBalances(*content->getChildByTag(SHOP_TAG_BALANCE),
+                         kMembers[static_cast<std::size_t>(shop)].balances);
 }
 
 void UpdateCurrencyShopFlushNum(int shop) {

@@ -16,6 +16,7 @@
 // child of the root.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "client/maindef.h"
@@ -68,6 +69,11 @@ std::shared_ptr<engine::Node> MakeCurrencyBalance(int priceType);
 std::string CurrencySignImage(int priceType);
 int CurrencyBalance(int priceType);
 void ShowCurrencyBalance(engine::Node& entry, int priceType);
+// The balance band of a shop: node "balance" holding the entry of each price type (tagged with
+// it; a negative type leaves no entry), 260 apart from x = 40 at height bandY.
+std::shared_ptr<engine::Node> MakeCurrencyBalances(std::span<const int> priceTypes, float bandY);
+// Shows the band's balances from g_actorData.
+void ShowCurrencyBalances(engine::Node& band, std::span<const int> priceTypes);
 
 // Forgets the shop (it is not removed from its scene). Creates no widget.
 void ForgetCurrencyShop(int shop);

@@ -96,16 +96,7 @@ void ShowPrize(TreasureShopLayer& screen, int goodsID, int goodsNum) {
 // Building
 
 void AddBalances(engine::Node& content, float bandY) {
-    auto area = engine::Node::create();
-    area->setName("balance");
-    float x = 40.0f;
-    for (const int priceType : kBalances) {
-        auto entry = MakeCurrencyBalance(priceType);
-        entry->setPosition({x, bandY});
-        area->addChild(entry, 0, priceType);
-        x += 260.0f;
-    }
-    content.addChild(area, 0, TREASURE_TAG_BALANCE);
+    content.addChild(MakeCurrencyBalances(kBalances, bandY), 0, TREASURE_TAG_BALANCE);
 }
 
 void AddPrizeArea(TreasureShopLayer& screen, float top) {
@@ -234,9 +225,7 @@ void UpdateTreasureShopInfo() {
 void UpdateTreasureShopMoney() {
     const auto screen = s_screen.lock();
     if (!screen) return;
-    const auto area = screen->content->getChildByTag(TREASURE_TAG_BALANCE);
-    for (const int priceType : kBalances)
-        ShowCurrencyBalance(*area->getChildByTag(priceType), priceType);
+    ShowCurrencyBalances(*screen->content->getChildByTag(TREASURE_TAG_BALANCE), kBalances);
 }
 
 void InitTreasureShopLayerUnit() {
