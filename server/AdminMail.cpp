@@ -8,6 +8,7 @@
 
 #include "game/string_split.h"
 #include "server/GameClock.h"
+#include "server/GameClockStore.h"
 #include "server/PlayerStore.h"
 
 namespace server {
@@ -110,7 +111,11 @@ int RunMailCommand(const MailCommand& command) {
     store.database().setBusyTimeout(std::chrono::milliseconds(
         static_cast<std::int64_t>(command.config.dbBusyTimeoutSeconds * 1000)));
     MailStore mail(store.database());
-    const std::int64_t now = GameClock(command.config.timeScale).nowSeconds();
+    // Sent at the game time of the server that runs on this directory.
+    GameClock clock(command.config.timeScale);
+    GameClockStore reached(store.database());
+    ContinueFromStoredGameTime(clock, reached);
+    const std::int64_t now = clock.nowSeconds();
     Transaction tx = store.begin();
     std::vector<std::int64_t> recipients;
     if (command.to) {

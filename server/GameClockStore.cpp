@@ -26,4 +26,12 @@ void GameClockStore::save(std::int64_t gameSeconds) {
     sql_->save.reset().bind(1, gameSeconds).run();
 }
 
+bool ContinueFromStoredGameTime(GameClock& clock, GameClockStore& store) {
+    if (clock.isWallTime()) return false;
+    const std::optional<std::int64_t> reached = store.load();
+    if (!reached) return false;
+    clock.continueFrom(*reached);
+    return true;
+}
+
 }  // namespace server

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "server/GameClock.h"
 #include "server/Sqlite.h"
 
 namespace server {
@@ -26,5 +27,9 @@ private:
     struct Statements;
     std::unique_ptr<Statements> sql_;
 };
+
+// At a time scale other than 1 the clock goes on from the game time stored in the database, when
+// there is one; true when it does. Before any other thread reads the clock.
+bool ContinueFromStoredGameTime(GameClock& clock, GameClockStore& store);
 
 }  // namespace server

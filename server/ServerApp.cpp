@@ -45,10 +45,8 @@ ServerApp::ServerApp(ServerConfig config, GameClock::Source clock)
     SetServerLogRate(config_.logLinesPerSecond);
     if (!clock_.isWallTime()) {
         clockStore_ = std::make_unique<GameClockStore>(store_->database());
-        if (const std::optional<std::int64_t> reached = clockStore_->load()) {
-            clock_.continueFrom(*reached);
+        if (ContinueFromStoredGameTime(clock_, *clockStore_))
             ServerLog("game time goes on from " + std::to_string(clock_.nowSeconds()));
-        }
     }
     game_ = std::make_unique<GameServer>(
         io_, ServerContext{config_, *data_, *gifts_, *store_, clock_, key_, payKey_});

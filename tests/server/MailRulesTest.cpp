@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "server/AdminMail.h"
+#include "server/MailStore.h"
+#include "server/PlayerStore.h"
 #include "tests/server/ServerHarness.h"
 
 namespace servertest {
@@ -251,6 +253,35 @@ TEST(MailCommandTest, BadCommandLinesAreRefusedWithAReason) {
     EXPECT_EQ(good->config.dataDir, "d");
     EXPECT_EQ(good->draft.pack.honor, 9);
     EXPECT_EQ(good->draft.pack.goods, (std::vector<server::MailGoods>{{501, 2}, {601, 1}}));
+}
+
+// At a time scale other than 1 the operator's mail is dated at the game time the server of the
+// data directory reached, not at the wall clock's time far behind it.
+TEST(MailCommandTest, AMailIsDatedAtTheGameTimeReached) {
+    using namespace std::chrono;
+    TempDir dir;
+    server::ServerConfig config = TestConfig(dir.path());
+    config.timeScale = 60;
+    StillClock wall(system_clock::time_point(seconds(4'000'000'000)));
+    std::int64_t actorID = 0;
+    std::int64_t reached = 0;
+    {
+        RunningServer server(config, wall.source());
+        TestClient client(server.gamePort());
+        actorID = Int(*Find(client.login(server.codeFor(kOtherDevice)), "MSG_SC_ACTORINFO"), 0);
+        wall.advance(seconds(100));
+        reached = server.gameSeconds();
+    }
+    server::MailCommand command;
+    command.config = config;
+    command.to = actorID;
+    command.draft.title = "Dated";
+    ASSERT_EQ(server::RunMailCommand(command), 1);
+    server::PlayerStore store(dir.path() / "players.db");
+    const auto mails = server::MailStore(store.database()).mailsOf(actorID);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_GE(mails[0].sentAt, reached);
+    EXPECT_LT(mails[0].sentAt, reached + 3600);
 }
 
 TEST_F(MailRulesTest, AMailToEveryoneReachesEachAccountAndAnUnknownOneNobody) {
