@@ -35,11 +35,13 @@ struct DbWriter::Savepoints {
     Statement undo;
 };
 
-DbWriter::DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup, int walPages)
+DbWriter::DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup, int walPages,
+                   std::chrono::milliseconds gatherTime)
     : store_(store),
       io_(io),
       maxGroup_(maxGroup),
       walPages_(walPages),
+      gatherTime_(gatherTime),
       checkpointer_(CheckpointerFor(store.database(), walPages)),
       thread_([this] { run(); }) {}
 
@@ -54,10 +56,23 @@ DbWriter::~DbWriter() {
     stop();
 }
 
-void DbWriter::submit(Work work, Done done, DbPatience patience) {
+void DbWriter::submit(Work work, Done done, DbPatience patience, DbPace pace) {
+    bool wake = true;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{std::move(work), std::move(done), patience});
+        // A gathered job joining others need not wake the writer: it comes for them in time.
+        wake = pace == DbPace::Now || queue_.empty();
+        if (pace == DbPace::Now) ++urgentQueued_;
+        queue_.push_back(Job{std::move(work), std::move(done), patience, pace});
+    }
+    if (wake) wake_.notify_one();
+}
+
+void DbWriter::hurry() {
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        hurried_ = true;
     }
     wake_.notify_one();
 }
@@ -99,7 +114,10 @@ void DbWriter::runJobs() {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !group.empty(); });
             if (queue_.empty() && group.empty()) return;  // stopping with nothing left
+            if (group.empty()) gather(lock);
+            hurried_ = false;
             while (!queue_.empty() && group.size() < maxGroup_) {
+                if (queue_.front().pace == DbPace::Now) --urgentQueued_;
                 group.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
@@ -117,6 +135,13 @@ void DbWriter::runJobs() {
             wake_.wait_for(lock, kRetryPause, [&] { return stopping_; });
         }
     }
+}
+
+void DbWriter::gather(std::unique_lock<std::mutex>& lock) {
+    if (commits_ == 0) return;  // no commit yet that could be recent
+    wake_.wait_until(lock, lastCommit_ + gatherTime_, [&] {
+        return stopping_ || hurried_ || urgentQueued_ > 0 || queue_.size() >= maxGroup_;
+    });
 }
 
 void DbWriter::runGroup(std::deque<Job>& group) {
@@ -163,13 +188,13 @@ void DbWriter::runGroup(std::deque<Job>& group) {
         waitingForLock_ = false;
         ServerLog("the database is free again");
     }
+    lastCommit_ = std::chrono::steady_clock::now();
     checkpointWhenFarBehind();
     {
         std::lock_guard lock(mutex_);
         ++commits_;
     }
-    for (std::size_t i = 0; i < group.size(); ++i)
-        finish(group[i], outcomes[i]);
+    finishAll(group, std::move(outcomes));
     group.clear();
 }
 
@@ -180,6 +205,19 @@ void DbWriter::checkpointWhenFarBehind() {
     sqlite3_wal_checkpoint_v2(store_.database().handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
                               nullptr, nullptr);
     walLength_ = 0;
+}
+
+void DbWriter::finishAll(std::deque<Job>& group, std::vector<DbOutcome> outcomes) {
+    // One hand-off to the game thread for the whole group, not one per job.
+    std::vector<Done> dones;
+    dones.reserve(group.size());
+    for (Job& job : group)
+        dones.push_back(std::move(job.done));
+    asio::post(io_, [dones = std::move(dones), outcomes = std::move(outcomes)] {
+        for (std::size_t i = 0; i < dones.size(); ++i) {
+            if (dones[i]) dones[i](outcomes[i]);
+        }
+    });
 }
 
 void DbWriter::finish(Job& job, DbOutcome outcome) {

@@ -8,12 +8,14 @@
 // commit waits for that copy either.
 
 #include <asio.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/PlayerStore.h"
 #include "server/WalCheckpointer.h"
@@ -31,6 +33,11 @@ struct DbOutcome {
 // tried again) or wait for the lock to go (changes that must not be lost, such as prizes).
 enum class DbPatience { Refuse, Retry };
 
+// When a job's commit may start: at once (a request a player waits for), or gathered with others
+// for a few milliseconds after the last commit (a change nobody waits for at that moment, such as
+// a stream's prize), so that a busy server makes fewer, larger commits.
+enum class DbPace { Now, Gathered };
+
 class DbWriter {
 public:
     using Work = std::function<void(PlayerStore&)>;
@@ -39,14 +46,19 @@ public:
     // The writer uses the store on its own thread only; maxGroup bounds the jobs of one commit.
     // Past walPages pages of write-ahead log the checkpointer copies it back into the database;
     // should it fall far behind, the writer checkpoints itself, so the log stays bounded.
+    // Gathered jobs wait up to gatherTime after the last commit for others to share theirs.
     DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup = 512,
-             int walPages = 1000);
+             int walPages = 1000,
+             std::chrono::milliseconds gatherTime = std::chrono::milliseconds(20));
     ~DbWriter();
     DbWriter(const DbWriter&) = delete;
     DbWriter& operator=(const DbWriter&) = delete;
 
     // Queues the job; `done` is posted to the io_context once the job committed or failed.
-    void submit(Work work, Done done, DbPatience patience = DbPatience::Refuse);
+    void submit(Work work, Done done, DbPatience patience = DbPatience::Refuse,
+                DbPace pace = DbPace::Now);
+    // Ends the wait of the gathered jobs queued now: a player's request waits behind one.
+    void hurry();
     // Commits what is queued and ends the thread (completions not yet run are dropped).
     void stop();
 
@@ -60,6 +72,7 @@ private:
         Work work;
         Done done;
         DbPatience patience;
+        DbPace pace;
     };
 
     struct Savepoints;
@@ -67,14 +80,18 @@ private:
 
     void run();
     void runJobs();
+    // Waits while only gathered jobs are queued and the last commit is recent (lock held).
+    void gather(std::unique_lock<std::mutex>& lock);
     void runGroup(std::deque<Job>& group);
     void checkpointWhenFarBehind();
     void finish(Job& job, DbOutcome outcome);
+    void finishAll(std::deque<Job>& group, std::vector<DbOutcome> outcomes);
 
     PlayerStore& store_;
     asio::io_context& io_;
     std::size_t maxGroup_;
     int walPages_;
+    std::chrono::milliseconds gatherTime_;
     int walLength_ = 0;  // pages in the log after the last commit (the writer's thread only)
     // Null for a database without a file of its own (its commits checkpoint as SQLite does).
     std::unique_ptr<WalCheckpointer> checkpointer_;
@@ -82,6 +99,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
+    std::size_t urgentQueued_ = 0;  // jobs of DbPace::Now in queue_
+    bool hurried_ = false;          // the queued jobs commit without gathering more
+    std::chrono::steady_clock::time_point lastCommit_{};  // the writer's thread only
     std::size_t commits_ = 0;
     bool waitingForLock_ = false;  // the writer's thread only
     bool stopping_ = false;

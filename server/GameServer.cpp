@@ -108,6 +108,9 @@ void GameServer::addSession(asio::ip::tcp::socket socket) {
             dispatcher_.dispatch(s, payload);
         },
         [this](Session& s) { onClosed(s); },
+        // What the session waits for may be a change gathered for a later commit: the
+        // player's request should not wait for that gathering too.
+        [this](Session&) { writer_.hurry(); },
     };
     SessionLimits limits{static_cast<std::size_t>(config.maxQueuedBytes),
                          config.logLinesPerConnection};
@@ -182,7 +185,8 @@ void GameServer::sweep() {
 }
 
 void GameServer::store(Session& session, DbWriter::Work work,
-                       std::function<void(Session&, const DbOutcome&)> then, DbPatience patience) {
+                       std::function<void(Session&, const DbOutcome&)> then, DbPatience patience,
+                       DbPace pace) {
     auto pause = session.pause();
     std::weak_ptr<Session> weak = session.weak_from_this();
     writer_.submit(
@@ -191,7 +195,7 @@ void GameServer::store(Session& session, DbWriter::Work work,
             auto live = weak.lock();
             if (live && live->isActive()) then(*live, outcome);
         },
-        patience);
+        patience, pace);
 }
 
 void GameServer::compute(Lane lane, Session& session, std::function<void()> work,

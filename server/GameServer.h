@@ -71,7 +71,7 @@ public:
     // outcome it is the caller's to answer.
     void store(Session& session, DbWriter::Work work,
                std::function<void(Session&, const DbOutcome&)> then,
-               DbPatience patience = DbPatience::Refuse);
+               DbPatience patience = DbPatience::Refuse, DbPace pace = DbPace::Now);
     // The same for the worker pools: `work` must touch nothing of the game thread's. Work that
     // a player waits for (logins, requests) has workers of its own, so that it never queues
     // behind the battles of every stream.

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "protocol/MessageIds.h"
+#include "server/BattleFrames.h"
 #include "server/Messages.h"
 #include "server/ServerLog.h"
 #include "server/StreamStep.h"
@@ -33,9 +34,12 @@ struct IdleBattleService::Runner {
     IdleStats stats;
     asio::steady_timer timer;
     std::uint64_t seed = 0;
-    std::optional<BattleRecord> battle;
+    std::optional<BattleFrames> frames;  // the running battle's stream
+    BattleOutcome outcome = BattleOutcome::Lost;
     std::size_t nextAction = 0;
     int mapOfBattle = 0;  // the map the running battle started on
+    // Another stream took the session's place (its steps still pending do nothing).
+    bool replaced = false;
 };
 
 // What a login works out for idle play: loaded on the writer, computed on the worker pool from
@@ -146,7 +150,7 @@ void IdleBattleService::storeLogin(Session& session, const std::shared_ptr<Login
             [who](const DbOutcome& stored) {
                 if (!stored.ok) ServerLog("idle state of " + who + " not stored: " + stored.error);
             },
-            DbPatience::Retry);
+            DbPatience::Retry, DbPace::Gathered);
         return startStream(session, *work);
     }
     const IdleGains& offline = *work->offline;
@@ -206,7 +210,9 @@ void IdleBattleService::startStream(Session& session, const LoginWork& work) {
     auto runner = std::make_shared<Runner>(server_.io(), shared, player.actor.actorID);
     runner->state = state;
     runner->stats = stats;
-    runners_[session.id()] = runner;
+    auto& current = runners_[session.id()];
+    if (current) current->replaced = true;
+    current = runner;
     schedule(runner, kIdleFirstBattleSeconds, &IdleBattleService::startBattle);
 }
 
@@ -340,6 +346,7 @@ void IdleBattleService::onQuickBattle(Session& session) {
 }
 
 std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
+    if (runner.replaced) return nullptr;
     auto session = runner.session.lock();
     if (session && session->isOpen() && session->player &&
         session->player->actor.actorID == runner.actorID) {
@@ -355,7 +362,7 @@ std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
 }
 
 void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double gameSeconds,
-                                 void (IdleBattleService::*step)(Runner&)) {
+                                 Step step) {
     std::weak_ptr<IdleBattleService> self = weak_from_this();
     std::weak_ptr<Runner> weakRunner = runner;
     ScheduleStreamStep(
@@ -364,119 +371,144 @@ void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double g
             auto r = weakRunner.lock();
             if (!service || !r) return;
             try {
-                ((*service).*step)(*r);
+                ((*service).*step)(r);
             } catch (const std::exception& e) {
                 // Nothing of the failed step was kept; the stream goes on with
                 // the next battle.
                 ServerLog("idle battle of player " + std::to_string(r->actorID) +
                           " failed: " + e.what());
-                r->battle.reset();
+                r->frames.reset();
                 service->schedule(r, kIdleWaitSeconds, &IdleBattleService::startBattle);
             }
         });
 }
 
-void IdleBattleService::startBattle(Runner& runner) {
+void IdleBattleService::startBattle(const std::shared_ptr<Runner>& shared) {
+    Runner& runner = *shared;
     auto session = liveSession(runner);
     if (!session) return;
-    auto shared = runners_.at(session->id());
     runner.seed = BattleRng(static_cast<std::uint64_t>(runner.actorID) ^ (++battleCounter_ << 20) ^
                             static_cast<std::uint64_t>(ctx_.clock.nowSeconds()))
                       .next();
-    auto battle = std::make_shared<std::optional<BattleRecord>>();
+    // The record stays on the worker: the stream needs only its frames and its outcome.
+    struct Simulated {
+        std::optional<BattleFrames> frames;
+        BattleOutcome outcome = BattleOutcome::Lost;
+        std::string error;  // the battle did not encode
+    };
+    auto battle = std::make_shared<Simulated>();
     server_.compute(
         Lane::Stream, *session,
         [this, battle, player = *session->player, state = runner.state, seed = runner.seed] {
             BattleRng rng(seed);
             LineUp lineUp = IdleLineUp(player, state, ctx_.data, tables_, rng);
-            if (CanFight(lineUp)) *battle = SimulateBattle(lineUp, rng.next());
+            if (!CanFight(lineUp)) return;
+            BattleRecord record = SimulateBattle(lineUp, rng.next());
+            try {
+                battle->frames.emplace(kIdleBattleType, record, 1);
+                battle->outcome = record.outcome;
+            } catch (const std::exception& failure) {
+                battle->error = failure.what();
+            }
         },
         [this, shared, battle](Session& s) {
             if (!liveSession(*shared)) return;
             Runner& r = *shared;
-            if (!*battle) {
-                s.log(Who(*s.player) + ": nothing to fight on map " +
-                      std::to_string(r.state.mapID));
+            if (!battle->frames) {
+                s.log(Who(*s.player) +
+                      (battle->error.empty()
+                           ? ": nothing to fight on map " + std::to_string(r.state.mapID)
+                           : ": idle battle not sent: " + battle->error));
                 return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
             }
-            r.battle = std::move(*battle);
+            r.frames = std::move(battle->frames);
+            r.outcome = battle->outcome;
             r.nextAction = 0;
             r.mapOfBattle = r.state.mapID;
             s.log(Who(*s.player) + " idle battle on map " + std::to_string(r.mapOfBattle) +
                   ", seed " + std::to_string(r.seed));
-            s.send(BattleInitMessage(kIdleBattleType, *r.battle, 1));
+            s.sendFrames(r.frames->init());
             schedule(shared, kIdleActionSeconds, &IdleBattleService::playAction);
         });
 }
 
-void IdleBattleService::playAction(Runner& runner) {
+void IdleBattleService::playAction(const std::shared_ptr<Runner>& shared) {
+    Runner& runner = *shared;
     auto session = liveSession(runner);
     if (!session) return;
-    auto shared = runners_.at(session->id());
-    const BattleRecord& battle = *runner.battle;
-    if (runner.nextAction >= battle.actions.size()) return finishBattle(runner);
-    for (const auto& message :
-         BattleActionMessages(kIdleBattleType, battle.actions[runner.nextAction]))
-        session->send(message);
+    const BattleFrames& frames = *runner.frames;
+    if (runner.nextAction >= frames.turns()) return finishBattle(shared);
+    session->sendFramesNow(frames.turn(runner.nextAction));
     ++runner.nextAction;
     schedule(shared, kIdleActionSeconds, &IdleBattleService::playAction);
 }
 
-void IdleBattleService::finishBattle(Runner& runner) {
+void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
+    Runner& runner = *shared;
     auto session = liveSession(runner);
     if (!session) return;
-    auto shared = runners_.at(session->id());
-    const BattleRecord& battle = *runner.battle;
-    bool won = battle.outcome == BattleOutcome::Won;
-
-    Player next = *session->player;
-    IdleState state = runner.state;
-    BattlePrize prize;
-    if (won) {
+    // What the battle changes, worked out once and shared by the write and the answer.
+    struct Ending {
+        Player next;
+        IdleState state;
+        BattlePrize prize;
+        AccountChanges changes;
+        TaskProgress progress;
+        BattleOutcome outcome = BattleOutcome::Lost;
+        bool won = false;
+    };
+    auto end = std::make_shared<Ending>();
+    end->next = *session->player;
+    end->state = runner.state;
+    end->outcome = runner.outcome;
+    end->won = runner.outcome == BattleOutcome::Won;
+    if (end->won) {
         BattleRng rng(runner.seed ^ 0xD1B54A32D192ED03ULL);
-        prize = WonBattlePrize(runner.mapOfBattle, next, ctx_.data, tables_, rng);
+        end->prize = WonBattlePrize(runner.mapOfBattle, end->next, ctx_.data, tables_, rng);
     }
     std::map<int, int> goods;
-    for (int goodsID : prize.goods)
+    for (int goodsID : end->prize.goods)
         ++goods[goodsID];
-    AccountChanges changes = ApplyIdleGains(next, state, prize.money, prize.exp, goods, ctx_.data);
-    const TaskProgress progress = CountProgress(ctx_, next, TaskEvent::BattleWon, won ? 1 : 0);
-    state.lastSeen = ctx_.clock.nowSeconds();
-    BattleOutcome outcome = battle.outcome;
+    end->changes =
+        ApplyIdleGains(end->next, end->state, end->prize.money, end->prize.exp, goods, ctx_.data);
+    end->progress = CountProgress(ctx_, end->next, TaskEvent::BattleWon, end->won ? 1 : 0);
+    end->state.lastSeen = ctx_.clock.nowSeconds();
     // A prize is announced once it is stored; a locked database delays it, never drops it.
     server_.store(
         *session,
-        [this, won, next, state, changes, progress](PlayerStore& store) {
-            if (won) store.saveActor(next.actor);
-            for (const auto& [goodsID, count] : changes.goods)
+        [this, end](PlayerStore& store) {
+            const Player& next = end->next;
+            if (end->won) store.saveActor(next.actor);
+            for (const auto& [goodsID, count] : end->changes.goods)
                 store.setGoodsCount(next.actor.actorID, goodsID, count);
-            store_.save(next.actor.actorID, state);
-            progress.save(store);
+            store_.save(next.actor.actorID, end->state);
+            end->progress.save(store);
         },
-        [this, shared, won, next, state, changes, prize, outcome, progress](
-            Session& s, const DbOutcome& stored) {
+        [this, shared, end](Session& s, const DbOutcome& stored) {
             if (!liveSession(*shared)) return;
             Runner& r = *shared;
-            r.battle.reset();
+            r.frames.reset();
             if (!stored.ok) {
-                s.log("idle battle of " + Who(next) + " not stored: " + stored.error);
+                s.log("idle battle of " + Who(end->next) + " not stored: " + stored.error);
                 return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
             }
-            s.player = next;
-            r.state = state;
-            s.send(BattleResultMessage(kIdleBattleType, outcome));
-            if (won) {
+            // The write is done with the ending: its player becomes the session's.
+            s.player = std::move(end->next);
+            r.state = end->state;
+            s.send(BattleResultMessage(kIdleBattleType, end->outcome));
+            if (end->won) {
+                const BattlePrize& prize = end->prize;
                 s.send(BattlePrizeMessage(kIdleBattleType, kPrizeMoney, prize.money));
                 s.send(BattlePrizeMessage(kIdleBattleType, kPrizeExp, prize.exp));
                 for (int goodsID : prize.goods)
                     s.send(BattlePrizeMessage(kIdleBattleType, kPrizeGoods, goodsID));
-                SendAccountChanges(s, next, state, changes);
-                progress.send(s);
+                SendAccountChanges(s, *s.player, r.state, end->changes);
+                end->progress.send(s);
             }
             s.send(BattleWaitMessage(kIdleBattleType, kIdleWaitSeconds));
             schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
         },
-        DbPatience::Retry);
+        DbPatience::Retry, DbPace::Gathered);
 }
 
 void IdleBattleService::sendStats(Session& session, const IdleStats& stats) {

@@ -58,12 +58,12 @@ private:
     // The runner's session while it still plays for the runner's player; stops the runner
     // otherwise.
     std::shared_ptr<Session> liveSession(Runner& runner);
+    using Step = void (IdleBattleService::*)(const std::shared_ptr<Runner>&);
     // Runs the step after the delay, once the session's earlier work is done.
-    void schedule(const std::shared_ptr<Runner>& runner, double gameSeconds,
-                  void (IdleBattleService::*step)(Runner&));
-    void startBattle(Runner& runner);
-    void playAction(Runner& runner);
-    void finishBattle(Runner& runner);
+    void schedule(const std::shared_ptr<Runner>& runner, double gameSeconds, Step step);
+    void startBattle(const std::shared_ptr<Runner>& runner);
+    void playAction(const std::shared_ptr<Runner>& runner);
+    void finishBattle(const std::shared_ptr<Runner>& runner);
     void sendStats(Session& session, const IdleStats& stats);
 
     GameServer& server_;

@@ -127,6 +127,7 @@ void Session::onRead(std::size_t bytes) {
                     heldPayloadBytes_ -= std::min(heldPayloadBytes_, copy.size());
                     if (!closing_) callbacks_.onPayload(*this, copy);
                 });
+            if (callbacks_.onHeld) callbacks_.onHeld(*this);
         });
     if (!intact) {
         log("closing " + peer_ + ": broken frame (" + decoder_.error().value_or("") + ")");
@@ -148,14 +149,28 @@ void Session::send(const protocol::MessageBuilder& message) {
         log("cannot encode " + message.name() + ": " + frame.error);
         return;
     }
+    sendFrames(*frame.value);
+}
+
+bool Session::queue(std::span<const std::uint8_t> frames) {
+    if (!open_ || closing_) return false;
     if (queuedBytes_ == 0) waitingSince_ = Clock::now();
-    queuedBytes_ += frame.value->size();
+    queuedBytes_ += frames.size();
     if (queuedBytes_ > limits_.maxQueuedBytes) {
         log("closing " + peer_ + ": it does not read what it is sent");
         close();
-        return;
+        return false;
     }
-    queue_.insert(queue_.end(), frame.value->begin(), frame.value->end());
+    queue_.insert(queue_.end(), frames.begin(), frames.end());
+    return true;
+}
+
+void Session::sendFramesNow(std::span<const std::uint8_t> frames) {
+    if (queue(frames) && !writing_) writeQueued();
+}
+
+void Session::sendFrames(std::span<const std::uint8_t> frames) {
+    if (!queue(frames)) return;
     // The messages a handler sends go out together: the write starts once the handler is done.
     if (!writing_ && !flushPosted_) {
         flushPosted_ = true;

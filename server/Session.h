@@ -39,6 +39,8 @@ public:
     struct Callbacks {
         std::function<void(Session&, std::span<const std::uint8_t> payload)> onPayload;
         std::function<void(Session&)> onClosed;
+        // A request arrived while the session waits for earlier work, and is held.
+        std::function<void(Session&)> onHeld;
     };
 
     // While a Pause lives the session's later work waits; the last one to go resumes it.
@@ -63,6 +65,11 @@ public:
     // Queues the message built through the catalogue; one with a mistake in it is logged and
     // not sent.
     void send(const protocol::MessageBuilder& message);
+    // Queues whole frames encoded before (through the catalogue, such as a battle's start).
+    void sendFrames(std::span<const std::uint8_t> frames);
+    // The same, written at once instead of after the handler: for a handler that sends nothing
+    // else (a battle's turn), so the write needs no hand-off of its own.
+    void sendFramesNow(std::span<const std::uint8_t> frames);
     // Reads nothing more and closes once everything queued is written.
     void closeAfterFlush();
     void close();
@@ -105,6 +112,8 @@ private:
     void resume();
     void readSome();
     void onRead(std::size_t bytes);
+    // Adds the frames to the queue; false when the session closed instead.
+    bool queue(std::span<const std::uint8_t> frames);
     void writeQueued();
     void wrote(std::size_t bytes);
     void finishClose();

@@ -151,6 +151,50 @@ TEST(DbWriterLogTest, TheLogIsCopiedBackIntoTheDatabaseWhileTheWriterCommits) {
     EXPECT_LT(largestLog, kPage * kCommits) << "the log grew with every commit";
 }
 
+// Gathered jobs (a stream's prizes) wait after a recent commit for others to share the next one;
+// a job a player waits for ends the wait, and so do a request held behind one and stopping. The
+// gather time here is far longer than any test runs, so a gathered job that did not wait would
+// commit on its own.
+TEST_F(DbWriterTest, GatheredJobsWaitForTheNextCommitThatSomeoneWaitsFor) {
+    TempDir gatherDir;
+    PlayerStore gatherStore{gatherDir.path() / "players.db"};
+    DbWriter gathering{gatherStore, io, 512, 1000, std::chrono::hours(1)};
+    std::vector<std::optional<DbOutcome>> outcomes(4);
+    auto create = [&](int n, server::DbPace pace) {
+        gathering.submit([n](PlayerStore& s) { s.create(Device(n), server::Player{}, 0); },
+                         [n, &outcomes](const DbOutcome& o) { outcomes[n] = o; },
+                         DbPatience::Refuse, pace);
+    };
+    // Nothing was committed yet: a gathered job has no reason to wait.
+    create(0, server::DbPace::Gathered);
+    ASSERT_TRUE(runUntil([&] { return outcomes[0].has_value(); }));
+    EXPECT_EQ(gathering.commits(), 1u);
+
+    create(1, server::DbPace::Gathered);
+    create(2, server::DbPace::Gathered);
+    create(3, server::DbPace::Now);
+    ASSERT_TRUE(runUntil([&] { return outcomes[3].has_value(); }));
+    EXPECT_TRUE(outcomes[1].has_value() && outcomes[1]->ok);
+    EXPECT_TRUE(outcomes[2].has_value() && outcomes[2]->ok);
+    EXPECT_EQ(gathering.commits(), 2u) << "the gathered jobs did not wait for the one after them";
+
+    // A request held behind a gathered job hurries it.
+    bool hurried = false;
+    gathering.submit([](PlayerStore&) {}, [&hurried](const DbOutcome&) { hurried = true; },
+                     DbPatience::Refuse, server::DbPace::Gathered);
+    gathering.hurry();
+    ASSERT_TRUE(runUntil([&] { return hurried; }));
+    EXPECT_EQ(gathering.commits(), 3u);
+
+    // A gathered job still waiting when the writer stops is committed, not dropped.
+    bool stored = false;
+    gathering.submit([&stored](PlayerStore&) { stored = true; }, {}, DbPatience::Refuse,
+                     server::DbPace::Gathered);
+    gathering.stop();
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(gathering.commits(), 4u);
+}
+
 TEST(DatabaseLockTest, ALoginDuringALockIsRefusedWithAReasonAndSucceedsAfterIt) {
     TempDir dir;
     auto config = TestConfig(dir.path());
