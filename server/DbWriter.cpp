@@ -42,8 +42,13 @@ DbWriter::DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGrou
       maxGroup_(maxGroup),
       walPages_(walPages),
       gatherTime_(gatherTime),
-      checkpointer_(CheckpointerFor(store.database(), walPages)),
-      thread_([this] { run(); }) {}
+      checkpointer_(CheckpointerFor(store.database(), walPages)) {}
+
+void DbWriter::start() {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || thread_.joinable()) return;
+    thread_ = std::thread([this] { run(); });
+}
 
 int DbWriter::OnWalCommit(void* self, sqlite3*, const char*, int pages) {
     auto& writer = *static_cast<DbWriter*>(self);

@@ -43,10 +43,11 @@ public:
     using Work = std::function<void(PlayerStore&)>;
     using Done = std::function<void(const DbOutcome&)>;
 
-    // The writer uses the store on its own thread only; maxGroup bounds the jobs of one commit.
-    // Past walPages pages of write-ahead log the checkpointer copies it back into the database;
-    // should it fall far behind, the writer checkpoints itself, so the log stays bounded.
-    // Gathered jobs wait up to gatherTime after the last commit for others to share theirs.
+    // Once started, the writer uses the store on its own thread only; maxGroup bounds the jobs
+    // of one commit. Past walPages pages of write-ahead log the checkpointer copies it back into
+    // the database; should it fall far behind, the writer checkpoints itself, so the log stays
+    // bounded. Gathered jobs wait up to gatherTime after the last commit for others to share
+    // theirs.
     DbWriter(PlayerStore& store, asio::io_context& io, std::size_t maxGroup = 512,
              int walPages = 1000,
              std::chrono::milliseconds gatherTime = std::chrono::milliseconds(20));
@@ -54,12 +55,17 @@ public:
     DbWriter(const DbWriter&) = delete;
     DbWriter& operator=(const DbWriter&) = delete;
 
+    // Starts the writer's thread. Until then the store's connection still belongs to the thread
+    // that sets the server up (the rules prepare their statements on it, and the connection
+    // takes one thread at a time); jobs submitted meanwhile wait for the start.
+    void start();
     // Queues the job; `done` is posted to the io_context once the job committed or failed.
     void submit(Work work, Done done, DbPatience patience = DbPatience::Refuse,
                 DbPace pace = DbPace::Now);
     // Ends the wait of the gathered jobs queued now: a player's request waits behind one.
     void hurry();
-    // Commits what is queued and ends the thread (completions not yet run are dropped).
+    // Commits what is queued and ends the thread (completions not yet run are dropped). A writer
+    // that never started drops what it holds.
     void stop();
 
     // Synced commits made so far (for tests and figures).

@@ -41,6 +41,9 @@ void GameServer::start() {
     acceptor_.non_blocking(true);
     port_ = acceptor_.local_endpoint().port();
     stopped_ = false;
+    // The rules have prepared their statements on this thread by now: from here on the
+    // database connection is the writer's.
+    writer_.start();
     accept();
     sweep();
     dayStart_.start();

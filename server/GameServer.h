@@ -28,7 +28,8 @@
 namespace server {
 
 // What a rule may use. The store belongs to the database writer's thread: rules reach it only
-// through GameServer::store().
+// through GameServer::store() (their own stores prepare statements on it while they are
+// registered, before the writer starts).
 struct ServerContext {
     const ServerConfig& config;
     const GameData& data;
@@ -49,7 +50,8 @@ public:
     GameServer(asio::io_context& io, ServerContext context);
     ~GameServer();
 
-    // Binds the game port (0: any free port) and starts accepting. Throws on failure.
+    // Binds the game port (0: any free port), starts the database writer (the work the rules
+    // handed it while they were registered runs now) and starts accepting. Throws on failure.
     void start();
     // Stops accepting, closes every session and ends the writer and the workers (what was
     // handed to the writer is committed first).

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <thread>
 
+#include "server/ClanStore.h"
 #include "server/DbWriter.h"
+#include "server/MailStore.h"
 #include "server/ServerLog.h"
 #include "server/Sqlite.h"
 #include "tests/server/ServerHarness.h"
@@ -30,7 +33,10 @@ std::string Device(int n) {
 
 class DbWriterTest : public ::testing::Test {
 protected:
-    DbWriterTest() { server::SetServerLogToStderr(false); }
+    DbWriterTest() {
+        server::SetServerLogToStderr(false);
+        writer.start();
+    }
 
     // Runs completions on this thread until the condition holds (or a generous deadline).
     template <class Condition>
@@ -120,6 +126,7 @@ TEST(DbWriterLogTest, TheLogIsCopiedBackIntoTheDatabaseWhileTheWriterCommits) {
     constexpr int kLogPages = 16;
     constexpr int kCommits = 400;
     DbWriter writer(store, io, 512, kLogPages);
+    writer.start();
     auto guard = asio::make_work_guard(io);
     std::uintmax_t largestLog = 0;
     for (int n = 0; n < kCommits; ++n) {
@@ -159,6 +166,7 @@ TEST_F(DbWriterTest, GatheredJobsWaitForTheNextCommitThatSomeoneWaitsFor) {
     TempDir gatherDir;
     PlayerStore gatherStore{gatherDir.path() / "players.db"};
     DbWriter gathering{gatherStore, io, 512, 1000, std::chrono::hours(1)};
+    gathering.start();
     std::vector<std::optional<DbOutcome>> outcomes(4);
     auto create = [&](int n, server::DbPace pace) {
         gathering.submit([n](PlayerStore& s) { s.create(Device(n), server::Player{}, 0); },
@@ -212,6 +220,31 @@ TEST(DatabaseLockTest, ALoginDuringALockIsRefusedWithAReasonAndSucceedsAfterIt) 
         other.execute("ROLLBACK");
     }
     EXPECT_NE(Find(client.login(code), "MSG_SC_HEROINFO"), nullptr);
+}
+
+// The rules prepare their statements on the thread that sets the server up, and some of them
+// hand the writer work while they do (the arena loads its ladder). The connection takes one
+// thread at a time, so that work must wait until the server starts, not run beside the rules
+// that come after.
+TEST(DbWriterStartTest, WorkHandedOverWhileTheRulesAreSetUpWaitsForTheStart) {
+    TempDir dir;
+    std::atomic<bool> setUp = false;
+    std::promise<bool> ranAfterSetUp;
+    std::promise<void> answered;
+    RunningServer server(TestConfig(dir.path()), [&](server::GameServer& game) {
+        game.writer().submit([&](PlayerStore&) { ranAfterSetUp.set_value(setUp.load()); },
+                             [&](const DbOutcome&) { answered.set_value(); });
+        // The rules registered after it prepare their statements meanwhile.
+        for (int n = 0; n < 20; ++n) {
+            server::MailStore mail(game.context().store.database());
+            server::ClanStore clans(game.context().store.database());
+        }
+        setUp = true;
+    });
+    auto ran = ranAfterSetUp.get_future();
+    ASSERT_EQ(ran.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(ran.get()) << "the writer used the connection while the rules were set up";
+    EXPECT_EQ(answered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 }  // namespace
