@@ -286,13 +286,16 @@ TEST(BossFightTest, ALaterGameDayRestoresTheChallenges) {
 // counts without a request.
 TEST(BossFightTest, TheChallengesOfANewDayArriveUnasked) {
     TempDir dir;
-    RunningServer server(BossConfig(dir.path(), 20000));
+    StillClock clock = StillClock::BeforeADay(std::chrono::seconds(1));
+    RunningServer server(BossConfig(dir.path(), 1), clock.source());
     TestClient client(server.gamePort());
     BossLogin(client, server.codeFor(kDevice));
     client.send("MSG_CS_BUYBOSS", {});
     auto bought = Challenges(client.readUntil("MSG_SC_BOSSNUM"));
     ASSERT_EQ(bought.size(), 2u);
     ASSERT_EQ(bought[1], 1);
+
+    clock.advance(std::chrono::seconds(2));
     EXPECT_EQ(Challenges(client.readUntil("MSG_SC_BOSSNUM")),
               (std::vector<std::int64_t>{bought[0], 0}))
         << "the purchases start again; the challenges kept stay";

@@ -1,6 +1,6 @@
-// The start of a game day over real TCP: at this time scale a game day passes in under five
-// seconds, and a player who stays online across its start is sent the new day's counts once,
-// without a request, with the values the next request finds.
+// The start of a game day over real TCP: the server's game clock stands a moment before a day's
+// start until the test moves it on, and a player who stays online across the start is sent the
+// new day's counts once, without a request, with the values the next request finds.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,6 @@
 
 namespace servertest {
 namespace {
-
-constexpr double kFastDays = 20000;
 
 std::size_t CountOf(const std::vector<protocol::Message>& messages, std::string_view name) {
     return static_cast<std::size_t>(std::count_if(
@@ -83,14 +81,12 @@ TEST(DayStartTest, OneWakeUpAtTheBoundaryServesEverySessionOnce) {
 
 TEST(DayStartTest, APlayerOnlineAcrossTheDaysStartIsSentEachNewCountOnce) {
     TempDir dir;
-    RunningServer server([&] {
-        server::ServerConfig config = TestConfig(dir.path());
-        config.timeScale = kFastDays;
-        return config;
-    }());
+    StillClock clock = StillClock::BeforeADay(std::chrono::seconds(1));
+    RunningServer server(TestConfig(dir.path()), clock.source());
     TestClient client(server.gamePort());
     client.login(server.codeFor("5a5b5c5d5e5f6061"));
     EXPECT_EQ(CanSign(SignIn(client)), 0) << "signed for today";
+    clock.advance(std::chrono::seconds(2));
 
     // The battlefield's part is the last one registered: everything of the day start comes
     // before it.
@@ -127,11 +123,11 @@ std::int64_t TakeWelfare(TestClient& client) {
 // the next request takes it.
 TEST(DayStartTest, TheWelfareOfANewDayReachesMembersOnline) {
     TempDir dir;
-    server::ServerConfig config = TestConfig(dir.path());
-    config.timeScale = kFastDays;
+    const server::ServerConfig config = TestConfig(dir.path());
+    StillClock clock = StillClock::BeforeADay(std::chrono::seconds(1));
     std::string code;
     {
-        RunningServer first(config);
+        RunningServer first(config, clock.source());
         code = first.codeFor("6a6b6c6d6e6f7071");
         TestClient c(first.gamePort());
         c.login(code);
@@ -148,12 +144,13 @@ TEST(DayStartTest, TheWelfareOfANewDayReachesMembersOnline) {
         clans.found(clan, 0);
         tx.commit();
     }
-    RunningServer server(config);
+    RunningServer server(config, clock.source());
     TestClient client(server.gamePort());
     client.login(code);
     ASSERT_TRUE(client.clanAtLogin());
     ASSERT_EQ(Int(*client.clanAtLogin(), 2), 1) << "today's welfare waits";
     ASSERT_EQ(TakeWelfare(client), 0) << "taken today";
+    clock.advance(std::chrono::seconds(2));
 
     const auto dayStart = client.readUntil("MSG_SC_MYFACTIONID");
     EXPECT_EQ(Int(dayStart.back(), 2), 1) << "the new day's welfare";
