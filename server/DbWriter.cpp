@@ -205,10 +205,15 @@ void DbWriter::runGroup(std::deque<Job>& group) {
 
 void DbWriter::checkpointWhenFarBehind() {
     if (!checkpointer_ || walLength_ < kOwnCheckpointFactor * walPages_) return;
-    // Readers (or a checkpoint of another process) kept the log from starting again: copy it
-    // here, so that it does not grow without end.
+    // Readers (or a checkpoint of another process) kept the log from starting again, or each of
+    // the checkpointer's copies ended just after this thread had begun its next transaction (the
+    // log starts again only when a transaction begins on a log copied to its end): copy it here,
+    // with the checkpointer held off so that its lock cannot turn this copy away, and the next
+    // transaction starts the log again.
+    checkpointer_->pause();
     sqlite3_wal_checkpoint_v2(store_.database().handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
                               nullptr, nullptr);
+    checkpointer_->resume();
     walLength_ = 0;
 }
 

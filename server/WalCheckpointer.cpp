@@ -21,7 +21,7 @@ void WalCheckpointer::logLength(int pages) {
         if (due_) return;
         due_ = true;
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
 void WalCheckpointer::stop() {
@@ -29,9 +29,23 @@ void WalCheckpointer::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
+    wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     db_.reset();
+}
+
+void WalCheckpointer::pause() {
+    std::unique_lock lock(mutex_);
+    paused_ = true;
+    wake_.wait(lock, [&] { return !running_; });
+}
+
+void WalCheckpointer::resume() {
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+    }
+    wake_.notify_all();
 }
 
 std::size_t WalCheckpointer::checkpoints() const {
@@ -42,13 +56,16 @@ std::size_t WalCheckpointer::checkpoints() const {
 void WalCheckpointer::run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stopping_ || due_; });
+        wake_.wait(lock, [&] { return stopping_ || (due_ && !paused_); });
         if (stopping_) return;
         due_ = false;
+        running_ = true;
         lock.unlock();
         checkpoint();
         lock.lock();
+        running_ = false;
         ++checkpoints_;
+        wake_.notify_all();
     }
 }
 

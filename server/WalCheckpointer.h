@@ -29,6 +29,10 @@ public:
     void logLength(int pages);
     // Ends the thread once a checkpoint under way is done.
     void stop();
+    // Waits for a checkpoint under way and starts none until resume(), so that the writer can
+    // checkpoint on its own connection without meeting this one's checkpoint lock.
+    void pause();
+    void resume();
     // Checkpoints run so far (for tests and figures).
     std::size_t checkpoints() const;
 
@@ -42,6 +46,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool due_ = false;
+    bool running_ = false;  // a checkpoint is under way
+    bool paused_ = false;
     bool stopping_ = false;
     std::size_t checkpoints_ = 0;
     std::thread thread_;
