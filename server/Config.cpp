@@ -165,6 +165,8 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
         return setInt(config.clanBattleRestSeconds, 1, kLongestClanBattlePhase);
     } else if (key == "clan_battle_offset_seconds") {
         return setInt(config.clanBattleOffsetSeconds, 0, 4 * kLongestClanBattlePhase);
+    } else if (key == "test_clock_step_seconds") {
+        return setInt(config.testClockStepSeconds, 0, 4 * kLongestClanBattlePhase);
     } else {
         return "unknown setting '" + key + "'";
     }

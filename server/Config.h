@@ -58,6 +58,10 @@ struct ServerConfig {
     int clanBattleFightSeconds = 3600;
     int clanBattleRestSeconds = 9000;
     int clanBattleOffsetSeconds = 0;
+    // Tests only: each SIGUSR1 moves the game clock this many game seconds forward, so that a
+    // test ends a phase of the game's schedule once its clients are ready rather than racing
+    // the wall clock. 0 (the default) leaves SIGUSR1 unhandled.
+    int testClockStepSeconds = 0;
 
     std::filesystem::path effectiveUpdateDir() const;
     std::filesystem::path effectiveUpdateKeyFile() const;

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 #include "server/AdminMail.h"
 #include "server/ServerApp.h"
@@ -34,6 +37,30 @@ int RunMail(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The wall clock, moved forward by the steps a test asks for (test_clock_step_seconds).
+class SteppedClock {
+public:
+    std::chrono::system_clock::time_point now() const {
+        return std::chrono::system_clock::now() + std::chrono::nanoseconds(ahead_.load());
+    }
+    void step(std::chrono::nanoseconds wall) { ahead_ += wall.count(); }
+
+private:
+    std::atomic<std::int64_t> ahead_{0};
+};
+
+// Each SIGUSR1 moves the game clock `gameSeconds` forward (wall seconds times the time scale).
+void StepClockOnSignal(asio::signal_set& signals, SteppedClock& clock, int gameSeconds,
+                       double timeScale) {
+    signals.async_wait([&signals, &clock, gameSeconds, timeScale](const asio::error_code& ec, int) {
+        if (ec) return;
+        clock.step(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(gameSeconds / timeScale)));
+        server::ServerLog("test clock: " + std::to_string(gameSeconds) + " game seconds forward");
+        StepClockOnSignal(signals, clock, gameSeconds, timeScale);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +80,16 @@ int main(int argc, char** argv) {
     // The database and the secret in the data directory are for this server's user alone.
     ::umask(077);
     try {
-        server::ServerApp app(commandLine->config);
+        const server::ServerConfig& config = commandLine->config;
+        auto stepped = std::make_shared<SteppedClock>();
+        server::GameClock::Source clock = server::ServerApp::SystemClock;
+        if (config.testClockStepSeconds > 0) clock = [stepped] { return stepped->now(); };
+        server::ServerApp app(config, clock);
+        asio::signal_set clockSteps(app.io());
+        if (config.testClockStepSeconds > 0) {
+            clockSteps.add(SIGUSR1);
+            StepClockOnSignal(clockSteps, *stepped, config.testClockStepSeconds, config.timeScale);
+        }
         asio::signal_set signals(app.io(), SIGINT, SIGTERM);
         signals.async_wait([&app](const asio::error_code& ec, int signal) {
             if (ec) return;

@@ -2,14 +2,18 @@
 // the strong clan's leader in this test and the weak clan's leader in this binary started again
 // (its test only runs when told its role and the server's ports through the environment). Both
 // clans, their leaders and heroes are made in the database before the server starts; the
-// schedule is a few real seconds a phase, its cycle starting when the server starts. Each client
-// signs up through the team popup's roster, sees the waiting phase, attacks from the target
-// popup with team 1 in the battle phase, watches the playback, and reads the result: the strong
-// clan, whose heroes are far above the weak one's, wins and its leader has kills.
+// cycle starts when the server starts, and each phase lasts longer than the test may run: the
+// strong leader's test moves the server's game clock to the next phase (the server's test clock
+// step, on SIGUSR1) once both clients are done with the current one, so a slow machine never
+// misses a phase. Each client signs up through the team popup's roster, sees the waiting phase,
+// attacks from the target popup with team 1 in the battle phase, watches the playback, and reads
+// the result: the strong clan, whose heroes are far above the weak one's, wins and its leader
+// has kills.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -30,12 +34,11 @@ constexpr const char* kStepPrefix = "clan-battle-e2e: ";
 constexpr const char* kStrongClan = "StrongClan";
 constexpr const char* kWeakClan = "WeakClan";
 
-// The phases in game seconds: at the fixture's time scale, sign-up and battle last long enough
-// for both clients to act on a loaded machine; the rest outlasts the test.
+// The phases in game seconds: at the fixture's time scale each outlasts the test's time limit,
+// so only the test's clock steps, one phase long each, end them.
 constexpr int kScale = 30;  // the fixture's time scale
-constexpr int kSignUp = 25 * kScale, kWait = 3 * kScale, kFight = 25 * kScale;
-constexpr int kRest = 3600 * kScale;
-constexpr int kCycle = kSignUp + kWait + kFight + kRest;
+constexpr int kPhase = 4 * 3600;
+constexpr int kCycle = 4 * kPhase;
 
 // The strong leader's three heroes against the weak leader's six: the weak one fills team 1
 // with five and team 2 with the sixth.
@@ -74,13 +77,18 @@ protected:
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
         const auto config = dataDir / "server.conf";
-        std::ofstream(config) << "clan_battle_signup_seconds = " << kSignUp << "\n"
-                              << "clan_battle_wait_seconds = " << kWait << "\n"
-                              << "clan_battle_fight_seconds = " << kFight << "\n"
-                              << "clan_battle_rest_seconds = " << kRest << "\n"
-                              << "clan_battle_offset_seconds = " << now % kCycle << "\n";
+        std::ofstream(config) << "clan_battle_signup_seconds = " << kPhase << "\n"
+                              << "clan_battle_wait_seconds = " << kPhase << "\n"
+                              << "clan_battle_fight_seconds = " << kPhase << "\n"
+                              << "clan_battle_rest_seconds = " << kPhase << "\n"
+                              << "clan_battle_offset_seconds = " << now % kCycle << "\n"
+                              << "test_clock_step_seconds = " << kPhase << "\n";
         serverArgs = {"--config", config.string()};
     }
+
+    // The server's game clock one phase forward: from anywhere in a phase to the same point of
+    // the next one, whose start the server tells the clients within a second.
+    void NextPhase() { server->signal(SIGUSR1); }
 
     static std::shared_ptr<engine::Node> BattleScreen() { return Screen(GAMELAYER_SELCLANBATTLE); }
     static std::shared_ptr<engine::Node> Action() {
@@ -186,6 +194,7 @@ TEST_F(ClanBattleWeakClient, SignsUpAttacksFirstAndLoses) {
     weak.Report("signed");
     WaitingShown();
     if (HasFatalFailure()) return;
+    weak.Report("waiting");
     AttackWithTeam1();
     if (HasFatalFailure()) return;
     weak.Report("fought");
@@ -206,12 +215,16 @@ TEST_F(ClanBattleStrongClient, SignsUpAttacksAfterTheWeakClanAndWinsTheCycle) {
     SignUp(kStrongHeroes);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(weak.Reported("signed")) << weak.Output();
+    NextPhase();
     WaitingShown();
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(weak.Reported("waiting")) << weak.Output();
+    NextPhase();
     // The weak team 1 falls attacking the strong team, so the strong one attacks team 2 after.
     ASSERT_TRUE(weak.Reported("fought")) << weak.Output();
     AttackWithTeam1();
     if (HasFatalFailure()) return;
+    NextPhase();
     ResultShown(kStrongClan, true);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(weak.Reported("results")) << weak.Output();
