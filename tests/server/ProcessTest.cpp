@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 
 #include "tests/server/ChildProcess.h"
@@ -41,7 +42,14 @@ unsigned short GamePort(ServerProcess& process) {
 struct Stop {
     int signal;
     bool clean;  // a clean stop exits with status 0; SIGKILL is a crash
+    const char* name;
 };
+
+// Named after the signal: the default printer would show the struct's bytes, padding and all,
+// and give the test another name at every listing.
+void PrintTo(const Stop& stop, std::ostream* out) {
+    *out << stop.name;
+}
 
 class SignalTest : public ::testing::TestWithParam<Stop> {};
 
@@ -78,8 +86,9 @@ TEST_P(SignalTest, KeepsCommittedStateAndStopsCleanlyWhenAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
-                         ::testing::Values(Stop{SIGTERM, true}, Stop{SIGINT, true},
-                                           Stop{SIGKILL, false}));
+                         ::testing::Values(Stop{SIGTERM, true, "SIGTERM"},
+                                           Stop{SIGINT, true, "SIGINT"},
+                                           Stop{SIGKILL, false, "SIGKILL"}));
 
 TEST(ServerProcessTest, BadStartsExitWithAnError) {
     TempDir dir;
