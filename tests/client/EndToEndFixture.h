@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "engine/FileUtils.h"
 #include "engine/UserDefault.h"
 #include "engine/text/LabelAtlas.h"
+#include "game/ScriptCodec.h"
+#include "game/string_split.h"
 #include "protocol/MessageIds.h"
 #include "tests/client/BattleFixture.h"
 #include "tests/server/ServerProcess.h"
@@ -88,6 +92,47 @@ protected:
 
     // Writes what the server needs in dataDir before it starts, and fills serverArgs.
     virtual void PrepareServer() {}
+
+    // The client's writable directory, searched first by the client and, once the server is
+    // given these asset folders, by the server too: tables written there change both sides.
+    std::filesystem::path WritableDir() const { return dataDir / "client"; }
+    std::vector<std::string> AssetsWithWritableFirst() const {
+        return {"--assets", WritableDir().string(), "--assets", MOONSTAR_SOURCE_ASSETS,
+                "--assets", MOONSTAR_BUILD_ASSETS};
+    }
+
+    // The shipped table data/<name>.csv, each row's fields passed through change, encoded into
+    // the writable directory's scripts/<name>.script.
+    template <class Change>
+    void WriteChangedTable(const std::string& name, Change change) const {
+        std::filesystem::create_directories(WritableDir() / "scripts");
+        std::ifstream in(std::filesystem::path(MOONSTAR_SOURCE_ASSETS) / "data" / (name + ".csv"),
+                         std::ios::binary);
+        std::ostringstream plain;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            auto fields = string_split(line, ",");
+            change(fields);
+            line = fields.empty() ? "" : fields[0];
+            for (std::size_t i = 1; i < fields.size(); ++i)
+                line += "," + fields[i];
+            plain << line << "\r\n";
+        }
+        std::ofstream(WritableDir() / "scripts" / (name + ".script"), std::ios::binary)
+            << scriptcodec::Encode(plain.str());
+    }
+
+    // Idle wins pay no money: idle battles go on during a test, and one that ends while a
+    // request is under way would move the money the test checks that request by.
+    void IdleWinsPayNoMoney() {
+        constexpr std::size_t kMapMoney = 5;  // the map table's money of a won battle
+        WriteChangedTable("Map", [](std::vector<std::string>& f) {
+            const bool row = !f.empty() && !f[0].empty() &&
+                             f[0].find_first_not_of("0123456789") == std::string::npos;
+            if (row && f.size() > kMapMoney) f[kMapMoney] = "0";
+        });
+        serverArgs = AssetsWithWritableFirst();
+    }
 
     static engine::Director& director() { return engine::Director::instance(); }
 

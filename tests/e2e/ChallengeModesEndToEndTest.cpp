@@ -38,14 +38,14 @@ constexpr int kTargetLevel = 60;
 class ChallengeModesEndToEndTest : public GameEndToEndTest {
 protected:
     void PrepareServer() override {
-        const auto writable = dataDir / "client";
-        std::filesystem::create_directories(writable / "scripts");
+        // An idle win during the battlefield's prize would move the money the test checks.
+        IdleWinsPayNoMoney();
         // VIP level 0: one battlefield reset a day (column 6).
-        WriteChangedTable("Vip", writable, [](std::vector<std::string>& f) {
+        WriteChangedTable("Vip", [](std::vector<std::string>& f) {
             if (f.size() > 5 && f[0] == "0") f[5] = "1";
         });
         // Heroes other than the first: growth 0.01 of each attribute (columns 10 to 12).
-        WriteChangedTable("Hero", writable, [](std::vector<std::string>& f) {
+        WriteChangedTable("Hero", [](std::vector<std::string>& f) {
             if (f.size() < 12 || f[0] == std::to_string(kHero) ||
                 f[0].find_first_not_of("0123456789") != std::string::npos) {
                 return;
@@ -53,29 +53,6 @@ protected:
             f[9] = f[10] = f[11] = "1";
         });
         std::ofstream(dataDir / "giftcodes.txt") << "FEED,0,0," << kPill << "+" << kPills << "\n";
-        serverArgs = {"--assets", writable.string(),    "--assets", MOONSTAR_SOURCE_ASSETS,
-                      "--assets", MOONSTAR_BUILD_ASSETS};
-    }
-
-    // The shipped table data/<name>.csv, each row passed through change, encoded into
-    // <writable>/scripts/<name>.script.
-    template <class Change>
-    static void WriteChangedTable(const std::string& name, const std::filesystem::path& writable,
-                                  Change change) {
-        std::ifstream in(std::filesystem::path(MOONSTAR_SOURCE_ASSETS) / "data" / (name + ".csv"),
-                         std::ios::binary);
-        std::ostringstream plain;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            auto fields = string_split(line, ",");
-            change(fields);
-            line = fields.empty() ? "" : fields[0];
-            for (std::size_t i = 1; i < fields.size(); ++i)
-                line += "," + fields[i];
-            plain << line << "\r\n";
-        }
-        std::ofstream(writable / "scripts" / (name + ".script"), std::ios::binary)
-            << scriptcodec::Encode(plain.str());
     }
 
     static int Held(int goodsID) {

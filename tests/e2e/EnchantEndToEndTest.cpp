@@ -7,12 +7,11 @@
 //
 // Both sides read the shipped data tables, with two changes written to the writable directory
 // (which both search first): slot 1's first piece of the first hero is worn from level 100, so
-// that its goods rank (2) can be enchanted, and idle wins pay no money. The enchant screen is opened directly: the main
-// screen's button waits for a team level of 100, which a new account does not have.
+// that its goods rank (2) can be enchanted, and idle wins pay no money. The enchant screen is
+// opened directly: the main screen's button waits for a team level of 100, which a new account does
+// not have.
 
 #include <fstream>
-#include <functional>
-#include <sstream>
 
 #include "client/GameScene/EnchantLayer.h"
 #include "client/GameScene/HeroLayer.h"
@@ -23,8 +22,6 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "game/Enchant.h"
-#include "game/ScriptCodec.h"
-#include "game/string_split.h"
 #include "tests/client/EndToEndFixture.h"
 
 #ifdef MOONSTAR_SERVER_EXECUTABLE
@@ -35,56 +32,23 @@ constexpr int kHero = 1;
 constexpr int kPill = 907;      // the largest experience goods
 constexpr int kMaterial = 908;  // the smallest enchant material
 constexpr int kEnchantLevel = 100;
-constexpr std::size_t kGoodsWearLevel = 4;  // columns of the shipped tables
-constexpr std::size_t kMapMoney = 5;
+constexpr std::size_t kGoodsWearLevel = 4;  // the goods table's column
 
 class EnchantEndToEndTest : public GameEndToEndTest {
 protected:
     void PrepareServer() override {
-        const auto writable = dataDir / "client";
-        std::filesystem::create_directories(writable / "scripts");
         InitScripts();
         piece = g_jinjieInfo.at(tables::JinJieKey(kHero, 0))[0];
         const std::string pieceID = std::to_string(piece);
-        WriteShippedTable(writable / "scripts", "Goods", kGoodsWearLevel, kEnchantLevel,
-                          [&](const std::string& id) { return id == pieceID; });
-        // Idle wins pay no money here: an idle battle may end while the enchant is under way,
-        // and the money read around it must change by the enchant's cost alone.
-        WriteShippedTable(writable / "scripts", "Map", kMapMoney, 0,
-                          [](const std::string& id) { return IsNumber(id); });
+        WriteChangedTable("Goods", [&](std::vector<std::string>& f) {
+            if (f.size() > kGoodsWearLevel && f[0] == pieceID)
+                f[kGoodsWearLevel] = std::to_string(kEnchantLevel);
+        });
+        IdleWinsPayNoMoney();
         InitScripts();  // again, with the changed tables
         ASSERT_EQ(g_goodsInfo.at(piece).rank, 2);
         std::ofstream(dataDir / "giftcodes.txt")
             << "FEED,200000,0," << kPill << "+25+" << kMaterial << "+40\n";
-        serverArgs = {"--assets", writable.string(),    "--assets", MOONSTAR_SOURCE_ASSETS,
-                      "--assets", MOONSTAR_BUILD_ASSETS};
-    }
-
-    static bool IsNumber(const std::string& text) {
-        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    }
-
-    // The shipped table, encoded into scripts, with one column set to value in the rows whose
-    // ID (their first field) picks.
-    static void WriteShippedTable(const std::filesystem::path& scripts, const std::string& table,
-                                  std::size_t column, int value,
-                                  const std::function<bool(const std::string&)>& picks) {
-        std::ifstream in(std::filesystem::path(MOONSTAR_SOURCE_ASSETS) / "data" / (table + ".csv"),
-                         std::ios::binary);
-        std::ostringstream plain;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            auto fields = string_split(line, ",");
-            if (fields.size() > column && picks(fields[0])) {
-                fields[column] = std::to_string(value);
-                line = fields[0];
-                for (std::size_t i = 1; i < fields.size(); ++i)
-                    line += "," + fields[i];
-            }
-            plain << line << "\r\n";
-        }
-        std::ofstream(scripts / (table + ".script"), std::ios::binary)
-            << scriptcodec::Encode(plain.str());
     }
 
     static const HeroData& Hero() { return g_heroData.at(kHero); }

@@ -2,7 +2,8 @@
 // this process over real sockets, with the shipped data tables. A new account buys in the gold
 // shop (reached from the main screen's shop button), refreshes it, draws a treasure and buys
 // gold through the main screen's gold plus; the balances on the main screen then match what the
-// server stored in its database.
+// server stored in its database. Idle wins pay no money here, so that the money moves by what
+// the shops take and give alone.
 
 #include <signal.h>
 
@@ -16,6 +17,8 @@ namespace {
 
 class ShopEndToEndTest : public GameEndToEndTest {
 protected:
+    void PrepareServer() override { IdleWinsPayNoMoney(); }
+
     static std::shared_ptr<engine::Node> Popup(std::string_view name) {
         for (const auto& child : gameScene->children())
             if (child->name() == name) return child;
