@@ -225,6 +225,33 @@ void GameServer::compute(Lane lane, Session& session, std::function<void()> work
     });
 }
 
+void GameServer::addLoginLoad(LoginLoad load) {
+    loginLoads_.emplace_back(loginSequence_.size(), std::move(load));
+}
+
+std::vector<LoginSender> GameServer::loadLoginParts(PlayerStore& store,
+                                                    const Player& player) const {
+    std::vector<LoginSender> parts;
+    parts.reserve(loginLoads_.size());
+    for (const auto& [place, load] : loginLoads_)
+        parts.push_back(load(store, player));
+    return parts;
+}
+
+void GameServer::sendLoginSequence(Session& session, const std::vector<LoginSender>& loadedParts) {
+    std::size_t loaded = 0;
+    auto sendLoadedUpTo = [&](std::size_t place) {
+        for (; loaded < loadedParts.size() && loginLoads_[loaded].first <= place; ++loaded) {
+            if (session.player) loadedParts[loaded](session, *session.player);
+        }
+    };
+    for (std::size_t place = 0; place < loginSequence_.size(); ++place) {
+        sendLoadedUpTo(place);
+        if (session.player) loginSequence_[place](session, *session.player);
+    }
+    sendLoadedUpTo(loginSequence_.size());
+}
+
 void GameServer::bindPlayer(const std::shared_ptr<Session>& session,
                             const std::string& kickReason) {
     std::int64_t actorID = session->player->actor.actorID;

@@ -44,6 +44,10 @@ enum class Lane { Answer, Stream };
 
 // Sends one part of the player's state right after a login; rule modules append theirs.
 using LoginSender = std::function<void(Session&, const Player&)>;
+// Reads what one part of the login needs on the database writer, inside the login's own job
+// (so the part costs the login no commit of its own), and returns the part's sender. It only
+// reads: what it throws refuses the login.
+using LoginLoad = std::function<LoginSender(PlayerStore&, const Player&)>;
 
 class GameServer {
 public:
@@ -62,6 +66,13 @@ public:
     asio::io_context& io() { return io_; }
     Dispatcher& dispatcher() { return dispatcher_; }
     std::vector<LoginSender>& loginSequence() { return loginSequence_; }
+    // Adds a part to the login sequence, at its end, whose state is read with the login.
+    void addLoginLoad(LoginLoad load);
+    // Runs every login load for the player just loaded (on the writer, inside the login's job).
+    std::vector<LoginSender> loadLoginParts(PlayerStore& store, const Player& player) const;
+    // Sends the login sequence, each loaded part (in the order loadLoginParts returned them)
+    // at the place where it was added.
+    void sendLoginSequence(Session& session, const std::vector<LoginSender>& loadedParts);
     DbWriter& writer() { return writer_; }
     // The store stand-in's checkout, set by the payment rules (empty until then).
     StoreCheckout& storeCheckout() { return storeCheckout_; }
@@ -113,6 +124,8 @@ private:
     DayStart dayStart_;
     Dispatcher dispatcher_;
     std::vector<LoginSender> loginSequence_;
+    // Each load with the length the sequence had when it was added: where its sender goes.
+    std::vector<std::pair<std::size_t, LoginLoad>> loginLoads_;
     StoreCheckout storeCheckout_;
     std::vector<std::function<void(Session&)>> closeListeners_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;

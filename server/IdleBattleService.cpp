@@ -77,8 +77,14 @@ std::shared_ptr<IdleBattleService> IdleBattleService::Register(GameServer& serve
          [service](Session& s, const protocol::Message& m) { service->onSetMap(s, m); });
     d.on(MSG_CS_QUICKBATTLE, Access::LoggedIn,
          [service](Session& s, const protocol::Message&) { service->onQuickBattle(s); });
-    // The idle part comes last in the login: it answers once its state is loaded and stored.
-    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    // The idle part comes last in the login: it answers once its state is worked out (and
+    // stored, when the time away gained something). Its state is read with the login itself.
+    if (!server.context().data.maps.empty()) {
+        server.addLoginLoad([service](PlayerStore&, const Player& player) -> LoginSender {
+            auto stored = service->store_.load(player.actor.actorID);
+            return [service, stored](Session& s, const Player&) { service->onLogin(s, stored); };
+        });
+    }
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->runners_.erase(s.id()); });
     return service;
@@ -94,26 +100,15 @@ void IdleBattleService::adoptState(Session& session, const IdleState& state) {
     if (Runner* runner = runnerOf(session)) runner->state = state;
 }
 
-void IdleBattleService::onLogin(Session& session) {
-    if (ctx_.data.maps.empty()) return;  // a server without maps has no idle play
+void IdleBattleService::onLogin(Session& session, std::optional<IdleState> stored) {
     if (!session.player) return;
     auto work = std::make_shared<LoginWork>();
+    work->stored = std::move(stored);
     work->snapshot = *session.player;
     std::int64_t now = ctx_.clock.nowSeconds();
-    std::int64_t actorID = work->snapshot.actor.actorID;
-    // Prizes of the time away must not be lost to a locked database: these steps wait it out.
-    server_.store(
-        session, [this, work, actorID](PlayerStore&) { work->stored = store_.load(actorID); },
-        [this, work, now](Session& s, const DbOutcome& loaded) {
-            if (!loaded.ok) {
-                s.log("idle state of " + Who(work->snapshot) + " not loaded: " + loaded.error);
-                return;
-            }
-            server_.compute(
-                Lane::Answer, s, [this, work, now] { computeLogin(*work, now); },
-                [this, work](Session& s2) { storeLogin(s2, work); });
-        },
-        DbPatience::Retry);
+    server_.compute(
+        Lane::Answer, session, [this, work, now] { computeLogin(*work, now); },
+        [this, work](Session& s) { storeLogin(s, work); });
 }
 
 void IdleBattleService::computeLogin(LoginWork& work, std::int64_t now) const {

@@ -35,7 +35,8 @@ private:
     struct Runner;
     struct LoginWork;
 
-    void onLogin(Session& session);
+    // Works out the idle part of a login from the state read with the login.
+    void onLogin(Session& session, std::optional<IdleState> stored);
     // The idle state and the gains of the time away (on the worker pool).
     void computeLogin(LoginWork& work, std::int64_t now) const;
     // Applies the gains to the session's player, stores them and starts the stream.

@@ -32,6 +32,7 @@ void RefuseClient(GameServer& server, Session& session, const std::string& reaso
 struct LoadedPlayer {
     Player player;
     bool created = false;
+    std::vector<LoginSender> parts;  // the login sequence's parts read with the player
 };
 
 void FinishLogin(GameServer& server, Session& session, const LoadedPlayer& loaded) {
@@ -43,8 +44,7 @@ void FinishLogin(GameServer& server, Session& session, const LoadedPlayer& loade
 
     session.send(UserIDMessage(session.player->actor.device));
     session.send(LoginResultMessage(true, std::string()));
-    for (const LoginSender& sender : server.loginSequence())
-        sender(session, *session.player);
+    server.sendLoginSequence(session, loaded.parts);
 }
 
 void HandleLogin(GameServer& server, Session& session, const protocol::Message& request) {
@@ -78,15 +78,17 @@ void HandleLogin(GameServer& server, Session& session, const protocol::Message& 
     std::string device = std::get<std::string>(verified);
     std::int64_t now = ctx.clock.nowSeconds();
     Player start = StartingPlayer(ctx.data);
+    // One job, so one commit, for the player and what the login's parts read.
     server.store(
         session,
-        [loaded, device, now, start](PlayerStore& store) {
+        [&server, loaded, device, now, start](PlayerStore& store) {
             std::optional<Player> player = store.loadByDevice(device);
             if (!player) {
                 player = store.create(device, start, now);
                 loaded->created = true;
             }
             store.touchLogin(player->actor.actorID, now);
+            loaded->parts = server.loadLoginParts(store, *player);
             loaded->player = std::move(*player);
         },
         [&server, loaded](Session& s, const DbOutcome& outcome) {

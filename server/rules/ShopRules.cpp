@@ -115,7 +115,8 @@ public:
     explicit ShopService(GameServer& server)
         : server_(server), ctx_(server.context()), store_(server.context().store.database()) {}
 
-    void onLogin(Session& session);
+    // The shop state, read with the login; what it returns sends it.
+    LoginSender loadAtLogin(std::int64_t actorID);
     void onBuy(Session& session, const protocol::Message& request);
     void onRefresh(Session& session, const protocol::Message& request);
     void onDraw(Session& session, const protocol::Message& request);
@@ -210,35 +211,25 @@ void ShopService::commit(Session& session, Player next, ShopState state,
 // ---------------------------------------------------------------------------------------------
 // Login
 
-void ShopService::onLogin(Session& session) {
-    if (!session.player) return;
-    const Player player = *session.player;
-    const std::int64_t actorID = player.actor.actorID;
-    auto loaded = std::make_shared<std::optional<ShopState>>();
-    server_.store(
-        session, [this, actorID, loaded](PlayerStore&) { *loaded = store_.load(actorID); },
-        [this, player, loaded](Session& s, const DbOutcome& outcome) {
-            if (!outcome.ok) {
-                s.log("shop state of " + Who(player) + " not loaded: " + outcome.error);
-                return;
-            }
-            ShopState state = loaded->value_or(ShopState{});
-            const bool changed =
-                RollDay(state, ctx_.clock.nowSeconds(), player.actor.actorID, ctx_.data);
-            states_[s.id()] = state;
-            if (changed) {
-                const std::int64_t id = player.actor.actorID;
-                const std::string who = Who(player);
-                server_.writer().submit([this, id, state](PlayerStore&) { store_.save(id, state); },
-                                        [who](const DbOutcome& stored) {
-                                            if (!stored.ok)
-                                                ServerLog("shop state of " + who + " not stored");
-                                        },
-                                        DbPatience::Retry);
-            }
-            sendAll(s, player, state);
-        },
-        DbPatience::Retry);
+LoginSender ShopService::loadAtLogin(std::int64_t actorID) {
+    std::optional<ShopState> loaded = store_.load(actorID);
+    return [this, loaded](Session& s, const Player& player) {
+        ShopState state = loaded.value_or(ShopState{});
+        const bool changed =
+            RollDay(state, ctx_.clock.nowSeconds(), player.actor.actorID, ctx_.data);
+        states_[s.id()] = state;
+        if (changed) {
+            const std::int64_t id = player.actor.actorID;
+            const std::string who = Who(player);
+            server_.writer().submit([this, id, state](PlayerStore&) { store_.save(id, state); },
+                                    [who](const DbOutcome& stored) {
+                                        if (!stored.ok)
+                                            ServerLog("shop state of " + who + " not stored");
+                                    },
+                                    DbPatience::Retry);
+        }
+        sendAll(s, player, state);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -382,7 +373,9 @@ void RegisterShopRules(GameServer& server) {
     requests.on(MSG_CS_REFRESHSHOP, &ShopService::onRefresh);
     requests.on(MSG_CS_CALLBAOWU, &ShopService::onDraw);
     requests.on(MSG_CS_BUYMONEY, &ShopService::onBuyMoney);
-    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.addLoginLoad([service](PlayerStore&, const Player& player) {
+        return service->loadAtLogin(player.actor.actorID);
+    });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }

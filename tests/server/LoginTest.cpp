@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+
+#include "server/GameServer.h"
+#include "server/Messages.h"
+#include "server/Sqlite.h"
 #include "tests/server/ServerHarness.h"
 
 namespace servertest {
@@ -135,6 +141,45 @@ TEST_F(LoginTest, SecondLoginOfTheSameAccountKicksTheFirst) {
     second.send("MSG_CS_RENAME", {std::string("Keeper")});
     auto renamed = second.readUntil("MSG_SC_ACTORNAME");
     EXPECT_EQ(Text(renamed.back(), 0), "Keeper");
+}
+
+// A part of the login that reads its state with the login itself runs inside the login's own
+// database job: it sees the account the login just made, it goes out at the place where it was
+// added, and when it fails the login is refused as busy and nothing of it is kept.
+TEST_F(LoginTest, APartReadWithTheLoginGoesOutInPlaceAndItsFailureKeepsNothing) {
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    auto say = [](std::string text) {
+        return [text](server::Session& s, const server::Player&) {
+            s.send(server::FloatMessage(text));
+        };
+    };
+    RunningServer server(config, [&](server::GameServer& game) {
+        game.loginSequence().push_back(say("before"));
+        game.addLoginLoad([failing, say](server::PlayerStore& store,
+                                         const server::Player&) -> server::LoginSender {
+            if (*failing) throw std::runtime_error("the part's table cannot be read");
+            server::Statement accounts(store.database().handle(), "SELECT COUNT(*) FROM accounts");
+            accounts.step();
+            return say("accounts " + std::to_string(accounts.columnInt(0)));
+        });
+        game.loginSequence().push_back(say("after"));
+    });
+    TestClient client(server.gamePort());
+    auto refused = client.login(server.codeFor(kDevice));
+    ASSERT_EQ(Names(refused), std::vector<std::string>{"MSG_SC_USERLOGINRET"});
+    EXPECT_EQ(Int(refused[0], 0), 0);
+    EXPECT_EQ(Text(refused[0], 1), "服务器繁忙，请稍后再试");
+
+    *failing = false;
+    ASSERT_NE(Find(client.login(server.codeFor(kDevice)), "MSG_SC_ACTORINFO"), nullptr);
+    std::vector<std::string> parts;
+    while (parts.size() < 3) {
+        auto floats = client.readUntil("MSG_SC_FLOATMSG");
+        ASSERT_FALSE(floats.empty());
+        parts.push_back(Text(floats.back(), 0));
+    }
+    // One account: the one the refused login made was not kept.
+    EXPECT_EQ(parts, (std::vector<std::string>{"before", "accounts 1", "after"}));
 }
 
 TEST_F(LoginTest, MaintenanceAnswersEveryLoginWithTheNotice) {
