@@ -76,9 +76,10 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
     TempDir dir;
     server::ServerConfig config = TestConfig(dir.path());
     config.timeScale = 1000;
+    const auto clock = FromMidday();
     std::string code;
     {
-        RunningServer server(config);
+        RunningServer server(config, clock);
         code = server.codeFor(kDevice);
         TestClient client(server.gamePort());
         LoginWithChallengeParts(client, code);
@@ -95,7 +96,7 @@ TEST(ArenaFightTest, AWonChallengeTakesTheOpponentsRankAndPaysHonour) {
         store.saveHero(player->actor.actorID, hero);
         tx.commit();
     }
-    RunningServer server(config);
+    RunningServer server(config, clock);
     TestClient client(server.gamePort());
     auto login = LoginWithChallengeParts(client, code);
     const auto* info = Find(login, "MSG_SC_PKSORTINFO");

@@ -43,10 +43,11 @@ std::vector<protocol::Value> Team(std::int64_t first) {
 }
 
 // Makes the account and gives hero 1 a level far above the enemies of the first stages.
-std::string StrongAccount(const server::ServerConfig& config, const std::filesystem::path& dir) {
+std::string StrongAccount(const server::ServerConfig& config, const std::filesystem::path& dir,
+                          const server::GameClock::Source& clock) {
     std::string code;
     {
-        RunningServer server(config);
+        RunningServer server(config, clock);
         code = server.codeFor(kDevice);
         TestClient client(server.gamePort());
         LoginWithChallengeParts(client, code);
@@ -65,8 +66,9 @@ std::string StrongAccount(const server::ServerConfig& config, const std::filesys
 TEST(BattleFieldFightTest, AStageWonIsCollectedBeforeTheNextFightAndAResetStartsAgain) {
     TempDir dir;
     server::ServerConfig config = BattleFieldConfig(dir.path(), 1000);
-    const std::string code = StrongAccount(config, dir.path());
-    RunningServer server(config);
+    const auto clock = FromMidday();
+    const std::string code = StrongAccount(config, dir.path(), clock);
+    RunningServer server(config, clock);
     TestClient client(server.gamePort());
     auto login = LoginWithChallengeParts(client, code);
     const auto* info = Find(login, "MSG_SC_XFZCINFO");

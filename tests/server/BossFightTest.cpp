@@ -148,7 +148,7 @@ TEST(BossFightTest, RefusedFightsAndTeamsChangeNothing) {
 
 TEST(BossFightTest, ABeatenBossPaysItsPrizeOnceStoredAndOpensTheNextMap) {
     TempDir dir;
-    RunningServer server(BossConfig(dir.path(), 1000));
+    RunningServer server(BossConfig(dir.path(), 1000), FromMidday());
     TestClient client(server.gamePort());
     auto login = BossLogin(client, server.codeFor(kDevice));
     const std::int64_t money = Int(*Find(login, "MSG_SC_ACTORINFO"), 4);

@@ -105,6 +105,15 @@ StillClock StillClock::BeforeADay(std::chrono::seconds before) {
     return StillClock(system_clock::time_point(seconds((today + 1) * kDay)) - before);
 }
 
+server::GameClock::Source FromMidday() {
+    using namespace std::chrono;
+    constexpr std::int64_t kDay = 24 * 3600;
+    const auto now = system_clock::now();
+    const std::int64_t today = duration_cast<seconds>(now.time_since_epoch()).count() / kDay;
+    const auto offset = system_clock::time_point(seconds(today * kDay + kDay / 2)) - now;
+    return [offset] { return system_clock::now() + offset; };
+}
+
 StillClock::StillClock(std::chrono::system_clock::time_point start)
     : micros_(std::make_shared<std::atomic<std::int64_t>>(
           std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch())

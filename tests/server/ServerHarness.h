@@ -67,6 +67,10 @@ private:
     std::shared_ptr<std::atomic<std::int64_t>> micros_;  // since the epoch
 };
 
+// The wall clock's pace from today's noon (UTC) on: a server at a high time scale on this
+// clock meets no game day's start for many game hours, whatever the hour the test runs.
+server::GameClock::Source FromMidday();
+
 // The server on its own thread, stopped and joined on destruction.
 class RunningServer {
 public:
