@@ -26,6 +26,13 @@ std::optional<int> ParseInt(const std::string& text, int min, int max) {
     return value;
 }
 
+std::optional<std::int64_t> ParseSeconds(const std::string& text) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
 std::optional<double> ParsePositive(const std::string& text) {
     try {
         std::size_t used = 0;
@@ -167,6 +174,10 @@ std::optional<std::string> ApplySetting(ServerConfig& config, const std::string&
         return setInt(config.clanBattleOffsetSeconds, 0, 4 * kLongestClanBattlePhase);
     } else if (key == "test_clock_step_seconds") {
         return setInt(config.testClockStepSeconds, 0, 4 * kLongestClanBattlePhase);
+    } else if (key == "game_time_start") {
+        const auto parsed = ParseSeconds(value);
+        if (!parsed) return badValue();
+        config.gameTimeStart = *parsed;
     } else {
         return "unknown setting '" + key + "'";
     }
@@ -209,6 +220,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         {"--gift-codes", "gift_codes"},
         {"--login-timeout", "login_timeout"},
         {"--pay-key", "pay_key"},
+        {"--game-time-start", "game_time_start"},
     };
     CommandLine result;
     std::vector<std::pair<std::string, std::string>> overrides;
@@ -263,6 +275,7 @@ std::string UsageText() {
            "                       [--maintenance TEXT] [--assets DIR]... [--update-dir DIR]\n"
            "                       [--update-key FILE]\n"
            "                       [--gift-codes FILE] [--pay-key FILE] [--login-timeout SECONDS]\n"
+           "                       [--game-time-start SECONDS]\n"
            "A port of 0 chooses a free port; the chosen ports are printed as\n"
            "'listening game=PORT http=PORT'.\n"
            "       moonstar-server mail ...   sends a mail to one or every account (--help).\n";

@@ -2,6 +2,7 @@
 // The server's settings: a `key = value` file (lines starting with '#' are comments) and
 // command-line overrides. A port of 0 means "choose a free port".
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ struct ServerConfig {
     // test ends a phase of the game's schedule once its clients are ready rather than racing
     // the wall clock. 0 (the default) leaves SIGUSR1 unhandled.
     int testClockStepSeconds = 0;
+    // Game time (seconds since the Unix epoch) the clock starts from at a time scale other than
+    // 1, when later than the wall clock's: end-to-end tests start at a known time of day, away
+    // from a day's start. A game time stored by an earlier run that is later still wins.
+    std::optional<std::int64_t> gameTimeStart;
 
     std::filesystem::path effectiveUpdateDir() const;
     std::filesystem::path effectiveUpdateKeyFile() const;

@@ -44,6 +44,7 @@ ServerApp::ServerApp(ServerConfig config, GameClock::Source clock)
         std::chrono::milliseconds(static_cast<std::int64_t>(config_.dbBusyTimeoutSeconds * 1000)));
     SetServerLogRate(config_.logLinesPerSecond);
     if (!clock_.isWallTime()) {
+        if (config_.gameTimeStart) clock_.continueFrom(*config_.gameTimeStart);
         clockStore_ = std::make_unique<GameClockStore>(store_->database());
         if (ContinueFromStoredGameTime(clock_, *clockStore_))
             ServerLog("game time goes on from " + std::to_string(clock_.nowSeconds()));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,13 +49,26 @@ protected:
         if (HasFatalFailure()) return;
         PrepareServer();
         if (HasFatalFailure()) return;
+        std::vector<std::string> args = serverArgs;
+        args.insert(args.end(), {"--game-time-start", std::to_string(NoonOfTomorrow())});
         std::string error;
         auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir,
-                                                      kTimeScale, error, serverArgs);
+                                                      kTimeScale, error, args);
         ASSERT_TRUE(started) << error;
         server = std::move(started->process);
         gamePort = started->gamePort;
         httpPort = started->httpPort;
+    }
+
+    // The server's game clock starts at noon of the next day (UTC): at the time scale a test
+    // runs twelve game hours before a day starts and resets the daily counts and tasks, where
+    // from the wall clock's time a test run shortly before midnight would see one start.
+    static std::int64_t NoonOfTomorrow() {
+        constexpr std::int64_t kDay = 86400;
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        return (now / kDay + 1) * kDay + kDay / 2;
     }
 
     // The client's units reset and its writable directory in a new dataDir of the test's own.

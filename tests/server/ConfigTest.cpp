@@ -16,9 +16,10 @@ TEST(ConfigTest, FileSettingsThenCommandLineOverrides) {
     std::ofstream(file) << "# comment\n\ngame_port = 1234\nhttp_port=2345\n"
                            "server_name = 星辰二区\nmaintenance = 维护\nassets = /a\n";
     std::string error;
-    auto parsed = server::ParseCommandLine(
-        {"--config", file.string(), "--http-port", "0", "--assets", "/b", "--time-scale", "60"},
-        error);
+    auto parsed =
+        server::ParseCommandLine({"--config", file.string(), "--http-port", "0", "--assets", "/b",
+                                  "--time-scale", "60", "--game-time-start", "2000043200"},
+                                 error);
     ASSERT_TRUE(parsed) << error;
     const auto& c = parsed->config;
     EXPECT_EQ(c.gamePort, 1234);
@@ -27,6 +28,7 @@ TEST(ConfigTest, FileSettingsThenCommandLineOverrides) {
     EXPECT_EQ(c.maintenance, std::optional<std::string>("维护"));
     EXPECT_EQ(c.assetRoots, std::vector<std::filesystem::path>{"/b"});
     EXPECT_DOUBLE_EQ(c.timeScale, 60);
+    EXPECT_EQ(c.gameTimeStart, std::optional<std::int64_t>(2'000'043'200));
     EXPECT_EQ(c.effectiveUpdateDir(), c.dataDir / "updates");
 }
 
@@ -46,6 +48,8 @@ TEST(ConfigTest, MistakesAreReportedNotIgnored) {
         {"server_name = a,b\n", {}, "bad value"},
         {"", {"--time-scale", "0"}, "bad value"},
         {"", {"--time-scale", "-2"}, "bad value"},
+        {"", {"--game-time-start", "-1"}, "bad value"},
+        {"", {"--game-time-start", "12x"}, "bad value"},
         {"", {"--http-port"}, "needs a value"},
         {"", {"--frobnicate", "1"}, "unknown option"},
     };

@@ -50,5 +50,30 @@ TEST(GameClockTest, AServerStartedAgainGoesOnFromTheGameTimeItReached) {
     EXPECT_EQ(third.gameSeconds(), 2'000'000'000 + 111);
 }
 
+// A start given in the settings holds at a time scale other than 1 when it is later than the
+// wall clock's; a later game time a previous run reached still wins, and at scale 1 the wall
+// clock's time stays.
+TEST(GameClockTest, AGivenStartHoldsUnlessTheWallClockOrAPreviousRunIsLater) {
+    using namespace std::chrono;
+    TempDir dir;
+    server::ServerConfig config = TestConfig(dir.path());
+    config.timeScale = 60;
+    StillClock wall(system_clock::time_point(seconds(2'000'000'000)));
+    config.gameTimeStart = 1'000'000'000;
+    EXPECT_EQ(RunningServer(config, wall.source()).gameSeconds(), 2'000'000'000)
+        << "game time never runs back before the wall clock's";
+    config.gameTimeStart = 2'000'043'200;
+    std::int64_t reached = 0;
+    {
+        RunningServer first(config, wall.source());
+        EXPECT_EQ(first.gameSeconds(), 2'000'043'200);
+        wall.advance(seconds(100));
+        reached = first.gameSeconds();
+    }
+    EXPECT_EQ(RunningServer(config, wall.source()).gameSeconds(), reached);
+    config.timeScale = 1;
+    EXPECT_EQ(RunningServer(config, wall.source()).gameSeconds(), 2'000'000'100);
+}
+
 }  // namespace
 }  // namespace servertest
