@@ -41,8 +41,9 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperie
                std::any_of(g_heroData.begin(), g_heroData.end(),
                            [](const auto& hero) { return hero.second.IsOwned(); });
     }));
+    // The server fights from the login on: a slow client may read these after a battle paid.
     EXPECT_EQ(g_actorData.level, 1);
-    EXPECT_EQ(g_actorData.exp, 0);
+    const int startExp = g_actorData.exp;
     const int startMoney = g_actorData.money;
     const std::string shownMoney = TopBarDigits(MAINUI_TOP_MONEY);
     EXPECT_EQ(shownMoney, std::to_string(startMoney));
@@ -77,12 +78,13 @@ TEST_F(IdleBattleEndToEndTest, ANewAccountSetsItsTeamAndWinsBattlesPayingExperie
             sawWin = sawWin || (label && label->string() == "战斗胜利");
         }
         return sawWin && g_actorData.money > startMoney &&
-               (g_actorData.exp > 0 || g_actorData.level > 1);
+               (g_actorData.exp > startExp || g_actorData.level > 1);
     });
     EXPECT_TRUE(sawBattle);
     EXPECT_TRUE(sawWin);
     ASSERT_TRUE(paid) << "money " << g_actorData.money << " (from " << startMoney << "), exp "
-                      << g_actorData.exp << ", level " << g_actorData.level;
+                      << g_actorData.exp << " (from " << startExp << "), level "
+                      << g_actorData.level;
     EXPECT_EQ(TopBarDigits(MAINUI_TOP_MONEY), std::to_string(g_actorData.money));
 }
 
