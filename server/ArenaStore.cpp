@@ -34,13 +34,7 @@ std::optional<ArenaState> ArenaStore::load(std::int64_t actorID) {
 }
 
 std::vector<Entrant> ArenaStore::loadLadder() {
-    std::vector<Entrant> entrants;
-    auto& q = sql_->ladder;
-    q.reset();
-    while (q.step())
-        entrants.push_back(q.columnInt(0));
-    q.reset();
-    return entrants;
+    return sql_->ladder.reset().rows([](const Statement& q) { return Entrant(q.columnInt(0)); });
 }
 
 void ArenaStore::save(std::int64_t actorID, const ArenaState& state) {

@@ -134,13 +134,9 @@ std::vector<ClanBattleEntry> ClanBattleStore::entries(std::int64_t cycle) {
 }
 
 std::vector<ClanBattleMatch> ClanBattleStore::matches(std::int64_t cycle) {
-    auto& q = sql_->matches;
-    q.reset().bind(1, cycle);
-    std::vector<ClanBattleMatch> matches;
-    while (q.step())
-        matches.push_back({q.columnInt(0), q.columnInt(1), q.columnInt(2)});
-    q.reset();
-    return matches;
+    return sql_->matches.reset().bind(1, cycle).rows([](const Statement& q) {
+        return ClanBattleMatch{q.columnInt(0), q.columnInt(1), q.columnInt(2)};
+    });
 }
 
 int ClanBattleStore::killsOf(std::int64_t actorID, std::int64_t cycle) {
@@ -152,13 +148,9 @@ int ClanBattleStore::killsOf(std::int64_t actorID, std::int64_t cycle) {
 }
 
 std::vector<ClanBattleLogEntry> ClanBattleStore::log(std::int64_t clanID, int limit) {
-    auto& q = sql_->log;
-    q.reset().bind(1, clanID).bind(2, limit);
-    std::vector<ClanBattleLogEntry> log;
-    while (q.step())
-        log.push_back({q.columnText(0), q.columnText(1)});
-    q.reset();
-    return log;
+    return sql_->log.reset().bind(1, clanID).bind(2, limit).rows([](const Statement& q) {
+        return ClanBattleLogEntry{q.columnText(0), q.columnText(1)};
+    });
 }
 
 void ClanBattleStore::saveEntry(std::int64_t cycle, const ClanBattleEntry& entry) {

@@ -128,12 +128,10 @@ std::optional<Clan> ClanStore::clan(std::int64_t clanID) {
 }
 
 std::vector<ClanPerson> ClanStore::people(Statement& q) {
-    std::vector<ClanPerson> people;
-    while (q.step()) {
-        people.push_back({q.columnInt(0), q.columnText(1), static_cast<int>(q.columnInt(2)),
-                          static_cast<int>(q.columnInt(3))});
-    }
-    return people;
+    return q.rows([](const Statement& row) {
+        return ClanPerson{row.columnInt(0), row.columnText(1), static_cast<int>(row.columnInt(2)),
+                          static_cast<int>(row.columnInt(3))};
+    });
 }
 
 std::vector<ClanPerson> ClanStore::members(std::int64_t clanID) {
@@ -145,11 +143,12 @@ int ClanStore::memberCount(std::int64_t clanID) {
 }
 
 std::vector<ClanListing> ClanStore::withRoom(int limit) {
-    std::vector<ClanListing> listings;
-    auto& q = sql_->withRoom.reset().bind(1, kClanMemberLimit).bind(2, limit);
-    while (q.step())
-        listings.push_back({ReadClan(q), static_cast<int>(q.columnInt(7))});
-    return listings;
+    return sql_->withRoom.reset()
+        .bind(1, kClanMemberLimit)
+        .bind(2, limit)
+        .rows([](const Statement& q) {
+            return ClanListing{ReadClan(q), static_cast<int>(q.columnInt(7))};
+        });
 }
 
 bool ClanStore::nameTaken(const std::string& name) {
@@ -169,11 +168,9 @@ int ClanStore::requestCount(std::int64_t clanID) {
 }
 
 std::vector<ClanLogEntry> ClanStore::log(std::int64_t clanID, int limit) {
-    std::vector<ClanLogEntry> entries;
-    auto& q = sql_->log.reset().bind(1, clanID).bind(2, limit);
-    while (q.step())
-        entries.push_back({q.columnText(0), q.columnText(1)});
-    return entries;
+    return sql_->log.reset().bind(1, clanID).bind(2, limit).rows([](const Statement& q) {
+        return ClanLogEntry{q.columnText(0), q.columnText(1)};
+    });
 }
 
 std::int64_t ClanStore::found(const Clan& clan, std::int64_t now) {

@@ -127,11 +127,7 @@ std::int64_t MailStore::send(std::int64_t actorID, const MailDraft& draft, std::
 }
 
 std::vector<std::int64_t> MailStore::allActors() {
-    std::vector<std::int64_t> actors;
-    auto& q = sql_->allActors.reset();
-    while (q.step())
-        actors.push_back(q.columnInt(0));
-    return actors;
+    return sql_->allActors.reset().rows([](const Statement& q) { return q.columnInt(0); });
 }
 
 bool MailStore::actorExists(std::int64_t actorID) {
@@ -149,11 +145,7 @@ void MailStore::loadGoods(Mail& mail) {
 }
 
 std::vector<Mail> MailStore::mailsOf(std::int64_t actorID) {
-    std::vector<Mail> mails;
-    auto& q = sql_->mailsOf.reset().bind(1, actorID);
-    while (q.step())
-        mails.push_back(ReadMail(q));
-    q.reset();
+    std::vector<Mail> mails = sql_->mailsOf.reset().bind(1, actorID).rows(ReadMail);
     for (Mail& mail : mails)
         loadGoods(mail);
     return mails;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +46,15 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Every row left, each read by `read`; the statement is reset after.
+    template <class Read>
+    auto rows(Read read) -> std::vector<decltype(read(*this))> {
+        std::vector<decltype(read(*this))> all;
+        while (step())
+            all.push_back(read(*this));
+        reset();
+        return all;
+    }
     std::int64_t columnInt(int index) const;
     std::string columnText(int index) const;
 
