@@ -256,7 +256,7 @@ void GameServer::bindPlayer(const std::shared_ptr<Session>& session,
                             const std::string& kickReason) {
     std::int64_t actorID = session->player->actor.actorID;
     if (auto old = sessionOf(actorID); old && old.get() != session.get()) {
-        ServerLog("player " + std::to_string(actorID) + " logged in again; kicking " + old->peer());
+        ServerLog(Who(actorID) + " logged in again; kicking " + old->peer());
         old->player.reset();  // its requests no longer act for the player
         old->send(KickedMessage(kickReason));
         old->closeAfterFlush();

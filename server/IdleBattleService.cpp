@@ -18,10 +18,6 @@ const std::string kIdleOff = "挂机还没有开放";
 const std::string kQuickLimit = "今天的快速战斗次数已经用完了";
 const std::string kNoDiamond = "钻石不足";
 
-std::string Who(const Player& player) {
-    return "player " + std::to_string(player.actor.actorID);
-}
-
 }  // namespace
 
 struct IdleBattleService::Runner {

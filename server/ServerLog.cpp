@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "server/Player.h"
+
 namespace server {
 namespace {
 
@@ -58,6 +60,14 @@ void ServerLog(std::string_view line) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.admit()) state.write(line);
+}
+
+std::string Who(std::int64_t actorID) {
+    return "player " + std::to_string(actorID);
+}
+
+std::string Who(const Player& player) {
+    return Who(player.actor.actorID);
 }
 
 void SetServerLogRate(int linesPerSecond) {

@@ -4,6 +4,7 @@
 // through ServerLogCapture.
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,7 +12,13 @@
 
 namespace server {
 
+struct Player;
+
 void ServerLog(std::string_view line);
+
+// How a log line names a player: by actor ID, which no rename changes.
+std::string Who(std::int64_t actorID);
+std::string Who(const Player& player);
 
 // Turns the stderr copy on or off.
 void SetServerLogToStderr(bool enabled);

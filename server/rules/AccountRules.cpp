@@ -119,7 +119,7 @@ void HandleGift(GameServer& server, Session& session, const protocol::Message& r
             if (!outcome.ok) return SendBusy(s);
             if (*used) return SendFloat(s, kGiftUsed);
             s.player = next;
-            s.log("player " + std::to_string(next.actor.actorID) + " redeemed a gift code");
+            s.log(Who(next) + " redeemed a gift code");
             const Actor& actor = next.actor;
             if (reward->money > 0) s.send(ActorMoneyMessage(actor.money));
             if (reward->diamond > 0) s.send(ActorDiamondMessage(actor.diamond));

@@ -26,10 +26,6 @@ const std::string kNoOpponent = "没有这个对手";
 const std::string kTopLevelTip = "等级达到300级才能查看排行榜";
 constexpr int kTopLevel = 300;
 
-std::string Who(std::int64_t actorID) {
-    return "player " + std::to_string(actorID);
-}
-
 // Ranks that changed hands, as the rows to store.
 using RankRows = std::vector<std::pair<int, Entrant>>;
 

@@ -11,6 +11,7 @@
 #include "server/BattleField.h"
 #include "server/BattleFieldStore.h"
 #include "server/ChallengeFight.h"
+#include "server/ServerLog.h"
 #include "server/rules/Rules.h"
 #include "server/rules/ServiceRequests.h"
 #include "server/rules/SessionAccounts.h"
@@ -20,10 +21,6 @@ namespace {
 
 const std::string kNotReady = "战场还没有开放";
 const std::string kFightRunning = "正在战斗中，请等战斗结束";
-
-std::string Who(std::int64_t actorID) {
-    return "player " + std::to_string(actorID);
-}
 
 class BattleFieldService : public std::enable_shared_from_this<BattleFieldService> {
 public:

@@ -14,6 +14,7 @@
 #include "server/BossStore.h"
 #include "server/ChallengeFight.h"
 #include "server/IdleBattleService.h"
+#include "server/ServerLog.h"
 #include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
 #include "server/rules/ServiceRequests.h"
@@ -24,10 +25,6 @@ namespace {
 
 const std::string kNotReady = "首领挑战还没有开放";
 const std::string kFightRunning = "正在挑战首领，请等战斗结束";
-
-std::string Who(std::int64_t actorID) {
-    return "player " + std::to_string(actorID);
-}
 
 class BossService : public std::enable_shared_from_this<BossService> {
 public:

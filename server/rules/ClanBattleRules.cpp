@@ -41,10 +41,6 @@ const std::string kTeamBusy = "这支队伍正在战斗中";
 const std::string kFightRunning = "正在战斗中，请等战斗结束";
 constexpr int kLogShown = 30;  // log entries one request answers
 
-std::string Who(std::int64_t actorID) {
-    return "player " + std::to_string(actorID);
-}
-
 // "HH:MM" of the game clock (UTC): when a log entry happened.
 std::string ClockText(std::int64_t now) {
     std::time_t time = static_cast<std::time_t>(now);

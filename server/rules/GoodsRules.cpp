@@ -5,6 +5,7 @@
 
 #include "game/Combine.h"
 #include "protocol/MessageIds.h"
+#include "server/ServerLog.h"
 #include "server/TaskProgress.h"
 #include "server/rules/Rules.h"
 
@@ -61,8 +62,7 @@ void HandleCombineGoods(GameServer& server, Session& session, const protocol::Me
         [next, changed, price, productID, progress](Session& s, const DbOutcome& outcome) {
             if (!outcome.ok) return SendBusy(s);
             s.player = next;
-            s.log("player " + std::to_string(next.actor.actorID) + " combined goods " +
-                  std::to_string(productID));
+            s.log(Who(next) + " combined goods " + std::to_string(productID));
             if (price != 0) s.send(ActorMoneyMessage(next.actor.money));
             for (const auto& [goodsID, count] : changed)
                 s.send(ActorGoodsMessage(goodsID, count));

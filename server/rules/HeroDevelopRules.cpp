@@ -9,6 +9,7 @@
 
 #include "game/HeroDevelop.h"
 #include "protocol/MessageIds.h"
+#include "server/ServerLog.h"
 #include "server/rules/Rules.h"
 
 namespace server {
@@ -72,8 +73,7 @@ void Commit(GameServer& server, Session& session, HeroChange change) {
             s.player = shared->next;
             const Player& player = *s.player;
             const Hero& hero = player.heroes.at(shared->heroID);
-            s.log("player " + std::to_string(player.actor.actorID) + " " + shared->what + " hero " +
-                  std::to_string(hero.heroID));
+            s.log(Who(player) + " " + shared->what + " hero " + std::to_string(hero.heroID));
             for (int goodsID : shared->goods)
                 s.send(ActorGoodsMessage(goodsID, HeldGoods(player, goodsID)));
             if (shared->money) s.send(ActorMoneyMessage(player.actor.money));

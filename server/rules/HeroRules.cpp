@@ -2,6 +2,7 @@
 
 #include "game/HeroCall.h"
 #include "protocol/MessageIds.h"
+#include "server/ServerLog.h"
 #include "server/rules/Progression.h"
 #include "server/rules/Rules.h"
 
@@ -52,8 +53,7 @@ void HandleCallHero(GameServer& server, Session& session, const protocol::Messag
         [next, hero, soulsID, soulsLeft, &data = ctx.data](Session& s, const DbOutcome& outcome) {
             if (!outcome.ok) return SendBusy(s);
             s.player = next;
-            s.log("player " + std::to_string(next.actor.actorID) + " called hero " +
-                  std::to_string(hero.heroID));
+            s.log(Who(next) + " called hero " + std::to_string(hero.heroID));
             SendCalledHero(s, hero, data, soulsID, soulsLeft);
         });
 }

@@ -36,8 +36,8 @@ struct LoadedPlayer {
 };
 
 void FinishLogin(GameServer& server, Session& session, const LoadedPlayer& loaded) {
-    session.log("player " + std::to_string(loaded.player.actor.actorID) +
-                (loaded.created ? " created and" : "") + " logged in from " + session.peer());
+    session.log(Who(loaded.player) + (loaded.created ? " created and" : "") + " logged in from " +
+                session.peer());
     session.player = loaded.player;
     server.markLoggedIn(session);
     if (auto shared = server.find(session)) server.bindPlayer(shared, kKickReason);

@@ -7,6 +7,7 @@
 
 #include "protocol/MessageIds.h"
 #include "server/MailStore.h"
+#include "server/ServerLog.h"
 #include "server/rules/Rules.h"
 
 namespace server {
@@ -178,7 +179,7 @@ private:
             else
                 s.player->bag.erase(goodsID);
         }
-        s.log("player " + std::to_string(actor.actorID) + " took the attachments of mail " +
+        s.log(Who(actor.actorID) + " took the attachments of mail " +
               std::to_string(credited.mail.mailID));
         if (pack.money > 0) s.send(ActorMoneyMessage(actor.money));
         if (pack.diamond > 0) s.send(ActorDiamondMessage(actor.diamond));

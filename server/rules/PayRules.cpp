@@ -72,12 +72,12 @@ public:
                 const Actor& actor = work->player.actor;
                 known_.put(s, {actor.actorID, work->state, PayDayOf(now)});
                 if (work->refused > 0) {
-                    s.log("player " + std::to_string(actor.actorID) + ": " +
-                          std::to_string(work->refused) + " payment orders refused (bad receipt)");
+                    s.log(Who(actor.actorID) + ": " + std::to_string(work->refused) +
+                          " payment orders refused (bad receipt)");
                 }
                 if (work->credited > 0) {
-                    s.log("player " + std::to_string(actor.actorID) + " credited " +
-                          std::to_string(work->credited) + " payment orders");
+                    s.log(Who(actor.actorID) + " credited " + std::to_string(work->credited) +
+                          " payment orders");
                 }
                 if (actor.diamond != diamondBefore) s.send(ActorDiamondMessage(actor.diamond));
                 s.send(PayInfoMessage(PayInfoOf(actor, work->state, PayDayOf(now))));

@@ -43,10 +43,6 @@ constexpr int kDiamondDraw = 1;
 // What one roll of the dice is for, so that no two share a seed.
 enum Salt : int { kSaltAssortment = 1, kSaltTreasure = 4, kSaltCritical = 5 };
 
-std::string Who(const Player& player) {
-    return "player " + std::to_string(player.actor.actorID);
-}
-
 int VipLevel(const Player& player, const GameData& data) {
     return game::VipRankForPayValue(data.vip, player.actor.payValue);
 }

@@ -89,7 +89,7 @@ void HandleClaim(GameServer& server, Session& session, const protocol::Message& 
         [next, given, kind, row, doubled](Session& s, const DbOutcome& outcome) {
             if (!outcome.ok) return SendBusy(s);
             s.player = next;
-            s.log("player " + std::to_string(next.actor.actorID) + " took the reward of " +
+            s.log(Who(next) + " took the reward of " +
                   (kind == TaskKind::Daily ? "task " : "achievement ") + std::to_string(row->id));
             SendEntry(s, next.tasks, kind, *row);
             for (const auto& [goodsID, count] : given.bagCounts)
