@@ -90,6 +90,20 @@ std::optional<std::int64_t> MaybeInt(Statement& query) {
     return value;
 }
 
+// An entry row, or nothing when its teams or hit points do not read as the places they fill.
+std::optional<ClanBattleEntry> ReadEntry(const Statement& q) {
+    auto heroes = SplitInts<kClanBattleTeams * kTeamSize>(q.columnText(2), 0);
+    auto hp = SplitInts<kClanBattleTeams * kTeamSize>(q.columnText(3), kClanBattleUnhurt);
+    if (!heroes || !hp) return std::nullopt;
+    ClanBattleEntry entry;
+    entry.actorID = q.columnInt(0);
+    entry.clanID = q.columnInt(1);
+    entry.teams = Unflatten<Team>(*heroes);
+    entry.hp = Unflatten<ClanBattleHP>(*hp);
+    entry.kills = static_cast<int>(q.columnInt(4));
+    return entry;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> ClanBattleStore::latestCycle() {
@@ -114,22 +128,10 @@ ClanBattleCycleMarks ClanBattleStore::marks(std::int64_t cycle) {
 }
 
 std::vector<ClanBattleEntry> ClanBattleStore::entries(std::int64_t cycle) {
-    auto& q = sql_->entries;
-    q.reset().bind(1, cycle);
+    const auto rows = sql_->entries.reset().bind(1, cycle).rows(ReadEntry);
     std::vector<ClanBattleEntry> entries;
-    while (q.step()) {
-        auto heroes = SplitInts<kClanBattleTeams * kTeamSize>(q.columnText(2), 0);
-        auto hp = SplitInts<kClanBattleTeams * kTeamSize>(q.columnText(3), kClanBattleUnhurt);
-        if (!heroes || !hp) continue;
-        ClanBattleEntry entry;
-        entry.actorID = q.columnInt(0);
-        entry.clanID = q.columnInt(1);
-        entry.teams = Unflatten<Team>(*heroes);
-        entry.hp = Unflatten<ClanBattleHP>(*hp);
-        entry.kills = static_cast<int>(q.columnInt(4));
-        entries.push_back(entry);
-    }
-    q.reset();
+    for (const std::optional<ClanBattleEntry>& entry : rows)
+        if (entry) entries.push_back(*entry);
     return entries;
 }
 

@@ -159,10 +159,7 @@ void PayStore::addOrder(const PayOrder& order, std::int64_t now) {
 }
 
 std::vector<PayOrder> PayStore::pendingOrders(std::int64_t actorID) {
-    auto& q = sql_->pending;
-    q.reset().bind(1, actorID);
-    std::vector<PayOrder> orders;
-    while (q.step()) {
+    return sql_->pending.reset().bind(1, actorID).rows([](const Statement& q) {
         PayOrder order;
         order.orderID = q.columnText(0);
         order.actorID = q.columnInt(1);
@@ -170,10 +167,8 @@ std::vector<PayOrder> PayStore::pendingOrders(std::int64_t actorID) {
         order.amount = static_cast<int>(q.columnInt(3));
         order.note = q.columnText(4);
         order.receipt = q.columnText(5);
-        orders.push_back(std::move(order));
-    }
-    q.reset();
-    return orders;
+        return order;
+    });
 }
 
 bool PayStore::settleOrder(std::string_view orderID, bool credited, std::int64_t now) {
