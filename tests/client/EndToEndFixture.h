@@ -47,10 +47,11 @@ protected:
     void SetUp() override {
         PrepareClient();
         if (HasFatalFailure()) return;
+        gameTimeStart = NoonOfTomorrow();
         PrepareServer();
         if (HasFatalFailure()) return;
         std::vector<std::string> args = serverArgs;
-        args.insert(args.end(), {"--game-time-start", std::to_string(NoonOfTomorrow())});
+        args.insert(args.end(), {"--game-time-start", std::to_string(gameTimeStart)});
         std::string error;
         auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dataDir,
                                                       kTimeScale, error, args);
@@ -248,6 +249,8 @@ protected:
     }
 
     std::filesystem::path dataDir;
+    // The game time the server's clock starts from (set before PrepareServer runs).
+    std::int64_t gameTimeStart = 0;
     std::vector<std::string> serverArgs;
     std::unique_ptr<servertest::ChildProcess> server;
     int gamePort = 0;

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -72,16 +71,13 @@ protected:
         }
         tx.commit();
 
-        // The cycle starts now: the server's game clock starts at the wall clock.
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+        // The cycle starts where the server's game clock starts.
         const auto config = dataDir / "server.conf";
         std::ofstream(config) << "clan_battle_signup_seconds = " << kPhase << "\n"
                               << "clan_battle_wait_seconds = " << kPhase << "\n"
                               << "clan_battle_fight_seconds = " << kPhase << "\n"
                               << "clan_battle_rest_seconds = " << kPhase << "\n"
-                              << "clan_battle_offset_seconds = " << now % kCycle << "\n"
+                              << "clan_battle_offset_seconds = " << gameTimeStart % kCycle << "\n"
                               << "test_clock_step_seconds = " << kPhase << "\n";
         serverArgs = {"--config", config.string()};
     }
