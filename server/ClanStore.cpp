@@ -70,6 +70,7 @@ struct ClanStore::Statements {
                         "INSERT OR IGNORE INTO clan_requests (clan_id, actor_id, asked_at) "
                         "VALUES (?1, ?2, ?3)"),
           deleteRequest(db, "DELETE FROM clan_requests WHERE clan_id = ?1 AND actor_id = ?2"),
+          requestedClans(db, "SELECT clan_id FROM clan_requests WHERE actor_id = ?1 ORDER BY clan_id"),
           deleteRequestsOf(db, "DELETE FROM clan_requests WHERE actor_id = ?1"),
           setInfo(db, "UPDATE clans SET icon = ?2, description = ?3 WHERE clan_id = ?1"),
           setFunds(db, "UPDATE clans SET diamond = ?2, money = ?3 WHERE clan_id = ?1"),
@@ -96,6 +97,7 @@ struct ClanStore::Statements {
     Statement deleteMember;
     Statement insertRequest;
     Statement deleteRequest;
+    Statement requestedClans;
     Statement deleteRequestsOf;
     Statement setInfo;
     Statement setFunds;
@@ -204,8 +206,13 @@ void ClanStore::removeRequest(std::int64_t clanID, std::int64_t actorID) {
     sql_->deleteRequest.reset().bind(1, clanID).bind(2, actorID).run();
 }
 
-void ClanStore::removeRequestsOf(std::int64_t actorID) {
+std::vector<std::int64_t> ClanStore::removeRequestsOf(std::int64_t actorID) {
+    std::vector<std::int64_t> clans =
+        sql_->requestedClans.reset().bind(1, actorID).rows([](const Statement& q) {
+            return q.columnInt(0);
+        });
     sql_->deleteRequestsOf.reset().bind(1, actorID).run();
+    return clans;
 }
 
 void ClanStore::setInfo(std::int64_t clanID, int icon, const std::string& desc) {

@@ -89,8 +89,9 @@ public:
     void removeMember(std::int64_t actorID);
     void addRequest(std::int64_t clanID, std::int64_t actorID, std::int64_t now);
     void removeRequest(std::int64_t clanID, std::int64_t actorID);
-    // Every request of the account (once it is in a clan, none of them stands).
-    void removeRequestsOf(std::int64_t actorID);
+    // Every request of the account (once it is in a clan, none of them stands); returns the
+    // clans it had asked.
+    std::vector<std::int64_t> removeRequestsOf(std::int64_t actorID);
     void setInfo(std::int64_t clanID, int icon, const std::string& desc);
     void setFunds(std::int64_t clanID, int diamond, int money);
     void setWelfareDay(std::int64_t actorID, std::int64_t day);

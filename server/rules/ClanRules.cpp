@@ -148,6 +148,12 @@ struct ClanView {
     std::vector<int> kills;
 };
 
+// A clan's join requests as its leader is shown them.
+struct RequestList {
+    std::int64_t leaderID = 0;
+    std::vector<ClanPerson> applicants;
+};
+
 // What a request's work found: a refusal (and then it changed nothing), or what to answer.
 template <class Result>
 struct Found {
@@ -193,6 +199,12 @@ private:
     // The clan's details to the player whose request changed them (when given), then to every
     // other member online.
     void showClan(const ClanView& view, Session* asker = nullptr);
+    // Drops every request of the account, now in a clan, and returns the request lists of the
+    // other clans it had asked (all but `answered`, whose leader gets the answer's own list).
+    std::vector<RequestList> dropRequestsOf(std::int64_t actorID, std::int64_t answered = 0);
+    // Each list to its leader when online, so that a leader looking at the requests sees the
+    // change without asking again.
+    void showRequests(const std::vector<RequestList>& lists);
 
     void onLogin(Session& session);
     // A new game day makes the welfare available again: a member who has not taken it is told.
@@ -296,6 +308,23 @@ void ClanService::showClan(const ClanView& view, Session* asker) {
     }
 }
 
+std::vector<RequestList> ClanService::dropRequestsOf(std::int64_t actorID, std::int64_t answered) {
+    std::vector<RequestList> lists;
+    for (const std::int64_t clanID : clans_.removeRequestsOf(actorID)) {
+        const std::optional<Clan> clan = clans_.clan(clanID);
+        if (clanID != answered && clan)
+            lists.push_back({clan->leaderID, clans_.applicants(clanID)});
+    }
+    return lists;
+}
+
+void ClanService::showRequests(const std::vector<RequestList>& lists) {
+    for (const RequestList& list : lists) {
+        const std::shared_ptr<Session> leader = server_.sessionOf(list.leaderID);
+        if (leader && leader->isActive()) leader->send(ClanRequestsMessage(list.applicants));
+    }
+}
+
 void ClanService::onLogin(Session& session) {
     const std::int64_t self = session.player->actor.actorID;
     run<ClanTag>(
@@ -344,24 +373,30 @@ void ClanService::onCreate(Session& session, const protocol::Message& request) {
     next.actor.diamond -= kFoundingDiamonds;
     // The founding's diamonds are the new clan's first funds.
     Clan clan{0, check.name, static_cast<int>(icon), next.actor.actorID, "", kFoundingDiamonds, 0};
-    run<ClanTag>(
+    struct Founded {
+        ClanTag tag;
+        std::vector<RequestList> asked;  // the clans the founder had asked to join
+    };
+    run<Founded>(
         session,
-        [this, next, clan](PlayerStore& store, ClanTag& tag) mutable -> std::optional<std::string> {
+        [this, next, clan](PlayerStore& store,
+                           Founded& founded) mutable -> std::optional<std::string> {
             const std::int64_t self = next.actor.actorID;
             if (clans_.membershipOf(self)) return kAlreadyInClan;
             if (clans_.nameTaken(clan.name)) return kNameTaken;
             store.saveActor(next.actor);
             clan.clanID = clans_.found(clan, ctx_.clock.nowSeconds());
-            clans_.removeRequestsOf(self);
+            founded.asked = dropRequestsOf(self);
             log(clan.clanID, Shown(PersonOf(next.actor)) + " 创建了公会");
-            tag = tagOf(self);
+            founded.tag = tagOf(self);
             return std::nullopt;
         },
-        [this, next](Session& s, ClanTag& tag) {
+        [this, next](Session& s, Founded& founded) {
             s.player->actor.diamond = next.actor.diamond;
             s.send(ActorDiamondMessage(next.actor.diamond));
-            tell(s, tag);
+            tell(s, founded.tag);
             SendFloat(s, kFounded);
+            showRequests(founded.asked);
         });
 }
 
@@ -369,13 +404,9 @@ void ClanService::onJoin(Session& session, const protocol::Message& request) {
     if (session.player->actor.level < game::kClanOpenLevel) return SendFloat(session, kLevelTooLow);
     const std::int64_t self = session.player->actor.actorID;
     const std::int64_t clanID = IntField(request, 0);
-    struct Asked {
-        std::int64_t leaderID = 0;
-        std::vector<ClanPerson> applicants;
-    };
-    run<Asked>(
+    run<RequestList>(
         session,
-        [this, self, clanID](PlayerStore&, Asked& asked) -> std::optional<std::string> {
+        [this, self, clanID](PlayerStore&, RequestList& asked) -> std::optional<std::string> {
             if (clans_.membershipOf(self)) return kAlreadyInClan;
             const std::optional<Clan> clan = clans_.clan(clanID);
             if (!clan) return kNoSuchClan;
@@ -386,11 +417,9 @@ void ClanService::onJoin(Session& session, const protocol::Message& request) {
             asked = {clan->leaderID, clans_.applicants(clanID)};
             return std::nullopt;
         },
-        [this](Session& s, Asked& asked) {
+        [this](Session& s, RequestList& asked) {
             SendFloat(s, kAsked);
-            // A leader looking at the requests sees the new one at once.
-            if (std::shared_ptr<Session> leader = server_.sessionOf(asked.leaderID))
-                leader->send(ClanRequestsMessage(asked.applicants));
+            showRequests({asked});
         });
 }
 
@@ -426,6 +455,7 @@ void ClanService::onAnswer(Session& session, const protocol::Message& request) {
         std::vector<ClanPerson> applicants;
         std::optional<ClanView> view;  // after an acceptance
         ClanTag applicantTag;
+        std::vector<RequestList> othersAsked;  // the other clans the new member had asked
     };
     inClan<Answered>(
         session, true,
@@ -440,7 +470,7 @@ void ClanService::onAnswer(Session& session, const protocol::Message& request) {
                 if (clans_.memberCount(clan.clanID) >= kClanMemberLimit) return kClanFull;
                 if (clans_.membershipOf(applicantID)) return kApplicantInClan;
                 clans_.addMember(clan.clanID, applicantID, ctx_.clock.nowSeconds());
-                clans_.removeRequestsOf(applicantID);
+                answered.othersAsked = dropRequestsOf(applicantID, clan.clanID);
                 log(clan.clanID, Shown(*applicant) + " 加入了公会");
                 answered.view = viewOf(store, clan);
                 answered.applicantTag = tagOf(applicantID);
@@ -454,6 +484,7 @@ void ClanService::onAnswer(Session& session, const protocol::Message& request) {
             // The new member learns the membership before the details that list them.
             tellOnline(applicantID, answered.applicantTag);
             showClan(*answered.view, &s);
+            showRequests(answered.othersAsked);
         });
 }
 

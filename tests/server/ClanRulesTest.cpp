@@ -319,6 +319,42 @@ TEST_F(ClanRulesTest, AnAcceptanceThatNoLongerFitsChangesNothing) {
     refused(*ann, "a request nobody made");
 }
 
+// Once an applicant is in a clan, taken in by one of the clans asked or founding their own, the
+// leaders online of the other clans asked are sent their request lists without the applicant.
+TEST_F(ClanRulesTest, OtherLeadersOnlineSeeTheRequestsOfAnApplicantNowInAClanGone) {
+    auto ann = login(kAnn);
+    auto cid = login(kCid);
+    auto gus = login(kGus);  // his full clan holds a request of Bob's
+    auto bob = login(kBob);
+    auto fay = login(kFay);
+    const Tag annClan = found(*ann, "Annals");
+    const Tag cidClan = found(*cid, "Cidadel");
+    const auto ask = [&](TestClient& who, const Tag& clan, TestClient& leader) {
+        who.send("MSG_CS_JOINFACTION", {clan.clanID});
+        until(who, "MSG_SC_FLOATMSG");
+        until(leader, "MSG_SC_SHENQINGLIST");
+    };
+    // The applicants of the next request list the leader is sent.
+    const auto listed = [](TestClient& leader) {
+        const auto got = leader.readUntil("MSG_SC_SHENQINGLIST");
+        return got.empty() ? std::vector<std::int64_t>{-1} : KeysOf(got.back());
+    };
+    ask(*fay, annClan, *ann);
+    ask(*bob, annClan, *ann);
+    ask(*bob, cidClan, *cid);
+
+    cid->send("MSG_CS_ANSWERSHENQING", {id(kBob), std::int64_t{1}});
+    until(*bob, "MSG_SC_MYFACTIONID");
+    EXPECT_EQ(listed(*ann), std::vector<std::int64_t>{id(kFay)}) << "taken in by Cid's clan";
+    EXPECT_EQ(listed(*gus), std::vector<std::int64_t>{}) << "taken in by Cid's clan";
+
+    bob->send("MSG_CS_TUICHUFACTION", {});
+    until(*bob, "MSG_SC_FLOATMSG");
+    ask(*bob, annClan, *ann);
+    found(*bob, "Bobbery");
+    EXPECT_EQ(listed(*ann), std::vector<std::int64_t>{id(kFay)}) << "founding a clan";
+}
+
 TEST_F(ClanRulesTest, AMemberSendingALeadersRequestIsRefusedAndNothingChanges) {
     auto [ann, bob, cid, clan] = annsClanWithBob();
     cid->send("MSG_CS_JOINFACTION", {clan.clanID});
