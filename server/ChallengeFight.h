@@ -57,29 +57,23 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<Fight>> fights_;  // by session ID
 };
 
-// Loads a mode's state of the player at login, in the login's order: once the parts before it
-// have answered, holding the later ones while it loads. `load` runs on the database writer;
-// `loaded` runs here with what it found, only while the session still plays that account.
+// Adds a mode's part to the login: its state of the player is read with the login (`load` runs
+// on the database writer, inside the login's own job), and `loaded` runs here with what it
+// found once the parts before it have answered (the idle part holds the session until then),
+// only while the session still plays that account.
 template <typename State>
-void LoadAtLogin(GameServer& server, Session& session, const std::string& what,
-                 std::function<std::optional<State>(std::int64_t actorID)> load,
-                 std::function<void(Session&, std::optional<State>)> loaded) {
-    session.whenReady([&server, what, load, loaded, weak = session.weak_from_this()] {
-        auto live = weak.lock();
-        if (!live || !live->isActive() || !live->player) return;
-        std::int64_t actorID = live->player->actor.actorID;
-        auto stored = std::make_shared<std::optional<State>>();
-        server.store(
-            *live, [stored, load, actorID](PlayerStore&) { *stored = load(actorID); },
-            [stored, loaded, actorID, what](Session& s, const DbOutcome& outcome) {
-                if (!outcome.ok) {
-                    s.log(what + " of player " + std::to_string(actorID) +
-                          " not loaded: " + outcome.error);
-                    return;
-                }
-                if (s.player && s.player->actor.actorID == actorID) loaded(s, *stored);
-            },
-            DbPatience::Retry);
+void LoadWithLogin(GameServer& server,
+                   std::function<std::optional<State>(std::int64_t actorID)> load,
+                   std::function<void(Session&, std::optional<State>)> loaded) {
+    server.addLoginLoad([load, loaded](PlayerStore&, const Player& player) -> LoginSender {
+        const std::int64_t actorID = player.actor.actorID;
+        return [loaded, actorID, stored = load(actorID)](Session& session, const Player&) {
+            session.whenReady([loaded, actorID, stored, weak = session.weak_from_this()] {
+                auto live = weak.lock();
+                if (!live || !live->isActive() || !live->player) return;
+                if (live->player->actor.actorID == actorID) loaded(*live, stored);
+            });
+        };
     });
 }
 

@@ -149,6 +149,7 @@ void GameServer::onClosed(Session& session) {
     for (const auto& listener : closeListeners_)
         listener(session);
     dayStart_.forget(session);
+    dropClaim(session);
     if (session.player) {
         auto online = online_.find(session.player->actor.actorID);
         if (online != online_.end() && online->second == session.id()) online_.erase(online);
@@ -250,6 +251,45 @@ void GameServer::sendLoginSequence(Session& session, const std::vector<LoginSend
         if (session.player) loginSequence_[place](session, *session.player);
     }
     sendLoadedUpTo(loginSequence_.size());
+}
+
+std::shared_ptr<Session> GameServer::claimDevice(const Session& session,
+                                                 const std::string& device) {
+    std::shared_ptr<Session> older;
+    auto& claim = deviceClaims_[device];
+    if (claim != 0 && claim != session.id()) {
+        auto found = sessions_.find(claim);
+        if (found != sessions_.end() && found->second->isOpen()) older = found->second;
+        claimOf_.erase(claim);
+    }
+    if (auto mine = claimOf_.find(session.id()); mine != claimOf_.end() && mine->second != device)
+        dropClaim(session);
+    claim = session.id();
+    claimOf_[session.id()] = device;
+    return older;
+}
+
+void GameServer::dropClaim(const Session& session) {
+    auto mine = claimOf_.find(session.id());
+    if (mine == claimOf_.end()) return;
+    auto claim = deviceClaims_.find(mine->second);
+    if (claim != deviceClaims_.end() && claim->second == session.id()) deviceClaims_.erase(claim);
+    claimOf_.erase(mine);
+}
+
+void GameServer::afterOlderSession(Session& session, const std::string& device,
+                                   std::function<void(Session&, Session::Pause)> then) {
+    auto older = claimDevice(session, device);
+    if (!older) return then(session, nullptr);
+    auto waiting = session.pause();
+    std::weak_ptr<Session> weak = session.weak_from_this();
+    std::weak_ptr<Session> weakOlder = older;
+    older->whenSettled([weak, weakOlder, waiting, then = std::move(then)] {
+        auto live = weak.lock();
+        if (!live || !live->isActive()) return;
+        auto held = weakOlder.lock();
+        then(*live, held && held->isOpen() ? held->pause() : nullptr);
+    });
 }
 
 void GameServer::bindPlayer(const std::shared_ptr<Session>& session,

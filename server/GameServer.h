@@ -91,6 +91,13 @@ public:
     void compute(Lane lane, Session& session, std::function<void()> work,
                  std::function<void(Session&)> then);
 
+    // Runs `then` once the account's older session (the one that logged in, or began to log
+    // in, on the same device before this one) has no work in flight, so that every change that
+    // session made is queued in the writer ahead of what `then` queues (the writer runs jobs in
+    // order). The older session starts nothing new while the pause `then` is given lives (null
+    // without an older session); this session holds its own later requests meanwhile.
+    void afterOlderSession(Session& session, const std::string& device,
+                           std::function<void(Session&, Session::Pause olderHeld)> then);
     // Marks the session as the one where the player plays; an older session of the same player
     // is kicked with the reason.
     void bindPlayer(const std::shared_ptr<Session>& session, const std::string& kickReason);
@@ -115,6 +122,9 @@ private:
     void addSession(asio::ip::tcp::socket socket);
     void onClosed(Session& session);
     void forgetUnauthenticated(const Session& session);
+    // Makes the session the last to log in on the device; the one that was before, if open.
+    std::shared_ptr<Session> claimDevice(const Session& session, const std::string& device);
+    void dropClaim(const Session& session);
     void sweep();
 
     asio::io_context& io_;
@@ -130,6 +140,9 @@ private:
     std::vector<std::function<void(Session&)>> closeListeners_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
     std::unordered_map<std::int64_t, std::uint64_t> online_;  // actor ID -> session ID
+    // The session that last began a login on each device, and the device each one claimed.
+    std::unordered_map<std::string, std::uint64_t> deviceClaims_;
+    std::unordered_map<std::uint64_t, std::string> claimOf_;
     // Connections that have not logged in: in all and by address.
     std::size_t unauthenticated_ = 0;
     std::unordered_map<std::string, int> unauthenticatedByAddress_;

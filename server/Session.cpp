@@ -78,9 +78,10 @@ Session::Pause Session::pause() {
 
 void Session::resume() {
     --pauses_;
-    while (open_ && pauses_ == 0 && !held_.empty()) {
-        auto step = std::move(held_.front());
-        held_.pop_front();
+    while (open_ && pauses_ == 0 && !(settled_.empty() && held_.empty())) {
+        auto& next = settled_.empty() ? held_ : settled_;
+        auto step = std::move(next.front());
+        next.pop_front();
         step();
     }
     if (pauses_ == 0 && held_.empty()) heldPayloadBytes_ = 0;
@@ -95,6 +96,16 @@ void Session::whenReady(std::function<void()> step) {
         step();
     } else {
         held_.push_back(std::move(step));
+    }
+}
+
+void Session::whenSettled(std::function<void()> step) {
+    if (!open_) {
+        asio::post(socket_.get_executor(), std::move(step));
+    } else if (pauses_ == 0) {
+        step();
+    } else {
+        settled_.push_back(std::move(step));
     }
 }
 
@@ -262,6 +273,10 @@ void Session::close() {
     queue_.clear();
     queuedBytes_ = 0;
     held_.clear();
+    // What waits for this session to settle waits no longer.
+    for (auto& step : settled_)
+        asio::post(socket_.get_executor(), std::move(step));
+    settled_.clear();
     flushDroppedLogs();
     if (callbacks_.onClosed) callbacks_.onClosed(*this);
 }

@@ -79,6 +79,9 @@ public:
     // Runs the step now, or once the session resumes when it is paused.
     void whenReady(std::function<void()> step);
     bool isPaused() const { return pauses_ > 0; }
+    // Runs the step as soon as none of the session's work is in flight (at once when none is),
+    // ahead of the work held meanwhile; when the session closes first, soon after the close.
+    void whenSettled(std::function<void()> step);
 
     // Logs a line about this connection, at most limits.logLinesPerSecond a second; the lines
     // dropped are counted in one line when the budget comes back (or when the session closes).
@@ -134,6 +137,7 @@ private:
     Clock::time_point waitingSince_{};  // when the oldest unwritten frame was queued
     Clock::time_point lastActivity_ = Clock::now();
     std::deque<std::function<void()>> held_;
+    std::deque<std::function<void()>> settled_;  // run before held_ (whenSettled)
     std::size_t heldPayloadBytes_ = 0;
     int pauses_ = 0;
     bool readStopped_ = false;

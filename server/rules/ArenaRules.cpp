@@ -38,7 +38,10 @@ public:
           store_(server.context().store.database()) {}
 
     void loadLadder();
-    void onLogin(Session& session);
+    // Once the login's earlier parts have answered, with the state read with the login.
+    void onLogin(Session& session, std::optional<ArenaState> stored);
+    // On the database writer's thread, inside the login's job.
+    std::optional<ArenaState> loadAtLogin(std::int64_t actorID) { return store_.load(actorID); }
     void onSetTeam(Session& session, const protocol::Message& request);
     void onFight(Session& session, const protocol::Message& request);
     void onRefresh(Session& session);
@@ -151,21 +154,16 @@ RankRows ArenaService::joinLadder(std::int64_t actorID) {
     return {{rank, actorID}};
 }
 
-void ArenaService::onLogin(Session& session) {
-    LoadAtLogin<ArenaState>(
-        server_, session, "arena state",
-        [this](std::int64_t actorID) { return store_.load(actorID); },
-        [this](Session& s, std::optional<ArenaState> stored) {
-            // Rolled to the day it is now, which may have started while it loaded (stored with
-            // the next change; rolling again changes nothing).
-            ArenaState state = stored.value_or(ArenaState{});
-            RollArenaDay(state, ctx_.clock.nowSeconds());
-            Account& account = accounts_.put(s, Account{s.player->actor.actorID, state, {}});
-            drawOpponents(account);
-            s.send(ArenaTeamMessage(account.state.team));
-            sendInfo(s, account);
-            s.send(ArenaFightsMessage(account.state.left));
-        });
+void ArenaService::onLogin(Session& session, std::optional<ArenaState> stored) {
+    // Rolled to the day it is now, which may have started while the login was worked out
+    // (stored with the next change; rolling again changes nothing).
+    ArenaState state = stored.value_or(ArenaState{});
+    RollArenaDay(state, ctx_.clock.nowSeconds());
+    Account& account = accounts_.put(session, Account{session.player->actor.actorID, state, {}});
+    drawOpponents(account);
+    session.send(ArenaTeamMessage(account.state.team));
+    sendInfo(session, account);
+    session.send(ArenaFightsMessage(account.state.left));
 }
 
 void ArenaService::storeState(Session& session, const ArenaState& state,
@@ -342,7 +340,11 @@ void RegisterArenaRules(GameServer& server, std::shared_ptr<ChallengeFights> fig
     requests.on(MSG_CS_PKSORTREFRESH, &ArenaService::onRefresh);
     requests.on(MSG_CS_BUYPKSORT, &ArenaService::onBuy);
     requests.on(MSG_CS_PKSORTTOP, &ArenaService::onTop);
-    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    LoadWithLogin<ArenaState>(
+        server, [service](std::int64_t actorID) { return service->loadAtLogin(actorID); },
+        [service](Session& s, std::optional<ArenaState> stored) {
+            service->onLogin(s, std::move(stored));
+        });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }

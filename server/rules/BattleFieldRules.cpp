@@ -30,7 +30,12 @@ public:
           fights_(std::move(fights)),
           store_(server.context().store.database()) {}
 
-    void onLogin(Session& session);
+    // Once the login's earlier parts have answered, with the state read with the login.
+    void onLogin(Session& session, std::optional<BattleFieldState> stored);
+    // On the database writer's thread, inside the login's job.
+    std::optional<BattleFieldState> loadAtLogin(std::int64_t actorID) {
+        return store_.load(actorID);
+    }
     void onFight(Session& session, const protocol::Message& request);
     void onPrize(Session& session);
     void onReset(Session& session);
@@ -79,19 +84,14 @@ void BattleFieldService::sendResets(Session& session, const BattleFieldState& st
         BattleFieldResetsMessage(BattleFieldResetsLeft(state, *session.player, ctx_.data)));
 }
 
-void BattleFieldService::onLogin(Session& session) {
-    LoadAtLogin<BattleFieldState>(
-        server_, session, "battlefield run",
-        [this](std::int64_t actorID) { return store_.load(actorID); },
-        [this](Session& s, std::optional<BattleFieldState> stored) {
-            // Rolled to the day it is now, which may have started while it loaded (stored with
-            // the next change).
-            BattleFieldState state = stored.value_or(BattleFieldState{});
-            RollBattleFieldDay(state, ctx_.clock.nowSeconds());
-            accounts_.put(s, Account{s.player->actor.actorID, state});
-            sendInfo(s, state);
-            sendResets(s, state);
-        });
+void BattleFieldService::onLogin(Session& session, std::optional<BattleFieldState> stored) {
+    // Rolled to the day it is now, which may have started while the login was worked out
+    // (stored with the next change).
+    BattleFieldState state = stored.value_or(BattleFieldState{});
+    RollBattleFieldDay(state, ctx_.clock.nowSeconds());
+    accounts_.put(session, Account{session.player->actor.actorID, state});
+    sendInfo(session, state);
+    sendResets(session, state);
 }
 
 void BattleFieldService::storeState(Session& session, const BattleFieldState& state,
@@ -214,7 +214,11 @@ void RegisterBattleFieldRules(GameServer& server, std::shared_ptr<ChallengeFight
     requests.on(MSG_CS_XFZCSETHERO, &BattleFieldService::onFight);
     requests.on(MSG_CS_XFZCPRIZE, &BattleFieldService::onPrize);
     requests.on(MSG_CS_XFZCREFRESH, &BattleFieldService::onReset);
-    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    LoadWithLogin<BattleFieldState>(
+        server, [service](std::int64_t actorID) { return service->loadAtLogin(actorID); },
+        [service](Session& s, std::optional<BattleFieldState> stored) {
+            service->onLogin(s, std::move(stored));
+        });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }

@@ -37,7 +37,10 @@ public:
           tables_(std::move(tables)),
           store_(server.context().store.database()) {}
 
-    void onLogin(Session& session);
+    // After idle play's part of the login, with the boss state read with the login.
+    void onLogin(Session& session, std::optional<BossState> stored);
+    // On the database writer's thread, inside the login's job.
+    std::optional<BossState> loadAtLogin(std::int64_t actorID) { return store_.load(actorID); }
     void onSetTeam(Session& session, const protocol::Message& request);
     void onBuy(Session& session);
     void onFight(Session& session, const protocol::Message& request);
@@ -73,33 +76,14 @@ private:
     std::uint64_t fightCounter_ = 0;
 };
 
-void BossService::onLogin(Session& session) {
-    if (ctx_.data.maps.empty() || !session.player) return;  // no maps, no bosses
-    std::int64_t actorID = session.player->actor.actorID;
-    auto stored = std::make_shared<std::optional<BossState>>();
-    server_.store(
-        session, [this, stored, actorID](PlayerStore&) { *stored = store_.load(actorID); },
-        [this, stored, actorID](Session& s, const DbOutcome& loaded) {
-            if (!loaded.ok) {
-                s.log("boss state of " + Who(actorID) + " not loaded: " + loaded.error);
-                return;
-            }
-            if (!s.player || s.player->actor.actorID != actorID) return;
-            // Rolled to the day it is now, so that a day that started while it loaded is this
-            // login's own (stored with the next change; rolling again changes nothing).
-            BossState state = stored->value_or(BossState{});
-            RollBossDay(state, ctx_.clock.nowSeconds());
-            accounts_.put(s, Account{actorID, state});
-            // After the idle part of the login, which holds the session until it has answered.
-            std::weak_ptr<Session> weak = s.weak_from_this();
-            s.whenReady([weak, state] {
-                auto live = weak.lock();
-                if (!live || !live->isActive()) return;
-                live->send(BossTeamMessage(state.team));
-                live->send(BossChallengesMessage(state));
-            });
-        },
-        DbPatience::Retry);
+void BossService::onLogin(Session& session, std::optional<BossState> stored) {
+    // Rolled to the day it is now, so that a day that started while the login was worked out
+    // is this login's own (stored with the next change; rolling again changes nothing).
+    BossState state = stored.value_or(BossState{});
+    RollBossDay(state, ctx_.clock.nowSeconds());
+    accounts_.put(session, Account{session.player->actor.actorID, state});
+    session.send(BossTeamMessage(state.team));
+    session.send(BossChallengesMessage(state));
 }
 
 void BossService::onDayStart(Session& session) {
@@ -267,7 +251,13 @@ void RegisterBossRules(GameServer& server, std::shared_ptr<IdleBattleService> id
     requests.on(MSG_CS_PKBOSSSETHERO, &BossService::onSetTeam);
     requests.on(MSG_CS_BUYBOSS, &BossService::onBuy);
     requests.on(MSG_CS_PKBOSSSETMAP, &BossService::onFight);
-    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    if (!server.context().data.maps.empty()) {  // no maps, no bosses
+        LoadWithLogin<BossState>(
+            server, [service](std::int64_t actorID) { return service->loadAtLogin(actorID); },
+            [service](Session& s, std::optional<BossState> stored) {
+                service->onLogin(s, std::move(stored));
+            });
+    }
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->forget(s); });
 }

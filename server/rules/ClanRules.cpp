@@ -206,7 +206,8 @@ private:
     // change without asking again.
     void showRequests(const std::vector<RequestList>& lists);
 
-    void onLogin(Session& session);
+    // Reads the clan membership with the login (on the database writer) for its part.
+    LoginSender loadAtLogin(std::int64_t actorID);
     // A new game day makes the welfare available again: a member who has not taken it is told.
     void onDayStart(Session& session);
     void onList(Session& session);
@@ -325,15 +326,10 @@ void ClanService::showRequests(const std::vector<RequestList>& lists) {
     }
 }
 
-void ClanService::onLogin(Session& session) {
-    const std::int64_t self = session.player->actor.actorID;
-    run<ClanTag>(
-        session,
-        [this, self](PlayerStore&, ClanTag& tag) -> std::optional<std::string> {
-            tag = tagOf(self);
-            return std::nullopt;
-        },
-        [this](Session& s, ClanTag& tag) { tell(s, tag); });
+LoginSender ClanService::loadAtLogin(std::int64_t actorID) {
+    return [self = shared_from_this(), tag = tagOf(actorID)](Session& s, const Player&) {
+        self->tell(s, tag);
+    };
 }
 
 void ClanService::onDayStart(Session& session) {
@@ -682,7 +678,9 @@ std::shared_ptr<const OnlineClans> ClanService::Register(GameServer& server,
     requests.on(MSG_CS_FACTIONLOG, &ClanService::onLog);
     requests.on(MSG_CS_TUICHUFACTION, &ClanService::onLeave);
     requests.on(MSG_CS_FACTIONFULI, &ClanService::onWelfare);
-    server.loginSequence().push_back([service](Session& s, const Player&) { service->onLogin(s); });
+    server.addLoginLoad([service](PlayerStore&, const Player& player) {
+        return service->loadAtLogin(player.actor.actorID);
+    });
     server.dayStart().add([service](Session& s) { service->onDayStart(s); });
     server.onSessionClosed([service](Session& s) { service->online_->forget(s); });
     return service->online_;

@@ -1,5 +1,6 @@
-// Login: the account code is checked, the player loaded (or made, on the first login), an older
-// session of the same player kicked, and the player's state sent in the login sequence.
+// Login: the account code is checked, the player loaded (or made, on the first login) once an
+// older session of the same player has stored its last changes, that session kicked, and the
+// player's state sent in the login sequence.
 
 #include "protocol/MessageIds.h"
 #include "server/ServerLog.h"
@@ -47,6 +48,36 @@ void FinishLogin(GameServer& server, Session& session, const LoadedPlayer& loade
     server.sendLoginSequence(session, loaded.parts);
 }
 
+void LoadAndLogIn(GameServer& server, Session& session, const std::string& device,
+                  Session::Pause olderHeld) {
+    ServerContext& ctx = server.context();
+    auto loaded = std::make_shared<LoadedPlayer>();
+    std::int64_t now = ctx.clock.nowSeconds();
+    Player start = StartingPlayer(ctx.data);
+    // One job, so one commit, for the player and what the login's parts read.
+    server.store(
+        session,
+        [&server, loaded, device, now, start](PlayerStore& store) {
+            std::optional<Player> player = store.loadByDevice(device);
+            if (!player) {
+                player = store.create(device, start, now);
+                loaded->created = true;
+            }
+            store.touchLogin(player->actor.actorID, now);
+            loaded->parts = server.loadLoginParts(store, *player);
+            loaded->player = std::move(*player);
+        },
+        // The older session is held until the login has kicked it (or was refused).
+        [&server, loaded, olderHeld = std::move(olderHeld)](Session& s, const DbOutcome& outcome) {
+            if (s.player) return;  // another login of this connection got there first
+            if (!outcome.ok) {
+                s.log("refused a login from " + s.peer() + ": database: " + outcome.error);
+                return Refuse(s, kBusy);
+            }
+            FinishLogin(server, s, *loaded);
+        });
+}
+
 void HandleLogin(GameServer& server, Session& session, const protocol::Message& request) {
     ServerContext& ctx = server.context();
     if (session.player) {
@@ -74,31 +105,12 @@ void HandleLogin(GameServer& server, Session& session, const protocol::Message& 
         return Refuse(session, kFull);
     }
 
-    auto loaded = std::make_shared<LoadedPlayer>();
-    std::string device = std::get<std::string>(verified);
-    std::int64_t now = ctx.clock.nowSeconds();
-    Player start = StartingPlayer(ctx.data);
-    // One job, so one commit, for the player and what the login's parts read.
-    server.store(
-        session,
-        [&server, loaded, device, now, start](PlayerStore& store) {
-            std::optional<Player> player = store.loadByDevice(device);
-            if (!player) {
-                player = store.create(device, start, now);
-                loaded->created = true;
-            }
-            store.touchLogin(player->actor.actorID, now);
-            loaded->parts = server.loadLoginParts(store, *player);
-            loaded->player = std::move(*player);
-        },
-        [&server, loaded](Session& s, const DbOutcome& outcome) {
-            if (s.player) return;  // another login of this connection got there first
-            if (!outcome.ok) {
-                s.log("refused a login from " + s.peer() + ": database: " + outcome.error);
-                return Refuse(s, kBusy);
-            }
-            FinishLogin(server, s, *loaded);
-        });
+    // The login reads the account only once an older session of it has stored its last
+    // changes; that session then starts nothing new until the login has answered.
+    const std::string device = std::get<std::string>(verified);
+    server.afterOlderSession(session, device, [&server, device](Session& s, Session::Pause held) {
+        LoadAndLogIn(server, s, device, std::move(held));
+    });
 }
 
 }  // namespace

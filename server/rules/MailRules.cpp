@@ -72,22 +72,20 @@ public:
         });
         d.on(MSG_CS_CLOSEMAIL, Access::LoggedIn,
              [service](Session& s, const protocol::Message&) { service->take(s); });
-        server.loginSequence().push_back(
-            [service](Session& s, const Player&) { service->sendUnopenedCount(s); });
+        server.addLoginLoad([service](PlayerStore&, const Player& player) {
+            return service->loadUnopenedCount(player.actor.actorID);
+        });
         server.onSessionClosed([service](Session& s) { service->opened_.erase(s.id()); });
     }
 
 private:
-    void sendUnopenedCount(Session& session) {
-        auto count = std::make_shared<int>(0);
-        const std::int64_t actorID = session.player->actor.actorID;
-        server_.store(
-            session,
-            [this, actorID, count](PlayerStore&) { *count = mail_.unopenedCount(actorID); },
-            // Nothing waits on a login without unopened mail, so the login says nothing then.
-            [count](Session& s, const DbOutcome& outcome) {
-                if (outcome.ok && *count > 0) s.send(NewMailMessage(*count));
-            });
+    // Read with the login. Nothing waits on a login without unopened mail, so the login says
+    // nothing then.
+    LoginSender loadUnopenedCount(std::int64_t actorID) {
+        const int count = mail_.unopenedCount(actorID);
+        return [count](Session& s, const Player&) {
+            if (count > 0) s.send(NewMailMessage(count));
+        };
     }
 
     void list(Session& session) {

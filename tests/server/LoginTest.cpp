@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 
+#include "protocol/Codec.h"
+#include "protocol/MessageIds.h"
 #include "server/GameServer.h"
 #include "server/Messages.h"
 #include "server/Sqlite.h"
@@ -180,6 +183,63 @@ TEST_F(LoginTest, APartReadWithTheLoginGoesOutInPlaceAndItsFailureKeepsNothing) 
     }
     // One account: the one the refused login made was not kept.
     EXPECT_EQ(parts, (std::vector<std::string>{"before", "accounts 1", "after"}));
+}
+
+// A login of an account that plays elsewhere reads the account only once the older session's
+// last change is stored: a request of that session still being worked out when the login comes
+// is stored and answered first, and the new session plays on with its gold.
+TEST_F(LoginTest, ALoginElsewhereWaitsForTheLastChangeOfTheOlderSession) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    RunningServer server(config, [&](server::GameServer& game) {
+        // The older session's request: 100 gold, stored once its computation may end.
+        game.dispatcher().on(
+            MSG_CS_SETFACE, server::Access::LoggedIn,
+            [&game, released](server::Session& session, const protocol::Message&) {
+                game.compute(
+                    server::Lane::Answer, session,
+                    [released] { released.wait_for(TestClient::kWaitTimeout); },
+                    [&game](server::Session& s) {
+                        server::Player next = *s.player;
+                        next.actor.money += 100;
+                        game.store(
+                            s,
+                            [actor = next.actor](server::PlayerStore& store) {
+                                store.saveActor(actor);
+                            },
+                            [next](server::Session& done, const server::DbOutcome& outcome) {
+                                if (!outcome.ok) return;
+                                done.player = next;
+                                done.send(server::ActorMoneyMessage(next.actor.money));
+                            });
+                    });
+            });
+        // Sent by the new connection in the same write as its login, so that the computation
+        // it lets end can come back only after the login was handled.
+        game.dispatcher().on(
+            MSG_CS_RECVMAIL, server::Access::BeforeLogin,
+            [&release](server::Session&, const protocol::Message&) { release.set_value(); });
+    });
+    const std::string code = server.codeFor(kDevice);
+    TestClient older(server.gamePort());
+    const auto* info = Find(older.login(code), "MSG_SC_ACTORINFO");
+    ASSERT_NE(info, nullptr);
+    const std::int64_t gold = Int(*info, 4);
+    older.send("MSG_CS_SETFACE", {std::int64_t{12}});
+
+    TestClient newer(server.gamePort());
+    auto letGo = protocol::EncodeFrame("MSG_CS_RECVMAIL", {});
+    ASSERT_TRUE(letGo) << letGo.error;
+    const auto* newInfo = Find(newer.login(code, *letGo.value), "MSG_SC_ACTORINFO");
+    ASSERT_NE(newInfo, nullptr);
+    EXPECT_EQ(Int(*newInfo, 4), gold + 100) << "the older session's gold was not read";
+
+    // The older client is answered, then kicked.
+    auto seen = older.readUntil("MSG_SC_BEKICKED");
+    const auto* money = Find(seen, "MSG_SC_ACTORMONEY");
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(Int(*money, 0), gold + 100);
+    EXPECT_TRUE(older.waitClosed());
 }
 
 TEST_F(LoginTest, MaintenanceAnswersEveryLoginWithTheNotice) {

@@ -291,8 +291,13 @@ bool IsChallengeLoginMessage(std::string_view name) {
 
 }  // namespace
 
-std::vector<protocol::Message> TestClient::login(const std::string& code) {
-    send("MSG_CS_USERLOGIN", {code, std::string(), std::int64_t{4}});
+std::vector<protocol::Message> TestClient::login(const std::string& code,
+                                                 const std::vector<std::uint8_t>& sentBefore) {
+    auto frame = protocol::EncodeFrame("MSG_CS_USERLOGIN", {code, std::string(), std::int64_t{4}});
+    if (!frame) ADD_FAILURE() << frame.error;
+    std::vector<std::uint8_t> bytes = sentBefore;
+    if (frame) bytes.insert(bytes.end(), frame.value->begin(), frame.value->end());
+    sendRaw(bytes);
     const auto deadline = Clock::now() + kWaitTimeout;
     std::vector<protocol::Message> messages;
     while (auto message = read(deadline)) {

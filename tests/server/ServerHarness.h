@@ -126,8 +126,10 @@ public:
     // Logs in with the code and returns every message up to and including the sign-in calendar,
     // the last of the state sent at once (or up to a refusal); idle play follows on its own. It
     // also reads on to the payment state that ends the login and keeps it (loginPayInfo); the
-    // messages that came before it are handed out by the next reads.
-    std::vector<protocol::Message> login(const std::string& code);
+    // messages that came before it are handed out by the next reads. `sentBefore` (whole frames)
+    // goes out in the same write, ahead of the login.
+    std::vector<protocol::Message> login(const std::string& code,
+                                         const std::vector<std::uint8_t>& sentBefore = {});
     void close();
     const std::optional<protocol::Message>& loginPayInfo() const { return loginPayInfo_; }
     // The economy's part of the login (shops, treasure and gold purchase, up to
