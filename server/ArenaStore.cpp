@@ -25,12 +25,7 @@ ArenaStore::ArenaStore(Database& db) : sql_(std::make_unique<Statements>(db.hand
 ArenaStore::~ArenaStore() = default;
 
 std::optional<ArenaState> ArenaStore::load(std::int64_t actorID) {
-    auto& q = sql_->load;
-    q.reset().bind(1, actorID);
-    if (!q.step()) return std::nullopt;
-    ArenaState state = ReadTeamDayRow<ArenaState>(q);
-    q.reset();
-    return state;
+    return sql_->load.reset().bind(1, actorID).row(ReadTeamDayRow<ArenaState>);
 }
 
 std::vector<Entrant> ArenaStore::loadLadder() {

@@ -3,6 +3,24 @@
 #include "server/IntList.h"
 
 namespace server {
+namespace {
+
+// A state row, or nothing when its hit points do not read as the places they fill.
+std::optional<BattleFieldState> ReadState(const Statement& q) {
+    BattleFieldState state;
+    state.day = q.columnInt(0);
+    state.resetsUsed = static_cast<int>(q.columnInt(1));
+    state.stage = static_cast<int>(q.columnInt(2));
+    state.prizeWaiting = q.columnInt(3) != 0;
+    auto heroHP = SplitInts<kBattleFieldHeroes>(q.columnText(4), kUnhurt);
+    auto enemyHP = SplitInts<kTeamSize>(q.columnText(5), kUnhurt);
+    if (!heroHP || !enemyHP) return std::nullopt;
+    state.heroHP = *heroHP;
+    state.enemyHP = *enemyHP;
+    return state;
+}
+
+}  // namespace
 
 struct BattleFieldStore::Statements {
     explicit Statements(sqlite3* db)
@@ -22,21 +40,7 @@ BattleFieldStore::BattleFieldStore(Database& db)
 BattleFieldStore::~BattleFieldStore() = default;
 
 std::optional<BattleFieldState> BattleFieldStore::load(std::int64_t actorID) {
-    auto& q = sql_->load;
-    q.reset().bind(1, actorID);
-    if (!q.step()) return std::nullopt;
-    BattleFieldState state;
-    state.day = q.columnInt(0);
-    state.resetsUsed = static_cast<int>(q.columnInt(1));
-    state.stage = static_cast<int>(q.columnInt(2));
-    state.prizeWaiting = q.columnInt(3) != 0;
-    auto heroHP = SplitInts<kBattleFieldHeroes>(q.columnText(4), kUnhurt);
-    auto enemyHP = SplitInts<kTeamSize>(q.columnText(5), kUnhurt);
-    q.reset();
-    if (!heroHP || !enemyHP) return std::nullopt;
-    state.heroHP = *heroHP;
-    state.enemyHP = *enemyHP;
-    return state;
+    return sql_->load.reset().bind(1, actorID).row(ReadState).value_or(std::nullopt);
 }
 
 void BattleFieldStore::save(std::int64_t actorID, const BattleFieldState& state) {

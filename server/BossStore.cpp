@@ -21,12 +21,7 @@ BossStore::BossStore(Database& db) : sql_(std::make_unique<Statements>(db.handle
 BossStore::~BossStore() = default;
 
 std::optional<BossState> BossStore::load(std::int64_t actorID) {
-    auto& q = sql_->load;
-    q.reset().bind(1, actorID);
-    if (!q.step()) return std::nullopt;
-    BossState state = ReadTeamDayRow<BossState>(q);
-    q.reset();
-    return state;
+    return sql_->load.reset().bind(1, actorID).row(ReadTeamDayRow<BossState>);
 }
 
 void BossStore::save(std::int64_t actorID, const BossState& state) {

@@ -115,16 +115,10 @@ std::optional<std::int64_t> ClanBattleStore::latestSettledCycle() {
 }
 
 ClanBattleCycleMarks ClanBattleStore::marks(std::int64_t cycle) {
-    auto& q = sql_->marks;
-    q.reset().bind(1, cycle);
-    ClanBattleCycleMarks marks;
-    marks.cycle = cycle;
-    if (q.step()) {
-        marks.matched = q.columnInt(0) != 0;
-        marks.settled = q.columnInt(1) != 0;
-    }
-    q.reset();
-    return marks;
+    const auto marks = sql_->marks.reset().bind(1, cycle).row([cycle](const Statement& q) {
+        return ClanBattleCycleMarks{cycle, q.columnInt(0) != 0, q.columnInt(1) != 0};
+    });
+    return marks.value_or(ClanBattleCycleMarks{cycle});
 }
 
 std::vector<ClanBattleEntry> ClanBattleStore::entries(std::int64_t cycle) {
@@ -142,11 +136,8 @@ std::vector<ClanBattleMatch> ClanBattleStore::matches(std::int64_t cycle) {
 }
 
 int ClanBattleStore::killsOf(std::int64_t actorID, std::int64_t cycle) {
-    auto& q = sql_->kills;
-    q.reset().bind(1, cycle).bind(2, actorID);
-    int kills = q.step() ? static_cast<int>(q.columnInt(0)) : 0;
-    q.reset();
-    return kills;
+    return static_cast<int>(
+        sql_->kills.reset().bind(1, cycle).bind(2, actorID).row(FirstInt).value_or(0));
 }
 
 std::vector<ClanBattleLogEntry> ClanBattleStore::log(std::int64_t clanID, int limit) {

@@ -20,16 +20,11 @@ Clan ReadClan(const Statement& s) {
 
 // One row's count (a query of COUNT(*)).
 int CountOf(Statement& q) {
-    q.step();
-    const int count = static_cast<int>(q.columnInt(0));
-    q.reset();
-    return count;
+    return static_cast<int>(q.row(FirstInt).value_or(0));
 }
 
 bool AnyRow(Statement& q) {
-    const bool found = q.step();
-    q.reset();
-    return found;
+    return q.row(FirstInt).has_value();
 }
 
 }  // namespace
@@ -70,7 +65,8 @@ struct ClanStore::Statements {
                         "INSERT OR IGNORE INTO clan_requests (clan_id, actor_id, asked_at) "
                         "VALUES (?1, ?2, ?3)"),
           deleteRequest(db, "DELETE FROM clan_requests WHERE clan_id = ?1 AND actor_id = ?2"),
-          requestedClans(db, "SELECT clan_id FROM clan_requests WHERE actor_id = ?1 ORDER BY clan_id"),
+          requestedClans(db,
+                         "SELECT clan_id FROM clan_requests WHERE actor_id = ?1 ORDER BY clan_id"),
           deleteRequestsOf(db, "DELETE FROM clan_requests WHERE actor_id = ?1"),
           setInfo(db, "UPDATE clans SET icon = ?2, description = ?3 WHERE clan_id = ?1"),
           setFunds(db, "UPDATE clans SET diamond = ?2, money = ?3 WHERE clan_id = ?1"),
@@ -114,19 +110,13 @@ ClanStore::ClanStore(Database& db) : db_(db), sql_(std::make_unique<Statements>(
 ClanStore::~ClanStore() = default;
 
 std::optional<Membership> ClanStore::membershipOf(std::int64_t actorID) {
-    auto& q = sql_->membership.reset().bind(1, actorID);
-    if (!q.step()) return std::nullopt;
-    Membership membership{q.columnInt(0), q.columnInt(1)};
-    q.reset();
-    return membership;
+    return sql_->membership.reset().bind(1, actorID).row([](const Statement& q) {
+        return Membership{q.columnInt(0), q.columnInt(1)};
+    });
 }
 
 std::optional<Clan> ClanStore::clan(std::int64_t clanID) {
-    auto& q = sql_->clan.reset().bind(1, clanID);
-    if (!q.step()) return std::nullopt;
-    Clan clan = ReadClan(q);
-    q.reset();
-    return clan;
+    return sql_->clan.reset().bind(1, clanID).row(ReadClan);
 }
 
 std::vector<ClanPerson> ClanStore::people(Statement& q) {

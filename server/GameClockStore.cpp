@@ -17,9 +17,7 @@ GameClockStore::GameClockStore(Database& db) : sql_(std::make_unique<Statements>
 GameClockStore::~GameClockStore() = default;
 
 std::optional<std::int64_t> GameClockStore::load() {
-    Statement& load = sql_->load.reset();
-    if (!load.step()) return std::nullopt;
-    return load.columnInt(0);
+    return sql_->load.reset().row(FirstInt);
 }
 
 void GameClockStore::save(std::int64_t gameSeconds) {

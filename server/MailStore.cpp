@@ -110,10 +110,7 @@ std::int64_t MailStore::send(std::int64_t actorID, const MailDraft& draft, std::
         .bind(10, now)
         .bind(11, pack.any() ? 0 : 1)
         .run();
-    auto& last = sql_->lastID.reset();
-    last.step();
-    const std::int64_t mailID = last.columnInt(0);
-    last.reset();
+    const std::int64_t mailID = sql_->lastID.reset().row(FirstInt).value_or(0);
     for (std::size_t slot = 0; slot < pack.goods.size(); ++slot) {
         const MailGoods& goods = pack.goods[slot];
         sql_->insertGoods.reset()
@@ -131,10 +128,7 @@ std::vector<std::int64_t> MailStore::allActors() {
 }
 
 bool MailStore::actorExists(std::int64_t actorID) {
-    auto& q = sql_->actorExists.reset().bind(1, actorID);
-    const bool found = q.step();
-    q.reset();
-    return found;
+    return sql_->actorExists.reset().bind(1, actorID).row(FirstInt).has_value();
 }
 
 void MailStore::loadGoods(Mail& mail) {
@@ -152,20 +146,13 @@ std::vector<Mail> MailStore::mailsOf(std::int64_t actorID) {
 }
 
 std::optional<Mail> MailStore::find(std::int64_t actorID, std::int64_t mailID) {
-    auto& q = sql_->find.reset().bind(1, actorID).bind(2, mailID);
-    if (!q.step()) return std::nullopt;
-    Mail mail = ReadMail(q);
-    q.reset();
-    loadGoods(mail);
+    std::optional<Mail> mail = sql_->find.reset().bind(1, actorID).bind(2, mailID).row(ReadMail);
+    if (mail) loadGoods(*mail);
     return mail;
 }
 
 int MailStore::unopenedCount(std::int64_t actorID) {
-    auto& q = sql_->unopened.reset().bind(1, actorID);
-    q.step();
-    const int count = static_cast<int>(q.columnInt(0));
-    q.reset();
-    return count;
+    return static_cast<int>(sql_->unopened.reset().bind(1, actorID).row(FirstInt).value_or(0));
 }
 
 void MailStore::markOpened(std::int64_t actorID, std::int64_t mailID) {
@@ -173,10 +160,7 @@ void MailStore::markOpened(std::int64_t actorID, std::int64_t mailID) {
 }
 
 bool MailStore::markTaken(std::int64_t actorID, std::int64_t mailID) {
-    auto& q = sql_->markTaken.reset().bind(1, actorID).bind(2, mailID);
-    const bool marked = q.step();
-    q.reset();
-    return marked;
+    return sql_->markTaken.reset().bind(1, actorID).bind(2, mailID).row(FirstInt).has_value();
 }
 
 }  // namespace server

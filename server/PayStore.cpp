@@ -173,25 +173,21 @@ std::vector<PayOrder> PayStore::pendingOrders(std::int64_t actorID) {
 
 bool PayStore::settleOrder(std::string_view orderID, bool credited, std::int64_t now) {
     sql_->settle.reset().bind(1, orderID).bind(2, now).bind(3, credited ? 1 : 0).run();
-    auto& c = sql_->changes;
-    c.reset();
-    const bool changed = c.step() && c.columnInt(0) == 1;
-    c.reset();
-    return changed;
+    return sql_->changes.reset().row(FirstInt) == 1;
 }
 
 PayState PayStore::loadState(std::int64_t actorID) {
-    auto& q = sql_->loadState;
-    q.reset().bind(1, actorID);
-    PayState state;
-    if (q.step()) {
-        state.ticketEndDay = q.columnInt(0);
-        state.ticketPaidDay = q.columnInt(1);
-        for (int i = 0; i < game::kLimitedOffers; ++i)
-            state.limitUsed[static_cast<std::size_t>(i)] = static_cast<int>(q.columnInt(2 + i));
-    }
-    q.reset();
-    return state;
+    return sql_->loadState.reset()
+        .bind(1, actorID)
+        .row([](const Statement& q) {
+            PayState state;
+            state.ticketEndDay = q.columnInt(0);
+            state.ticketPaidDay = q.columnInt(1);
+            for (int i = 0; i < game::kLimitedOffers; ++i)
+                state.limitUsed[static_cast<std::size_t>(i)] = static_cast<int>(q.columnInt(2 + i));
+            return state;
+        })
+        .value_or(PayState{});
 }
 
 void PayStore::saveState(std::int64_t actorID, const PayState& state) {

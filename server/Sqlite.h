@@ -55,6 +55,14 @@ public:
         reset();
         return all;
     }
+    // The first row, read by `read`, or nothing without a row; the statement is reset after.
+    template <class Read>
+    auto row(Read read) -> std::optional<decltype(read(*this))> {
+        std::optional<decltype(read(*this))> first;
+        if (step()) first = read(*this);
+        reset();
+        return first;
+    }
     std::int64_t columnInt(int index) const;
     std::string columnText(int index) const;
 
@@ -62,6 +70,11 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// A row's first column as an integer: a reader for rows() and row().
+inline std::int64_t FirstInt(const Statement& row) {
+    return row.columnInt(0);
+}
 
 class Database {
 public:
