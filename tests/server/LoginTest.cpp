@@ -222,7 +222,8 @@ TEST_F(LoginTest, ALoginElsewhereWaitsForTheLastChangeOfTheOlderSession) {
     });
     const std::string code = server.codeFor(kDevice);
     TestClient older(server.gamePort());
-    const auto* info = Find(older.login(code), "MSG_SC_ACTORINFO");
+    const auto olderLogin = older.login(code);
+    const auto* info = Find(olderLogin, "MSG_SC_ACTORINFO");
     ASSERT_NE(info, nullptr);
     const std::int64_t gold = Int(*info, 4);
     older.send("MSG_CS_SETFACE", {std::int64_t{12}});
@@ -230,7 +231,8 @@ TEST_F(LoginTest, ALoginElsewhereWaitsForTheLastChangeOfTheOlderSession) {
     TestClient newer(server.gamePort());
     auto letGo = protocol::EncodeFrame("MSG_CS_RECVMAIL", {});
     ASSERT_TRUE(letGo) << letGo.error;
-    const auto* newInfo = Find(newer.login(code, *letGo.value), "MSG_SC_ACTORINFO");
+    const auto newerLogin = newer.login(code, *letGo.value);
+    const auto* newInfo = Find(newerLogin, "MSG_SC_ACTORINFO");
     ASSERT_NE(newInfo, nullptr);
     EXPECT_EQ(Int(*newInfo, 4), gold + 100) << "the older session's gold was not read";
 
