@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         PrepareClient();
         if (HasFatalFailure()) return;
-        gameTimeStart = NoonOfTomorrow();
+        gameTimeStart = servertest::NoonOfTomorrow();
         PrepareServer();
         if (HasFatalFailure()) return;
         std::vector<std::string> args = serverArgs;
@@ -59,17 +59,6 @@ protected:
         server = std::move(started->process);
         gamePort = started->gamePort;
         httpPort = started->httpPort;
-    }
-
-    // The server's game clock starts at noon of the next day (UTC): at the time scale a test
-    // runs twelve game hours before a day starts and resets the daily counts and tasks, where
-    // from the wall clock's time a test run shortly before midnight would see one start.
-    static std::int64_t NoonOfTomorrow() {
-        constexpr std::int64_t kDay = 86400;
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        return (now / kDay + 1) * kDay + kDay / 2;
     }
 
     // The client's units reset and its writable directory in a new dataDir of the test's own.

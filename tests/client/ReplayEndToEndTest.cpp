@@ -73,8 +73,9 @@ protected:
         dir = pattern;
         fs::create_directories(dir / "client");
         std::string error;
-        auto started = servertest::StartServerProcess(MOONSTAR_SERVER_EXECUTABLE, dir / "server",
-                                                      kTimeScale, error);
+        auto started = servertest::StartServerProcess(
+            MOONSTAR_SERVER_EXECUTABLE, dir / "server", kTimeScale, error,
+            {"--game-time-start", std::to_string(servertest::NoonOfTomorrow())});
         ASSERT_TRUE(started) << error;
         server = std::move(started->process);
         gamePort = started->gamePort;

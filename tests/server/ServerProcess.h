@@ -2,6 +2,8 @@
 // The reference server's executable for end-to-end tests: started on free ports of 127.0.0.1
 // with its game clock sped up, its ports read from its "listening" line.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,6 +13,17 @@
 #include "tests/server/ChildProcess.h"
 
 namespace servertest {
+
+// Noon of the next day (UTC), in seconds, for `--game-time-start`: at the time scale an
+// end-to-end test runs, twelve game hours pass before a day starts and resets the daily counts
+// and tasks, where from the wall clock's time a test run shortly before midnight would see one.
+inline std::int64_t NoonOfTomorrow() {
+    constexpr std::int64_t kDay = 86400;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    return (now / kDay + 1) * kDay + kDay / 2;
+}
 
 struct ServerProcess {
     std::unique_ptr<ChildProcess> process;
