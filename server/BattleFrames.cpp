@@ -1,24 +1,77 @@
 #include "server/BattleFrames.h"
 
-#include <stdexcept>
+#include <array>
+
+#include "protocol/FlatLayout.h"
+#include "protocol/PacketWriter.h"
 
 namespace server {
+namespace {
 
-BattleFrames::BattleFrames(int battleType, const BattleRecord& record, int round) {
-    ends_.reserve(record.actions.size() + 1);
-    append(BattleInitMessage(battleType, record, round));
-    ends_.push_back(bytes_.size());
-    for (const BattleAction& action : record.actions) {
-        for (const auto& message : BattleActionMessages(battleType, action))
-            append(message);
-        ends_.push_back(bytes_.size());
+using protocol::FlatLayout;
+
+// The layouts, checked against the catalogue the first time a battle is encoded.
+struct BattleLayouts {
+    FlatLayout init{"MSG_SC_BATTLEINIT",
+                    {"battleType", "fighterID", "maxHP", "curHP", "power", "round"}};
+    FlatLayout skill{"MSG_SC_BATTLESKILL", {"battleType", "pos", "skillID"}};
+    FlatLayout hp{"MSG_SC_BATTLEHP",
+                  {"battleType", "target", "change", "hp", "isCrit", "isMiss", "source"}};
+    FlatLayout pow{"MSG_SC_BATTLEPOW", {"battleType", "pos", "power"}};
+    FlatLayout buff{"MSG_SC_BATTLEBUFF", {"battleType", "pos", "buffID"}};
+};
+
+const BattleLayouts& Layouts() {
+    static const BattleLayouts layouts;
+    return layouts;
+}
+
+// Bytes of a typical turn's frames, so that the buffer seldom grows.
+constexpr std::size_t kTurnBytesGuess = 160;
+
+void WriteInit(protocol::PacketWriter& out, int battleType, const BattleRecord& record, int round) {
+    std::array<std::int64_t, 2 + 4 * kBattlePositions> values{};
+    std::size_t at = 0;
+    values[at++] = battleType;
+    for (const auto* column : {&record.ids, &record.maxHP, &record.curHP, &record.power}) {
+        for (int value : *column)
+            values[at++] = value;
+    }
+    values[at++] = round;
+    Layouts().init.appendFrame(out, values);
+}
+
+void WriteEvent(protocol::PacketWriter& out, int battleType, const BattleEvent& event) {
+    const BattleLayouts& layouts = Layouts();
+    if (const auto* e = std::get_if<SkillEvent>(&event)) {
+        layouts.skill.appendFrame(out, {battleType, e->pos, e->skillID});
+    } else if (const auto* e = std::get_if<HpEvent>(&event)) {
+        layouts.hp.appendFrame(out, {battleType, e->target, e->change, e->hp, e->crit ? 1 : 0,
+                                     e->miss ? 1 : 0, e->source});
+    } else if (const auto* e = std::get_if<PowEvent>(&event)) {
+        layouts.pow.appendFrame(out, {battleType, e->pos, e->power});
+    } else if (const auto* e = std::get_if<BuffEvent>(&event)) {
+        std::array<std::int64_t, 2 + kEffectSlots> values{battleType, e->pos};
+        for (std::size_t k = 0; k < e->effects.size(); ++k)
+            values[2 + k] = e->effects[k];
+        layouts.buff.appendFrame(out, values);
     }
 }
 
-void BattleFrames::append(const protocol::MessageBuilder& message) {
-    auto frame = message.frame();
-    if (!frame) throw std::runtime_error("cannot encode " + message.name() + ": " + frame.error);
-    bytes_.insert(bytes_.end(), frame.value->begin(), frame.value->end());
+}  // namespace
+
+BattleFrames::BattleFrames(int battleType, const BattleRecord& record, int round) {
+    protocol::PacketWriter out;
+    out.reserve(kTurnBytesGuess * (record.actions.size() + 1));
+    ends_.reserve(record.actions.size() + 1);
+    WriteInit(out, battleType, record, round);
+    ends_.push_back(out.bytes().size());
+    for (const BattleAction& action : record.actions) {
+        for (const BattleEvent& event : action.events)
+            WriteEvent(out, battleType, event);
+        ends_.push_back(out.bytes().size());
+    }
+    bytes_ = out.take();
 }
 
 std::span<const std::uint8_t> BattleFrames::bytes(std::size_t part) const {

@@ -1,7 +1,9 @@
 #pragma once
 // A battle's stream encoded once: the start and every fighter's turn as the frames that go on
-// the wire, built through the catalogue where the battle was simulated (on a worker), so that
-// playing a turn on the game thread only copies its bytes into the session's output.
+// the wire, written where the battle was simulated (on a worker), so that playing a turn on the
+// game thread only copies its bytes into the session's output. The frames are laid out by the
+// catalogue's layouts of the battle messages, written by position (protocol/FlatLayout): the
+// same bytes BattleInitMessage and BattleActionMessages build, at a fraction of the work.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,8 @@ namespace server {
 
 class BattleFrames {
 public:
-    // The battle's start at `round` and its turns. Throws std::runtime_error when a message
-    // does not encode (a fault of its encoder).
+    // The battle's start at `round` and its turns. Throws when a value does not fit its field
+    // or the catalogue's layout is not the one written here (a fault of this encoder).
     BattleFrames(int battleType, const BattleRecord& record, int round);
 
     // BattleInitMessage's frame.
@@ -25,7 +27,6 @@ public:
     std::size_t turns() const { return ends_.size() - 1; }
 
 private:
-    void append(const protocol::MessageBuilder& message);
     std::span<const std::uint8_t> bytes(std::size_t part) const;
 
     std::vector<std::uint8_t> bytes_;

@@ -8,9 +8,16 @@ struct IdleBattleStore::Statements {
                "SELECT map_id, open_map_id, hero1, hero2, hero3, hero4, hero5, quick_day, "
                "quick_bought, last_seen FROM idle_state WHERE actor_id = ?1"),
           save(db,
-               "INSERT OR REPLACE INTO idle_state (actor_id, map_id, open_map_id, hero1, hero2, "
-               "hero3, hero4, hero5, quick_day, quick_bought, last_seen) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)") {}
+               // An upsert changes the stored row in place (a REPLACE would delete it and
+               // insert it again, checking the account's key each time): every battle saves it.
+               "INSERT INTO idle_state (actor_id, map_id, open_map_id, hero1, hero2, hero3, "
+               "hero4, hero5, quick_day, quick_bought, last_seen) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+               "ON CONFLICT (actor_id) DO UPDATE SET map_id = excluded.map_id, "
+               "open_map_id = excluded.open_map_id, hero1 = excluded.hero1, "
+               "hero2 = excluded.hero2, hero3 = excluded.hero3, hero4 = excluded.hero4, "
+               "hero5 = excluded.hero5, quick_day = excluded.quick_day, "
+               "quick_bought = excluded.quick_bought, last_seen = excluded.last_seen") {}
     Statement load;
     Statement save;
 };
