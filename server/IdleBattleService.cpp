@@ -1,7 +1,10 @@
 #include "server/IdleBattleService.h"
 
 #include <chrono>
+#include <initializer_list>
+#include <stdexcept>
 
+#include "protocol/FlatLayout.h"
 #include "protocol/MessageIds.h"
 #include "server/BattleFrames.h"
 #include "server/Messages.h"
@@ -18,17 +21,63 @@ const std::string kIdleOff = "挂机还没有开放";
 const std::string kQuickLimit = "今天的快速战斗次数已经用完了";
 const std::string kNoDiamond = "钻石不足";
 
+using protocol::FlatLayout;
+
+// The messages every stream sends at the end of each battle, written by position into one run
+// of frames (the same bytes as BattleResultMessage, BattlePrizeMessage, BattleWaitMessage and
+// the actor messages build, without a builder per message).
+struct EndLayouts {
+    FlatLayout result{"MSG_SC_BATTLERES", {"battleType", "result"}};
+    FlatLayout prize{"MSG_SC_BATTLEPRIZE", {"battleType", "kind", "value"}};
+    FlatLayout wait{"MSG_SC_BATTLEWAIT", {"battleType", "seconds"}};
+    FlatLayout money{"MSG_SC_ACTORMONEY", {"money"}};
+    FlatLayout level{"MSG_SC_ACTORLEVEL", {"level", "nextExp"}};
+    FlatLayout exp{"MSG_SC_ACTOREXP", {"exp"}};
+    FlatLayout goods{"MSG_SC_ACTORGOODS", {"goodsID", "goodsNum"}};
+    FlatLayout openMap{"MSG_SC_CANGUAJIMAPID", {"mapID"}};
+};
+
+const EndLayouts& Layouts() {
+    static const EndLayouts layouts;
+    return layouts;
+}
+
+// Appends one frame; a value that does not fit is logged and its message left out, as
+// Session::send leaves out a message that does not encode.
+void Append(Session& session, protocol::PacketWriter& out, const FlatLayout& layout,
+            std::initializer_list<std::int64_t> values) {
+    try {
+        layout.appendFrame(out, values);
+    } catch (const std::invalid_argument& failure) {
+        session.log(std::string("cannot encode: ") + failure.what());
+    }
+}
+
+void AppendAccountChanges(Session& session, protocol::PacketWriter& out, const Player& player,
+                          const IdleState& state, const AccountChanges& changes) {
+    const EndLayouts& layouts = Layouts();
+    const Actor& actor = player.actor;
+    if (changes.money) Append(session, out, layouts.money, {actor.money});
+    if (changes.level)
+        Append(session, out, layouts.level, {actor.level, ActorNextExp(actor.level)});
+    if (changes.exp) Append(session, out, layouts.exp, {actor.exp});
+    for (const auto& [goodsID, count] : changes.goods)
+        Append(session, out, layouts.goods, {goodsID, count});
+    if (changes.openMap) Append(session, out, layouts.openMap, {state.openMapID});
+}
+
 }  // namespace
 
 struct IdleBattleService::Runner {
-    Runner(asio::io_context& io, std::weak_ptr<Session> s, std::int64_t actor)
-        : session(std::move(s)), actorID(actor), timer(io) {}
+    Runner(std::weak_ptr<Session> s, std::int64_t actor) : session(std::move(s)), actorID(actor) {}
 
     std::weak_ptr<Session> session;
     std::int64_t actorID;
     IdleState state;
     IdleStats stats;
-    asio::steady_timer timer;
+    // Counts the steps scheduled: only the latest one runs (a new step takes the place of one
+    // still pending, as a timer set again would).
+    std::uint64_t steps = 0;
     std::uint64_t seed = 0;
     std::optional<BattleFrames> frames;  // the running battle's stream
     BattleOutcome outcome = BattleOutcome::Lost;
@@ -54,11 +103,29 @@ struct IdleBattleService::LoginWork {
     TaskProgress progress;  // the battles won while away, for the tasks and achievements
 };
 
+void IdleBattleService::PendingStep::operator()() const {
+    auto runner = this->runner.lock();
+    if (!runner || runner->steps != number) return;
+    auto session = runner->session.lock();
+    if (session && session->isPaused()) {
+        // The session's earlier work is not done: the step waits for it.
+        session->whenReady(
+            [weakService = service->weak_from_this(), weakRunner = this->runner, step = step] {
+                auto liveService = weakService.lock();
+                auto liveRunner = weakRunner.lock();
+                if (liveService && liveRunner) liveService->run(liveRunner, step);
+            });
+        return;
+    }
+    service->run(runner, step);
+}
+
 IdleBattleService::IdleBattleService(GameServer& server, BattleTables tables)
     : server_(server),
       ctx_(server.context()),
       tables_(std::move(tables)),
-      store_(server.context().store.database()) {}
+      store_(server.context().store.database()),
+      clock_(server.io()) {}
 
 std::shared_ptr<IdleBattleService> IdleBattleService::Register(GameServer& server) {
     auto service = std::make_shared<IdleBattleService>(
@@ -198,7 +265,7 @@ void IdleBattleService::startStream(Session& session, const LoginWork& work) {
         work.progress.send(session);
     }
 
-    auto runner = std::make_shared<Runner>(server_.io(), shared, player.actor.actorID);
+    auto runner = std::make_shared<Runner>(shared, player.actor.actorID);
     runner->state = state;
     runner->stats = stats;
     auto& current = runners_[session.id()];
@@ -354,24 +421,20 @@ std::shared_ptr<Session> IdleBattleService::liveSession(Runner& runner) {
 
 void IdleBattleService::schedule(const std::shared_ptr<Runner>& runner, double gameSeconds,
                                  Step step) {
-    std::weak_ptr<IdleBattleService> self = weak_from_this();
-    std::weak_ptr<Runner> weakRunner = runner;
-    ScheduleStreamStep(
-        runner->timer, gameSeconds, ctx_.clock.scale(), runner->session, [self, weakRunner, step] {
-            auto service = self.lock();
-            auto r = weakRunner.lock();
-            if (!service || !r) return;
-            try {
-                ((*service).*step)(r);
-            } catch (const std::exception& e) {
-                // Nothing of the failed step was kept; the stream goes on with
-                // the next battle.
-                ServerLog("idle battle of player " + std::to_string(r->actorID) +
-                          " failed: " + e.what());
-                r->frames.reset();
-                service->schedule(r, kIdleWaitSeconds, &IdleBattleService::startBattle);
-            }
-        });
+    clock_.schedule(gameSeconds, ctx_.clock.scale(),
+                    PendingStep{this, runner, step, ++runner->steps});
+}
+
+void IdleBattleService::run(const std::shared_ptr<Runner>& runner, Step step) {
+    try {
+        (this->*step)(runner);
+    } catch (const std::exception& e) {
+        // Nothing of the failed step was kept; the stream goes on with the next battle.
+        ServerLog("idle battle of player " + std::to_string(runner->actorID) +
+                  " failed: " + e.what());
+        runner->frames.reset();
+        schedule(runner, kIdleWaitSeconds, &IdleBattleService::startBattle);
+    }
 }
 
 void IdleBattleService::startBattle(const std::shared_ptr<Runner>& shared) {
@@ -486,17 +549,23 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
             // The write is done with the ending: its player becomes the session's.
             s.player = std::move(end->next);
             r.state = end->state;
-            s.send(BattleResultMessage(kIdleBattleType, end->outcome));
+            const EndLayouts& layouts = Layouts();
+            protocol::PacketWriter& out = endFrames_;
+            out.clear();
+            Append(s, out, layouts.result, {kIdleBattleType, static_cast<int>(end->outcome)});
             if (end->won) {
                 const BattlePrize& prize = end->prize;
-                s.send(BattlePrizeMessage(kIdleBattleType, kPrizeMoney, prize.money));
-                s.send(BattlePrizeMessage(kIdleBattleType, kPrizeExp, prize.exp));
+                Append(s, out, layouts.prize, {kIdleBattleType, kPrizeMoney, prize.money});
+                Append(s, out, layouts.prize, {kIdleBattleType, kPrizeExp, prize.exp});
                 for (int goodsID : prize.goods)
-                    s.send(BattlePrizeMessage(kIdleBattleType, kPrizeGoods, goodsID));
-                SendAccountChanges(s, *s.player, r.state, end->changes);
-                end->progress.send(s);
+                    Append(s, out, layouts.prize, {kIdleBattleType, kPrizeGoods, goodsID});
+                AppendAccountChanges(s, out, *s.player, r.state, end->changes);
             }
-            s.send(BattleWaitMessage(kIdleBattleType, kIdleWaitSeconds));
+            s.sendFrames(out.bytes());
+            if (end->won) end->progress.send(s);
+            out.clear();
+            Append(s, out, layouts.wait, {kIdleBattleType, kIdleWaitSeconds});
+            s.sendFrames(out.bytes());
             schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
         },
         DbPatience::Retry, DbPace::Gathered);
@@ -508,13 +577,9 @@ void IdleBattleService::sendStats(Session& session, const IdleStats& stats) {
 
 void SendAccountChanges(Session& session, const Player& player, const IdleState& state,
                         const AccountChanges& changes) {
-    const Actor& actor = player.actor;
-    if (changes.money) session.send(ActorMoneyMessage(actor.money));
-    if (changes.level) session.send(ActorLevelMessage(actor.level));
-    if (changes.exp) session.send(ActorExpMessage(actor.exp));
-    for (const auto& [goodsID, count] : changes.goods)
-        session.send(ActorGoodsMessage(goodsID, count));
-    if (changes.openMap) session.send(OpenIdleMapMessage(state.openMapID));
+    protocol::PacketWriter out;
+    AppendAccountChanges(session, out, player, state, changes);
+    if (!out.bytes().empty()) session.sendFrames(out.bytes());
 }
 
 std::shared_ptr<IdleBattleService> RegisterIdleBattleRules(GameServer& server) {

@@ -10,10 +10,12 @@
 #include <memory>
 #include <unordered_map>
 
+#include "protocol/PacketWriter.h"
 #include "server/BattleSimTables.h"
 #include "server/GameServer.h"
 #include "server/IdleBattle.h"
 #include "server/IdleBattleStore.h"
+#include "server/StreamStep.h"
 
 namespace server {
 
@@ -60,8 +62,18 @@ private:
     // otherwise.
     std::shared_ptr<Session> liveSession(Runner& runner);
     using Step = void (IdleBattleService::*)(const std::shared_ptr<Runner>&);
-    // Runs the step after the delay, once the session's earlier work is done.
+    // A step waiting on the stream clock: it runs once the session's earlier work is done, and
+    // only while it is its runner's latest.
+    struct PendingStep {
+        IdleBattleService* service;  // the clock that runs the step is the service's own
+        std::weak_ptr<Runner> runner;
+        Step step;
+        std::uint64_t number;
+        void operator()() const;
+    };
+    // Runs the step after the delay, in place of the runner's step still pending.
     void schedule(const std::shared_ptr<Runner>& runner, double gameSeconds, Step step);
+    void run(const std::shared_ptr<Runner>& runner, Step step);
     void startBattle(const std::shared_ptr<Runner>& runner);
     void playAction(const std::shared_ptr<Runner>& runner);
     void finishBattle(const std::shared_ptr<Runner>& runner);
@@ -73,6 +85,8 @@ private:
     IdleBattleStore store_;  // used on the database writer's thread only
     std::unordered_map<std::uint64_t, std::shared_ptr<Runner>> runners_;  // by session ID
     std::uint64_t battleCounter_ = 0;
+    StreamClock<PendingStep> clock_;    // the pace of every stream
+    protocol::PacketWriter endFrames_;  // a battle's end is written here (its room is kept)
 };
 
 // The account and bag messages of what ApplyIdleGains changed.

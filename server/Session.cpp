@@ -177,6 +177,21 @@ bool Session::queue(std::span<const std::uint8_t> frames) {
 }
 
 void Session::sendFramesNow(std::span<const std::uint8_t> frames) {
+    if (!open_ || closing_) return;
+    if (queue_.empty() && !writing_) {
+        // Nothing waits before these frames: they go out from the caller's bytes, and only
+        // what the peer's window does not take yet is queued.
+        asio::error_code ec;
+        std::size_t sent = socket_.write_some(asio::buffer(frames.data(), frames.size()), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            ec.clear();
+            sent = 0;
+        }
+        if (ec) return close();
+        if (sent > 0) lastActivity_ = Clock::now();
+        frames = frames.subspan(sent);
+        if (frames.empty()) return;
+    }
     if (queue(frames) && !writing_) writeQueued();
 }
 
