@@ -349,8 +349,10 @@ struct PlayerStore::Statements {
                      "equip_bits, equip_exp1, equip_exp2, equip_exp3, equip_exp4, equip_exp5, "
                      "equip_exp6, skill1, skill2, skill3) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
                      "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
+          // Changed in place (a REPLACE deletes and inserts): a stream's prizes land here.
           upsertGoods(db,
-                      "INSERT OR REPLACE INTO bag (actor_id, goods_id, count) VALUES (?1, ?2, ?3)"),
+                      "INSERT INTO bag (actor_id, goods_id, count) VALUES (?1, ?2, ?3) "
+                      "ON CONFLICT (actor_id, goods_id) DO UPDATE SET count = excluded.count"),
           deleteGoods(db, "DELETE FROM bag WHERE actor_id = ?1 AND goods_id = ?2"),
           touchLogin(db, "UPDATE accounts SET last_login = ?2 WHERE actor_id = ?1"),
           nameTaken(db, "SELECT 1 FROM accounts WHERE name = ?1 AND name <> '' AND actor_id <> ?2"),

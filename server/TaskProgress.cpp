@@ -39,14 +39,14 @@ TaskProgress CountProgress(const ServerContext& ctx, Player& player, TaskEvent e
     TaskProgress progress;
     progress.actorID_ = player.actor.actorID;
     progress.now_ = ctx.clock.nowSeconds();
-    const TaskBook before = player.tasks;
+    TaskBook before = player.tasks;  // moved into the progress once compared
     TaskBook& book = player.tasks;
     progress.newDay_ = RollTaskDayWhilePlaying(book, GameDay(progress.now_));
     CountTaskEvent(book, event, n);
     progress.changed_ = book != before;
     progress.entries_ = ChangedEntries(before, book);
-    progress.before_ = before;
     progress.book_ = book;
+    progress.before_ = std::move(before);
     return progress;
 }
 

@@ -26,9 +26,11 @@ struct TaskStore::Statements {
                     "sign_month, sign_num, last_sign_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
           clearCounts(db, "DELETE FROM task_counts WHERE actor_id = ?1"),
           clearClaims(db, "DELETE FROM task_claims WHERE actor_id = ?1"),
+          // Changed in place (a REPLACE deletes and inserts): every battle won counts here.
           saveCount(db,
-                    "INSERT OR REPLACE INTO task_counts (actor_id, scope, event, count) "
-                    "VALUES (?1, ?2, ?3, ?4)"),
+                    "INSERT INTO task_counts (actor_id, scope, event, count) "
+                    "VALUES (?1, ?2, ?3, ?4) "
+                    "ON CONFLICT (actor_id, scope, event) DO UPDATE SET count = excluded.count"),
           deleteCount(db,
                       "DELETE FROM task_counts WHERE actor_id = ?1 AND scope = ?2 AND event = ?3"),
           addClaim(db,
