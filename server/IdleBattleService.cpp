@@ -66,6 +66,17 @@ void AppendAccountChanges(Session& session, protocol::PacketWriter& out, const P
     if (changes.openMap) Append(session, out, layouts.openMap, {state.openMapID});
 }
 
+// What of the player an idle battle's line-up reads: the heroes of the team (a worker gets
+// these rather than a copy of the whole player, bag and task book included).
+Player TeamHeroes(const Player& player, const IdleState& state) {
+    Player team;
+    for (int heroID : state.team) {
+        if (auto hero = player.heroes.find(heroID); hero != player.heroes.end())
+            team.heroes.insert(*hero);
+    }
+    return team;
+}
+
 }  // namespace
 
 struct IdleBattleService::Runner {
@@ -453,9 +464,10 @@ void IdleBattleService::startBattle(const std::shared_ptr<Runner>& shared) {
     auto battle = std::make_shared<Simulated>();
     server_.compute(
         Lane::Stream, *session,
-        [this, battle, player = *session->player, state = runner.state, seed = runner.seed] {
+        [this, battle, team = TeamHeroes(*session->player, runner.state), state = runner.state,
+         seed = runner.seed] {
             BattleRng rng(seed);
-            LineUp lineUp = IdleLineUp(player, state, ctx_.data, tables_, rng);
+            LineUp lineUp = IdleLineUp(team, state, ctx_.data, tables_, rng);
             if (!CanFight(lineUp)) return;
             BattleRecord record = SimulateBattle(lineUp, rng.next());
             try {
@@ -512,7 +524,11 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
         bool won = false;
     };
     auto end = std::make_shared<Ending>();
-    end->next = *session->player;
+    // The ending changes the account, the task book and the goods it gives: it works on a copy
+    // of those, not of the whole player (the heroes and the rest of the bag stay untouched).
+    const Player& current = *session->player;
+    end->next.actor = current.actor;
+    end->next.tasks = current.tasks;
     end->state = runner.state;
     end->outcome = runner.outcome;
     end->won = runner.outcome == BattleOutcome::Won;
@@ -523,6 +539,10 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
     std::map<int, int> goods;
     for (int goodsID : end->prize.goods)
         ++goods[goodsID];
+    for (const auto& [goodsID, count] : goods) {
+        if (auto held = current.bag.find(goodsID); held != current.bag.end())
+            end->next.bag.insert(*held);
+    }
     end->changes =
         ApplyIdleGains(end->next, end->state, end->prize.money, end->prize.exp, goods, ctx_.data);
     end->progress = CountProgress(ctx_, end->next, TaskEvent::BattleWon, end->won ? 1 : 0);
@@ -546,8 +566,17 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
                 s.log("idle battle of " + Who(end->next) + " not stored: " + stored.error);
                 return schedule(shared, kIdleWaitSeconds, &IdleBattleService::startBattle);
             }
-            // The write is done with the ending: its player becomes the session's.
-            s.player = std::move(end->next);
+            // The write is done with the ending: what it changed becomes the session's.
+            Player& player = *s.player;
+            player.actor = std::move(end->next.actor);
+            player.tasks = std::move(end->next.tasks);
+            for (const auto& [goodsID, count] : end->changes.goods) {
+                if (count > 0) {
+                    player.bag[goodsID] = count;
+                } else {
+                    player.bag.erase(goodsID);
+                }
+            }
             r.state = end->state;
             const EndLayouts& layouts = Layouts();
             protocol::PacketWriter& out = endFrames_;
