@@ -45,8 +45,9 @@ enum class Lane { Answer, Stream };
 // Sends one part of the player's state right after a login; rule modules append theirs.
 using LoginSender = std::function<void(Session&, const Player&)>;
 // Reads what one part of the login needs on the database writer, inside the login's own job
-// (so the part costs the login no commit of its own), and returns the part's sender. It only
-// reads: what it throws refuses the login.
+// (so the part costs the login no commit of its own), and returns the part's sender. Besides
+// reading it may store what the login itself changes (the day's login counted): that is kept
+// exactly when the login is. What it throws refuses the login and keeps nothing of it.
 using LoginLoad = std::function<LoginSender(PlayerStore&, const Player&)>;
 
 class GameServer {

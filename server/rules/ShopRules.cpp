@@ -208,23 +208,16 @@ void ShopService::commit(Session& session, Player next, ShopState state,
 // Login
 
 LoginSender ShopService::loadAtLogin(std::int64_t actorID) {
-    std::optional<ShopState> loaded = store_.load(actorID);
-    return [this, loaded](Session& s, const Player& player) {
-        ShopState state = loaded.value_or(ShopState{});
-        const bool changed =
-            RollDay(state, ctx_.clock.nowSeconds(), player.actor.actorID, ctx_.data);
+    // A new day's assortments are stored with the login itself.
+    ShopState state = store_.load(actorID).value_or(ShopState{});
+    if (RollDay(state, ctx_.clock.nowSeconds(), actorID, ctx_.data)) store_.save(actorID, state);
+    return [this, state](Session& s, const Player& player) {
         states_[s.id()] = state;
-        if (changed) {
-            const std::int64_t id = player.actor.actorID;
-            const std::string who = Who(player);
-            server_.writer().submit([this, id, state](PlayerStore&) { store_.save(id, state); },
-                                    [who](const DbOutcome& stored) {
-                                        if (!stored.ok)
-                                            ServerLog("shop state of " + who + " not stored");
-                                    },
-                                    DbPatience::Retry);
-        }
-        sendAll(s, player, state);
+        // A day that started since is rolled as every request rolls it (stored with the next
+        // change), so the login shows the day it is now.
+        bool dayChanged = false;
+        const ShopState* now = stateOf(s, dayChanged);
+        sendAll(s, player, now ? *now : state);
     };
 }
 

@@ -126,30 +126,22 @@ void HandleSignIn(GameServer& server, Session& session) {
         });
 }
 
-// At login: the day's login is counted, then every entry whose reward was not taken yet is
-// sent, and the sign-in calendar. The player's book changes at once, before the login part of
-// idle play takes its copy of the player; the count is stored behind it (a login that is
-// counted again after a failed write counts the same day once).
-void SendTasksAtLogin(GameServer& server, Session& session) {
-    if (!session.player) return;
-    ServerContext& ctx = server.context();
-    Player next = *session.player;
-    const TaskProgress progress = CountProgress(ctx, next, TaskEvent::Login, 1);
-    session.player->tasks = next.tasks;
-    const TaskBook& book = session.player->tasks;
-    for (TaskKind kind : {TaskKind::Daily, TaskKind::Achievement}) {
-        for (const TaskRow& row : kind == TaskKind::Daily ? DailyTaskRows() : AchievementRows())
-            if (!IsClaimed(book, kind, row.id)) SendEntry(session, book, kind, row);
-    }
-    session.send(SignInMessageFor(book, ctx.clock.nowSeconds()));
-    if (!progress.changed()) return;
-    const std::string who = std::to_string(next.actor.actorID);
-    server.writer().submit(
-        [progress](PlayerStore& store) { progress.save(store); },
-        [who](const DbOutcome& stored) {
-            if (!stored.ok) ServerLog("login of player " + who + " not counted: " + stored.error);
-        },
-        DbPatience::Retry);
+// At login: the day's login is counted and stored inside the login's own database job, so it
+// costs no commit of its own and is kept exactly when the login is. The login's part then
+// gives the player the counted book, before the login part of idle play takes its copy of the
+// player, and sends every entry whose reward was not taken yet, and the sign-in calendar.
+LoginSender CountLoginTask(GameServer& server, PlayerStore& store, const Player& player) {
+    Player next = player;
+    CountProgress(server.context(), next, TaskEvent::Login, 1).save(store);
+    return [&server, book = next.tasks](Session& s, const Player&) {
+        if (!s.player) return;
+        s.player->tasks = book;
+        for (TaskKind kind : {TaskKind::Daily, TaskKind::Achievement}) {
+            for (const TaskRow& row : kind == TaskKind::Daily ? DailyTaskRows() : AchievementRows())
+                if (!IsClaimed(book, kind, row.id)) SendEntry(s, book, kind, row);
+        }
+        s.send(SignInMessageFor(book, server.context().clock.nowSeconds()));
+    };
 }
 
 // At the start of a game day: the daily tasks that the new day changed (its login counted, as
@@ -173,8 +165,9 @@ void RegisterTaskRules(GameServer& server) {
     });
     d.on(MSG_CS_QIANDAO, Access::LoggedIn,
          [&server](Session& s, const protocol::Message&) { HandleSignIn(server, s); });
-    server.loginSequence().push_back(
-        [&server](Session& s, const Player&) { SendTasksAtLogin(server, s); });
+    server.addLoginLoad([&server](PlayerStore& store, const Player& player) {
+        return CountLoginTask(server, store, player);
+    });
     server.dayStart().add([&server](Session& s) { SendTasksAtDayStart(server, s); });
 }
 
