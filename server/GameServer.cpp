@@ -149,10 +149,14 @@ void GameServer::onClosed(Session& session) {
     for (const auto& listener : closeListeners_)
         listener(session);
     dayStart_.forget(session);
-    dropClaim(session);
+    endLogin(session);
     if (session.player) {
         auto online = online_.find(session.player->actor.actorID);
         if (online != online_.end() && online->second == session.id()) online_.erase(online);
+        auto playing = playingOn_.find(session.player->actor.device);
+        if (playing != playingOn_.end() && playing->second == session.id()) {
+            playingOn_.erase(playing);
+        }
     }
     // The session may be inside one of its own handlers: let it go once they return.
     auto it = sessions_.find(session.id());
@@ -253,42 +257,91 @@ void GameServer::sendLoginSequence(Session& session, const std::vector<LoginSend
     sendLoadedUpTo(loginSequence_.size());
 }
 
-std::shared_ptr<Session> GameServer::claimDevice(const Session& session,
-                                                 const std::string& device) {
-    std::shared_ptr<Session> older;
-    auto& claim = deviceClaims_[device];
-    if (claim != 0 && claim != session.id()) {
-        auto found = sessions_.find(claim);
-        if (found != sessions_.end() && found->second->isOpen()) older = found->second;
-        claimOf_.erase(claim);
-    }
-    if (auto mine = claimOf_.find(session.id()); mine != claimOf_.end() && mine->second != device)
-        dropClaim(session);
-    claim = session.id();
-    claimOf_[session.id()] = device;
-    return older;
+std::shared_ptr<Session> GameServer::openSession(std::uint64_t id, const Session& besides) const {
+    auto found = sessions_.find(id);
+    if (found == sessions_.end() || id == besides.id() || !found->second->isOpen()) return nullptr;
+    return found->second;
 }
 
-void GameServer::dropClaim(const Session& session) {
-    auto mine = claimOf_.find(session.id());
-    if (mine == claimOf_.end()) return;
-    auto claim = deviceClaims_.find(mine->second);
-    if (claim != deviceClaims_.end() && claim->second == session.id()) deviceClaims_.erase(claim);
-    claimOf_.erase(mine);
+std::shared_ptr<Session> GameServer::playingOn(const std::string& device,
+                                               const Session& besides) const {
+    auto playing = playingOn_.find(device);
+    return playing == playingOn_.end() ? nullptr : openSession(playing->second, besides);
 }
+
+std::shared_ptr<Session> GameServer::beginLogin(const Session& session, const std::string& device) {
+    endLogin(session);
+    auto& last = loggingIn_[device];
+    auto before = last == 0 ? nullptr : openSession(last, session);
+    last = session.id();
+    loginDevice_[session.id()] = device;
+    return before;
+}
+
+void GameServer::endLogin(const Session& session) {
+    auto mine = loginDevice_.find(session.id());
+    if (mine == loginDevice_.end()) return;
+    auto last = loggingIn_.find(mine->second);
+    if (last != loggingIn_.end() && last->second == session.id()) loggingIn_.erase(last);
+    loginDevice_.erase(mine);
+}
+
+// A login waiting for an older session of its account: whichever comes first, that session
+// settling or the timer, ends the wait.
+struct GameServer::OlderWait {
+    OlderWait(asio::io_context& io, Session& session, std::string device)
+        : session(session.weak_from_this()),
+          device(std::move(device)),
+          waiting(session.pause()),
+          timer(io) {}
+    std::weak_ptr<Session> session;
+    std::string device;
+    Session::Pause waiting;  // holds what the waiting connection sends meanwhile
+    asio::steady_timer timer;
+    bool over = false;
+    std::function<void(Session&, Session::Pause)> then;
+    std::function<void(Session&)> tooLong;
+};
 
 void GameServer::afterOlderSession(Session& session, const std::string& device,
-                                   std::function<void(Session&, Session::Pause)> then) {
-    auto older = claimDevice(session, device);
+                                   std::function<void(Session&, Session::Pause)> then,
+                                   std::function<void(Session&)> tooLong) {
+    auto older = beginLogin(session, device);
+    if (!older) older = playingOn(device, session);
     if (!older) return then(session, nullptr);
-    auto waiting = session.pause();
-    std::weak_ptr<Session> weak = session.weak_from_this();
-    std::weak_ptr<Session> weakOlder = older;
-    older->whenSettled([weak, weakOlder, waiting, then = std::move(then)] {
-        auto live = weak.lock();
-        if (!live || !live->isActive()) return;
+    auto wait = std::make_shared<OlderWait>(io_, session, device);
+    wait->then = std::move(then);
+    wait->tooLong = std::move(tooLong);
+    wait->timer.expires_after(Millis(context_.config.dbBusyTimeoutSeconds));
+    wait->timer.async_wait([wait](const asio::error_code& ec) {
+        if (ec || wait->over) return;
+        wait->over = true;
+        auto waiting = std::move(wait->waiting);
+        auto live = wait->session.lock();
+        if (live && live->isActive()) wait->tooLong(*live);
+    });
+    waitForOlder(wait, older);
+}
+
+void GameServer::waitForOlder(const std::shared_ptr<OlderWait>& wait,
+                              const std::shared_ptr<Session>& older) {
+    older->whenSettled([this, wait, weakOlder = std::weak_ptr<Session>(older)] {
+        if (wait->over) return;
+        auto live = wait->session.lock();
+        if (!live || !live->isActive()) {
+            wait->over = true;
+            wait->timer.cancel();
+            return;
+        }
         auto held = weakOlder.lock();
-        then(*live, held && held->isOpen() ? held->pause() : nullptr);
+        // The login waited for may have failed: the account is then still played where it was.
+        if (auto playing = playingOn(wait->device, *live); playing && playing != held) {
+            return waitForOlder(wait, playing);
+        }
+        wait->over = true;
+        wait->timer.cancel();
+        auto waiting = std::move(wait->waiting);
+        wait->then(*live, held && held->isOpen() ? held->pause() : nullptr);
     });
 }
 
@@ -302,6 +355,7 @@ void GameServer::bindPlayer(const std::shared_ptr<Session>& session,
         old->closeAfterFlush();
     }
     online_[actorID] = session->id();
+    playingOn_[session->player->actor.device] = session->id();
     dayStart_.loggedIn(*session);
 }
 

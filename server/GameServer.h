@@ -92,13 +92,17 @@ public:
     void compute(Lane lane, Session& session, std::function<void()> work,
                  std::function<void(Session&)> then);
 
-    // Runs `then` once the account's older session (the one that logged in, or began to log
-    // in, on the same device before this one) has no work in flight, so that every change that
-    // session made is queued in the writer ahead of what `then` queues (the writer runs jobs in
-    // order). The older session starts nothing new while the pause `then` is given lives (null
-    // without an older session); this session holds its own later requests meanwhile.
+    // Runs `then` once the account's older session (the one that began a login on the same
+    // device before this one, or the one playing it) has no work in flight, so that every change
+    // that session made is queued in the writer ahead of what `then` queues (the writer runs jobs
+    // in order). The older session starts nothing new while the pause `then` is given lives
+    // (null without an older session); this session holds its own later requests meanwhile.
+    // When the older session does not settle within the database's busy timeout, `tooLong`
+    // runs instead. The login calls endLogin once it has answered.
     void afterOlderSession(Session& session, const std::string& device,
-                           std::function<void(Session&, Session::Pause olderHeld)> then);
+                           std::function<void(Session&, Session::Pause olderHeld)> then,
+                           std::function<void(Session&)> tooLong);
+    void endLogin(const Session& session);
     // Marks the session as the one where the player plays; an older session of the same player
     // is kicked with the reason.
     void bindPlayer(const std::shared_ptr<Session>& session, const std::string& kickReason);
@@ -123,9 +127,14 @@ private:
     void addSession(asio::ip::tcp::socket socket);
     void onClosed(Session& session);
     void forgetUnauthenticated(const Session& session);
-    // Makes the session the last to log in on the device; the one that was before, if open.
-    std::shared_ptr<Session> claimDevice(const Session& session, const std::string& device);
-    void dropClaim(const Session& session);
+    struct OlderWait;
+    void waitForOlder(const std::shared_ptr<OlderWait>& wait,
+                      const std::shared_ptr<Session>& older);
+    // Makes the session the last to begin a login on the device; the one before it, if that
+    // one's login is still going on.
+    std::shared_ptr<Session> beginLogin(const Session& session, const std::string& device);
+    std::shared_ptr<Session> playingOn(const std::string& device, const Session& besides) const;
+    std::shared_ptr<Session> openSession(std::uint64_t id, const Session& besides) const;
     void sweep();
 
     asio::io_context& io_;
@@ -141,9 +150,11 @@ private:
     std::vector<std::function<void(Session&)>> closeListeners_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Session>> sessions_;
     std::unordered_map<std::int64_t, std::uint64_t> online_;  // actor ID -> session ID
-    // The session that last began a login on each device, and the device each one claimed.
-    std::unordered_map<std::string, std::uint64_t> deviceClaims_;
-    std::unordered_map<std::uint64_t, std::string> claimOf_;
+    // By device: the session playing it, and the last one that began a login on it and has not
+    // answered it yet (with the device of each such session's login).
+    std::unordered_map<std::string, std::uint64_t> playingOn_;
+    std::unordered_map<std::string, std::uint64_t> loggingIn_;
+    std::unordered_map<std::uint64_t, std::string> loginDevice_;
     // Connections that have not logged in: in all and by address.
     std::size_t unauthenticated_ = 0;
     std::unordered_map<std::string, int> unauthenticatedByAddress_;

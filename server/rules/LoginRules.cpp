@@ -69,6 +69,7 @@ void LoadAndLogIn(GameServer& server, Session& session, const std::string& devic
         },
         // The older session is held until the login has kicked it (or was refused).
         [&server, loaded, olderHeld = std::move(olderHeld)](Session& s, const DbOutcome& outcome) {
+            server.endLogin(s);
             if (s.player) return;  // another login of this connection got there first
             if (!outcome.ok) {
                 s.log("refused a login from " + s.peer() + ": database: " + outcome.error);
@@ -108,9 +109,16 @@ void HandleLogin(GameServer& server, Session& session, const protocol::Message& 
     // The login reads the account only once an older session of it has stored its last
     // changes; that session then starts nothing new until the login has answered.
     const std::string device = std::get<std::string>(verified);
-    server.afterOlderSession(session, device, [&server, device](Session& s, Session::Pause held) {
-        LoadAndLogIn(server, s, device, std::move(held));
-    });
+    server.afterOlderSession(
+        session, device,
+        [&server, device](Session& s, Session::Pause held) {
+            LoadAndLogIn(server, s, device, std::move(held));
+        },
+        [&server](Session& s) {
+            server.endLogin(s);
+            s.log("refused a login from " + s.peer() + ": the account's other session is busy");
+            Refuse(s, kBusy);
+        });
 }
 
 }  // namespace

@@ -185,20 +185,20 @@ TEST_F(LoginTest, APartReadWithTheLoginGoesOutInPlaceAndItsFailureKeepsNothing) 
     EXPECT_EQ(parts, (std::vector<std::string>{"before", "accounts 1", "after"}));
 }
 
-// A login of an account that plays elsewhere reads the account only once the older session's
-// last change is stored: a request of that session still being worked out when the login comes
-// is stored and answered first, and the new session plays on with its gold.
-TEST_F(LoginTest, ALoginElsewhereWaitsForTheLastChangeOfTheOlderSession) {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    RunningServer server(config, [&](server::GameServer& game) {
-        // The older session's request: 100 gold, stored once its computation may end.
+// A session of an account with a request still being worked out: MSG_CS_SETFACE adds 100 gold,
+// stored once the test lets its computation end (`release`), and answers with the gold.
+class OlderSessionTest : public LoginTest {
+protected:
+    void extend(server::GameServer& game) {
         game.dispatcher().on(
             MSG_CS_SETFACE, server::Access::LoggedIn,
-            [&game, released](server::Session& session, const protocol::Message&) {
+            [this, &game](server::Session& session, const protocol::Message&) {
                 game.compute(
                     server::Lane::Answer, session,
-                    [released] { released.wait_for(TestClient::kWaitTimeout); },
+                    [this] {
+                        entered.set_value();
+                        released.wait_for(TestClient::kWaitTimeout);
+                    },
                     [&game](server::Session& s) {
                         server::Player next = *s.player;
                         next.actor.money += 100;
@@ -214,34 +214,84 @@ TEST_F(LoginTest, ALoginElsewhereWaitsForTheLastChangeOfTheOlderSession) {
                             });
                     });
             });
+    }
+
+    // Logs the older client in and leaves its request being worked out; the gold it had.
+    std::int64_t startOlderRequest(TestClient& older, const std::string& code) {
+        const auto login = older.login(code);
+        const auto* info = Find(login, "MSG_SC_ACTORINFO");
+        EXPECT_NE(info, nullptr);
+        older.send("MSG_CS_SETFACE", {std::int64_t{12}});
+        EXPECT_EQ(entered.get_future().wait_for(TestClient::kWaitTimeout),
+                  std::future_status::ready);
+        return info ? Int(*info, 4) : 0;
+    }
+
+    // The older client is answered with its gold, then kicked.
+    void expectAnsweredThenKicked(TestClient& older, std::int64_t gold) {
+        auto seen = older.readUntil("MSG_SC_BEKICKED");
+        const auto* money = Find(seen, "MSG_SC_ACTORMONEY");
+        ASSERT_NE(money, nullptr);
+        EXPECT_EQ(Int(*money, 0), gold);
+        EXPECT_TRUE(older.waitClosed());
+    }
+
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+// A login of an account that plays elsewhere reads the account only once the older session's
+// last change is stored: a request of that session still being worked out when the login comes
+// is stored and answered first, and the new session plays on with its gold.
+TEST_F(OlderSessionTest, ALoginElsewhereWaitsForTheLastChangeOfTheOlderSession) {
+    RunningServer server(config, [&](server::GameServer& game) {
+        extend(game);
         // Sent by the new connection in the same write as its login, so that the computation
         // it lets end can come back only after the login was handled.
         game.dispatcher().on(
             MSG_CS_RECVMAIL, server::Access::BeforeLogin,
-            [&release](server::Session&, const protocol::Message&) { release.set_value(); });
+            [this](server::Session&, const protocol::Message&) { release.set_value(); });
     });
     const std::string code = server.codeFor(kDevice);
     TestClient older(server.gamePort());
-    const auto olderLogin = older.login(code);
-    const auto* info = Find(olderLogin, "MSG_SC_ACTORINFO");
-    ASSERT_NE(info, nullptr);
-    const std::int64_t gold = Int(*info, 4);
-    older.send("MSG_CS_SETFACE", {std::int64_t{12}});
+    const std::int64_t gold = startOlderRequest(older, code);
 
     TestClient newer(server.gamePort());
     auto letGo = protocol::EncodeFrame("MSG_CS_RECVMAIL", {});
     ASSERT_TRUE(letGo) << letGo.error;
-    const auto newerLogin = newer.login(code, *letGo.value);
-    const auto* newInfo = Find(newerLogin, "MSG_SC_ACTORINFO");
-    ASSERT_NE(newInfo, nullptr);
-    EXPECT_EQ(Int(*newInfo, 4), gold + 100) << "the older session's gold was not read";
+    const auto login = newer.login(code, *letGo.value);
+    const auto* info = Find(login, "MSG_SC_ACTORINFO");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Int(*info, 4), gold + 100) << "the older session's gold was not read";
+    expectAnsweredThenKicked(older, gold + 100);
+}
 
-    // The older client is answered, then kicked.
-    auto seen = older.readUntil("MSG_SC_BEKICKED");
-    const auto* money = Find(seen, "MSG_SC_ACTORMONEY");
-    ASSERT_NE(money, nullptr);
-    EXPECT_EQ(Int(*money, 0), gold + 100);
-    EXPECT_TRUE(older.waitClosed());
+// An older session that does not settle in time refuses the login as busy, as a locked database
+// does, and leaves that session playing; the next login waits for it again.
+TEST_F(OlderSessionTest, AnOlderSessionThatStaysBusyRefusesTheLoginAsBusy) {
+    config.dbBusyTimeoutSeconds = 0.2;
+    RunningServer server(config, [&](server::GameServer& game) { extend(game); });
+    const std::string code = server.codeFor(kDevice);
+    TestClient older(server.gamePort());
+    const std::int64_t gold = startOlderRequest(older, code);
+
+    TestClient newer(server.gamePort());
+    auto refused = newer.login(code);
+    ASSERT_EQ(Names(refused), std::vector<std::string>{"MSG_SC_USERLOGINRET"});
+    EXPECT_EQ(Int(refused[0], 0), 0);
+    EXPECT_EQ(Text(refused[0], 1), "服务器繁忙，请稍后再试");
+
+    release.set_value();
+    auto answered = older.readUntil("MSG_SC_ACTORMONEY");
+    ASSERT_FALSE(answered.empty());
+    EXPECT_EQ(Int(answered.back(), 0), gold + 100);
+    const auto login = newer.login(code);
+    const auto* info = Find(login, "MSG_SC_ACTORINFO");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Int(*info, 4), gold + 100);
+    const auto kicked = older.readUntil("MSG_SC_BEKICKED");
+    EXPECT_NE(Find(kicked, "MSG_SC_BEKICKED"), nullptr);
 }
 
 TEST_F(LoginTest, MaintenanceAnswersEveryLoginWithTheNotice) {
