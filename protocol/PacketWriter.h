@@ -2,6 +2,7 @@
 // Builds one packet payload, little-endian, texts in fixed-width zero-padded fields.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     // Exactly `width` bytes: the text, cut at a UTF-8 character boundary when longer, then zero
     // bytes. A width of 0 or less writes nothing.
     void writeText(std::string_view text, int width);
+    // Bytes encoded before (a whole frame of another message).
+    void writeBytes(std::span<const std::uint8_t> bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
 
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t> take() { return std::move(bytes_); }

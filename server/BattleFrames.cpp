@@ -1,9 +1,11 @@
 #include "server/BattleFrames.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "protocol/FlatLayout.h"
 #include "protocol/PacketWriter.h"
+#include "server/Messages.h"
 
 namespace server {
 namespace {
@@ -58,6 +60,19 @@ void WriteEvent(protocol::PacketWriter& out, int battleType, const BattleEvent& 
     }
 }
 
+// The round message matters only to the challenge battle screens; an idle battle sends none.
+bool CountsRounds(int battleType) {
+    return battleType >= 1 && battleType <= 4;
+}
+
+// The round message's round is read only for the challenge types, so its layout is not one of
+// plain integers: it goes through its builder, once per new round.
+void WriteRound(protocol::PacketWriter& out, int battleType, int round) {
+    auto frame = BattleRoundMessage(battleType, round).frame();
+    if (!frame) throw std::invalid_argument("MSG_SC_BATTLEROUND: " + frame.error);
+    out.writeBytes(*frame.value);
+}
+
 }  // namespace
 
 BattleFrames::BattleFrames(int battleType, const BattleRecord& record, int round) {
@@ -67,6 +82,10 @@ BattleFrames::BattleFrames(int battleType, const BattleRecord& record, int round
     WriteInit(out, battleType, record, round);
     ends_.push_back(out.bytes().size());
     for (const BattleAction& action : record.actions) {
+        if (CountsRounds(battleType) && action.round != round) {
+            round = action.round;
+            WriteRound(out, battleType, round);
+        }
         for (const BattleEvent& event : action.events)
             WriteEvent(out, battleType, event);
         ends_.push_back(out.bytes().size());

@@ -22,7 +22,8 @@ public:
 
     // BattleInitMessage's frame.
     std::span<const std::uint8_t> init() const { return bytes(0); }
-    // The frames of BattleActionMessages for turn i, one after another.
+    // The frames of BattleActionMessages for turn i, one after another; for the challenge types
+    // (1 to 4) led by BattleRoundMessage's frame when the turn begins a new round.
     std::span<const std::uint8_t> turn(std::size_t i) const { return bytes(i + 1); }
     std::size_t turns() const { return ends_.size() - 1; }
 

@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include "protocol/MessageIds.h"
+#include "server/BattleFrames.h"
 #include "server/IdleBattle.h"
 #include "server/StreamStep.h"
 #include "server/rules/Rules.h"
@@ -46,8 +47,8 @@ struct ChallengeFights::Fight {
     std::weak_ptr<Session> session;
     int battleType = 0;
     BattleRecord battle;
+    std::optional<BattleFrames> frames;  // the battle's stream, encoded once at its start
     std::size_t nextAction = 0;
-    int round = 1;
     bool finished = false;  // every action went out; the mode is storing the result
     Finished onFinished;
     Left onLeft;
@@ -75,10 +76,11 @@ bool ChallengeFights::start(Session& session, int battleType, BattleRecord battl
     auto fight = std::make_shared<Fight>(server_.io(), shared);
     fight->battleType = battleType;
     fight->battle = std::move(battle);
+    fight->frames.emplace(battleType, fight->battle, 1);
     fight->onFinished = std::move(finished);
     fight->onLeft = std::move(left);
     fights_[session.id()] = fight;
-    session.send(BattleInitMessage(battleType, fight->battle, fight->round));
+    session.sendFrames(fight->frames->init());
     schedule(fight);
     return true;
 }
@@ -101,13 +103,7 @@ void ChallengeFights::playAction(const std::shared_ptr<Fight>& fight) {
         fight->finished = true;
         return fight->onFinished(*session, fight->battle);
     }
-    const BattleAction& action = fight->battle.actions[fight->nextAction++];
-    if (action.round != fight->round) {
-        fight->round = action.round;
-        session->send(BattleRoundMessage(fight->battleType, fight->round));
-    }
-    for (const auto& message : BattleActionMessages(fight->battleType, action))
-        session->send(message);
+    session->sendFramesNow(fight->frames->turn(fight->nextAction++));
     schedule(fight);
 }
 
