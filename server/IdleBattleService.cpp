@@ -521,7 +521,7 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
         AccountChanges changes;
         TaskProgress progress;
         BattleOutcome outcome = BattleOutcome::Lost;
-        bool won = false;
+        bool won() const { return outcome == BattleOutcome::Won; }
     };
     auto end = std::make_shared<Ending>();
     // The ending changes the account, the task book and the goods it gives: it works on a copy
@@ -531,8 +531,7 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
     end->next.tasks = current.tasks;
     end->state = runner.state;
     end->outcome = runner.outcome;
-    end->won = runner.outcome == BattleOutcome::Won;
-    if (end->won) {
+    if (end->won()) {
         BattleRng rng(runner.seed ^ 0xD1B54A32D192ED03ULL);
         end->prize = WonBattlePrize(runner.mapOfBattle, end->next, ctx_.data, tables_, rng);
     }
@@ -545,14 +544,14 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
     }
     end->changes =
         ApplyIdleGains(end->next, end->state, end->prize.money, end->prize.exp, goods, ctx_.data);
-    end->progress = CountProgress(ctx_, end->next, TaskEvent::BattleWon, end->won ? 1 : 0);
+    end->progress = CountProgress(ctx_, end->next, TaskEvent::BattleWon, end->won() ? 1 : 0);
     end->state.lastSeen = ctx_.clock.nowSeconds();
     // A prize is announced once it is stored; a locked database delays it, never drops it.
     server_.store(
         *session,
         [this, end](PlayerStore& store) {
             const Player& next = end->next;
-            if (end->won) store.saveActor(next.actor);
+            if (end->won()) store.saveActor(next.actor);
             for (const auto& [goodsID, count] : end->changes.goods)
                 store.setGoodsCount(next.actor.actorID, goodsID, count);
             store_.save(next.actor.actorID, end->state);
@@ -570,19 +569,14 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
             Player& player = *s.player;
             player.actor = std::move(end->next.actor);
             player.tasks = std::move(end->next.tasks);
-            for (const auto& [goodsID, count] : end->changes.goods) {
-                if (count > 0) {
-                    player.bag[goodsID] = count;
-                } else {
-                    player.bag.erase(goodsID);
-                }
-            }
+            for (const auto& [goodsID, count] : end->changes.goods)
+                SetHeldGoods(player, goodsID, count);
             r.state = end->state;
             const EndLayouts& layouts = Layouts();
             protocol::PacketWriter& out = endFrames_;
             out.clear();
             Append(s, out, layouts.result, {kIdleBattleType, static_cast<int>(end->outcome)});
-            if (end->won) {
+            if (end->won()) {
                 const BattlePrize& prize = end->prize;
                 Append(s, out, layouts.prize, {kIdleBattleType, kPrizeMoney, prize.money});
                 Append(s, out, layouts.prize, {kIdleBattleType, kPrizeExp, prize.exp});
@@ -591,7 +585,7 @@ void IdleBattleService::finishBattle(const std::shared_ptr<Runner>& shared) {
                 AppendAccountChanges(s, out, *s.player, r.state, end->changes);
             }
             s.sendFrames(out.bytes());
-            if (end->won) end->progress.send(s);
+            if (end->won()) end->progress.send(s);
             out.clear();
             Append(s, out, layouts.wait, {kIdleBattleType, kIdleWaitSeconds});
             s.sendFrames(out.bytes());

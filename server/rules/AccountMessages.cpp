@@ -28,6 +28,14 @@ int AddGoods(Player& player, int goodsID, int count) {
     return result;
 }
 
+void SetHeldGoods(Player& player, int goodsID, int count) {
+    if (count > 0) {
+        player.bag[goodsID] = count;
+    } else {
+        player.bag.erase(goodsID);
+    }
+}
+
 int AddCapped(int value, int amount) {
     return static_cast<int>(
         std::clamp<std::int64_t>(std::int64_t{value} + amount, 0, std::numeric_limits<int>::max()));

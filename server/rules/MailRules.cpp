@@ -171,12 +171,8 @@ private:
         actor.diamond = credited.actor.diamond;
         actor.honor = credited.actor.honor;
         actor.medal = credited.actor.medal;
-        for (const auto& [goodsID, count] : credited.goods) {
-            if (count > 0)
-                s.player->bag[goodsID] = count;
-            else
-                s.player->bag.erase(goodsID);
-        }
+        for (const auto& [goodsID, count] : credited.goods)
+            SetHeldGoods(*s.player, goodsID, count);
         s.log(Who(actor.actorID) + " took the attachments of mail " +
               std::to_string(credited.mail.mailID));
         if (pack.money > 0) s.send(ActorMoneyMessage(actor.money));

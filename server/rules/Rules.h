@@ -56,6 +56,8 @@ void SendBusy(Session& session);
 int HeldGoods(const Player& player, int goodsID);
 // Adds to a goods count, keeping it inside what the bag can hold; returns the new count.
 int AddGoods(Player& player, int goodsID, int count);
+// Sets a goods count as it was stored (a count of 0 or less leaves the goods out of the bag).
+void SetHeldGoods(Player& player, int goodsID, int count);
 // Adds to a currency without overflowing it.
 int AddCapped(int value, int amount);
 
